@@ -1,0 +1,21 @@
+# Settings every Quillory target shares: the language standard, warnings and
+# strict Qt defines. Every target links quillory_common.
+add_library(quillory_common INTERFACE)
+
+target_compile_features(quillory_common INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+target_compile_options(quillory_common INTERFACE
+    -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+    $<$<BOOL:${QUILLORY_WERROR}>:-Werror>)
+
+target_compile_definitions(quillory_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_URL_CAST_FROM_STRING
+    QT_NO_CONTEXTLESS_CONNECT
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_NO_FOREACH
+    QT_USE_QSTRINGBUILDER
+    QUILLORY_VERSION="${PROJECT_VERSION}")

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Quillory with warnings as errors and runs
+# every test. Starts what the tests need (an X server) and stops it by PID.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+QUILLORY_WERROR=ON bash scripts/build.sh
+
+xvfb_pid=
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+}
+trap cleanup EXIT
+
+# A private X server for the tests that need a real one; -displayfd tells
+# which display number it took.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+done
+if [ ! -s "$display_file" ]; then
+    echo "test.sh: Xvfb did not start" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n 1 "$display_file")"
+rm -f "$display_file"
+
+ctest --test-dir build --output-on-failure --parallel 2

@@ -1,0 +1,167 @@
+// quillory-cli: translates files, or standard input, from the command line.
+
+#include "ServiceSettings.h"
+#include "TranslationEngine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum TExitCode
+{
+    ExitOk = 0,
+    ExitUsage = 2,
+    ExitRequestsFailed = 3,
+};
+
+void PrintError(const QString &message)
+{
+    std::fprintf(stderr, "quillory-cli: %s\n", qUtf8Printable(message));
+}
+
+void WriteOut(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+// Codes go into the request URL as they are, so only the characters the
+// service's codes use are let through ("en", "zh-CN", "auto").
+bool IsLanguageCode(const QString &code)
+{
+    static const QRegularExpression pattern(u"^[A-Za-z0-9_-]{1,16}$"_s);
+    return pattern.match(code).hasMatch();
+}
+
+QString WithPlatformLineBreaks(QString text)
+{
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"quillory-cli"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Translates the given files, or standard input, and writes the translation to standard output."_s);
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption fromOption(u"from"_s, u"Source language code, or \"auto\" to detect it."_s,
+                                        u"code"_s);
+    const QCommandLineOption toOption(u"to"_s, u"Destination language code."_s, u"code"_s);
+    const QCommandLineOption serviceOption(
+        u"service"_s, u"Translation service address (http://host or https://host)."_s, u"url"_s);
+    const QCommandLineOption timeoutOption(u"timeout"_s, u"Time-out of each request in milliseconds."_s,
+                                           u"ms"_s);
+    const QCommandLineOption verboseOption(u"verbose"_s, u"Describe every request on standard error."_s);
+    parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, verboseOption});
+    parser.addPositionalArgument(u"files"_s, u"Text files to translate; standard input when none."_s,
+                                 u"[FILE...]"_s);
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        PrintError(parser.errorText());
+        return ExitUsage;
+    }
+    if (parser.isSet(helpOption)) {
+        WriteOut(parser.helpText());
+        return ExitOk;
+    }
+    if (parser.isSet(versionOption)) {
+        WriteOut(u"quillory-cli "_s + QCoreApplication::applicationVersion() + u'\n');
+        return ExitOk;
+    }
+
+    const QString from = parser.value(fromOption);
+    const QString to = parser.value(toOption);
+    if (from.isEmpty() || to.isEmpty()) {
+        PrintError(u"both --from and --to need a language code"_s);
+        return ExitUsage;
+    }
+    if (!IsLanguageCode(from) || !IsLanguageCode(to)) {
+        PrintError(u"a language code holds only letters, digits, '-' and '_'"_s);
+        return ExitUsage;
+    }
+    if (to.compare(u"auto"_s, Qt::CaseInsensitive) == 0) {
+        PrintError(u"\"auto\" can only be the source language"_s);
+        return ExitUsage;
+    }
+
+    TServiceSettings settings;
+    QString error;
+    if (!settings.ApplyEnvironment(&error)) {
+        PrintError(error);
+        return ExitUsage;
+    }
+    if (parser.isSet(serviceOption)) {
+        const auto address = TServiceSettings::NormalizeAddress(parser.value(serviceOption), &error);
+        if (!address) {
+            PrintError(error);
+            return ExitUsage;
+        }
+        settings.Address = *address;
+    }
+    if (parser.isSet(timeoutOption)) {
+        const auto ms = TServiceSettings::ParseTimeout(parser.value(timeoutOption), &error);
+        if (!ms) {
+            PrintError(error);
+            return ExitUsage;
+        }
+        settings.TimeoutMs = *ms;
+    }
+
+    // Every input is read before the first request, so a bad file name costs
+    // no translation.
+    QList<QString> texts;
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty()) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly)) {
+            PrintError(u"cannot read standard input"_s);
+            return ExitUsage;
+        }
+        texts.append(QString::fromUtf8(in.readAll()));
+    }
+    for (const QString &name : files) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            PrintError(u"cannot read %1: %2"_s.arg(name, file.errorString()));
+            return ExitUsage;
+        }
+        texts.append(QString::fromUtf8(file.readAll()));
+    }
+
+    TTranslationEngine engine;
+    engine.ApplySettings(settings);
+    if (parser.isSet(verboseOption)) {
+        QObject::connect(&engine, &TTranslationEngine::RequestFinished, &engine,
+                         [&engine](qsizetype urlLength, bool ok, const QString &detail) {
+                             std::fprintf(stderr, "quillory-cli: request %d: URL of %lld characters, %s (%s)\n",
+                                          engine.RequestCount(), static_cast<long long>(urlLength),
+                                          ok ? "ok" : "failed", qUtf8Printable(detail));
+                         });
+    }
+    for (const QString &text : std::as_const(texts))
+        WriteOut(WithPlatformLineBreaks(engine.TranslateText(text, from, to)));
+    std::fflush(stdout);
+    engine.Disconnect();
+
+    if (engine.FailedCount() > 0) {
+        PrintError(u"%1 of %2 requests failed"_s.arg(engine.FailedCount()).arg(engine.RequestCount()));
+        return ExitRequestsFailed;
+    }
+    return ExitOk;
+}

@@ -1,0 +1,52 @@
+#include "ServiceSettings.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+std::optional<QString> TServiceSettings::NormalizeAddress(const QString &address, QString *error)
+{
+    QString text = address.trimmed();
+    if (text.endsWith(u'/'))
+        text.chop(1);
+    const QUrl url(text, QUrl::StrictMode);
+    const bool ok = url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s)
+        && !url.host().isEmpty() && url.path().isEmpty() && !url.hasQuery() && !url.hasFragment()
+        && url.userInfo().isEmpty() && text.startsWith(url.scheme() + u"://"_s);
+    if (!ok) {
+        if (error)
+            *error = u"invalid service address \"%1\": expected http://host or https://host"_s.arg(address);
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<int> TServiceSettings::ParseTimeout(const QString &text, QString *error)
+{
+    bool ok = false;
+    const qlonglong ms = text.trimmed().toLongLong(&ok);
+    if (!ok || ms < 1 || ms > MaxTimeoutMs) {
+        if (error)
+            *error = u"invalid time-out \"%1\": expected milliseconds from 1 to %2"_s.arg(text).arg(MaxTimeoutMs);
+        return std::nullopt;
+    }
+    return int(ms);
+}
+
+bool TServiceSettings::ApplyEnvironment(QString *error)
+{
+    bool ok = true;
+    if (qEnvironmentVariableIsSet("QUILLORY_SERVICE")) {
+        if (auto address = NormalizeAddress(qEnvironmentVariable("QUILLORY_SERVICE"), error))
+            Address = *address;
+        else
+            ok = false;
+    }
+    if (qEnvironmentVariableIsSet("QUILLORY_TIMEOUT_MS")) {
+        if (auto ms = ParseTimeout(qEnvironmentVariable("QUILLORY_TIMEOUT_MS"), ok ? error : nullptr))
+            TimeoutMs = *ms;
+        else
+            ok = false;
+    }
+    return ok;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Where the translation service is and how long to wait for it. The address
+// is a scheme and a host (with an optional port); the rest of the request URL
+// is fixed by the engine.
+struct TServiceSettings
+{
+    static inline const QString DefaultAddress = QStringLiteral("https://translate.googleapis.com");
+    static constexpr int DefaultTimeoutMs = 30000;
+    static constexpr int MaxTimeoutMs = 24 * 60 * 60 * 1000;
+
+    QString Address = DefaultAddress;
+    int TimeoutMs = DefaultTimeoutMs;
+
+    // "http://host[:port]" or "https://host[:port]", one trailing slash
+    // allowed; anything else (a path, a query, user data) is refused.
+    static std::optional<QString> NormalizeAddress(const QString &address, QString *error = nullptr);
+    // A whole number of milliseconds from 1 to MaxTimeoutMs.
+    static std::optional<int> ParseTimeout(const QString &text, QString *error = nullptr);
+
+    // Overrides from QUILLORY_SERVICE and QUILLORY_TIMEOUT_MS. A bad value is
+    // left out and described in error.
+    bool ApplyEnvironment(QString *error = nullptr);
+};

@@ -1,0 +1,297 @@
+#include "TranslationEngine.h"
+
+#include "QtHttpClient.h"
+#include "ServiceReply.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool IsUnreserved(uchar b)
+{
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.'
+        || b == '_';
+}
+
+// Characters that survive trimming: everything above U+0020.
+qsizetype ContentChars(QStringView text)
+{
+    qsizetype count = 0;
+    for (QChar c : text)
+        count += c.unicode() > 0x20;
+    return count;
+}
+
+bool TrimsToNothing(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0x20)
+            return false;
+    return true;
+}
+
+// Lets the event loop run between words while a piece grows. Looking for
+// events costs more than adding a word, so it is done at most every few
+// milliseconds, which keeps the window just as responsive.
+class TEventPump
+{
+public:
+    TEventPump() { FSince.start(); }
+    void Pump()
+    {
+        if (FSince.elapsed() < IntervalMs || !QCoreApplication::instance())
+            return;
+        QCoreApplication::processEvents();
+        FSince.restart();
+    }
+
+private:
+    static constexpr qint64 IntervalMs = 5;
+    QElapsedTimer FSince;
+};
+
+constexpr char16_t LineSeparator = 0x2028;
+
+QList<QStringView> SplitLines(QStringView text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text = text.left(nul);
+    QList<QStringView> lines;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && text[i] != u'\r' && text[i] != u'\n' && text[i] != LineSeparator)
+            ++i;
+        lines.append(text.mid(start, i - start));
+        if (i < n && text[i] == u'\r')
+            ++i;
+        if (i < n && text[i] == u'\n')
+            ++i;
+        if (i < n && text[i] == LineSeparator)
+            ++i;
+    }
+    return lines;
+}
+
+} // namespace
+
+TTranslationEngine::TTranslationEngine(QObject *parent)
+    : TTranslationEngine(std::make_unique<TQtHttpClient>(), parent)
+{
+}
+
+TTranslationEngine::TTranslationEngine(std::unique_ptr<THttpClient> client, QObject *parent)
+    : QObject(parent)
+    , FHttp(std::move(client))
+{
+    ApplySettings(TServiceSettings());
+}
+
+TTranslationEngine::~TTranslationEngine() = default;
+
+void TTranslationEngine::ApplySettings(const TServiceSettings &settings)
+{
+    FServiceAddress = settings.Address;
+    FUrlBaseLen = BuildUrl(QString(), QString(), QString()).size();
+    FHttp->SetTimeoutMs(settings.TimeoutMs);
+}
+
+void TTranslationEngine::ResetCounters()
+{
+    FRequestCount = 0;
+    FFailedCount = 0;
+}
+
+QByteArray TTranslationEngine::UrlEncodeUtf8(QStringView text)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
+    for (const char ch : utf8) {
+        const auto b = uchar(ch);
+        if (IsUnreserved(b)) {
+            out += char(b);
+        } else {
+            out += '%';
+            out += Hex[b >> 4];
+            out += Hex[b & 0xF];
+        }
+    }
+    return out;
+}
+
+qsizetype TTranslationEngine::EncodedLength(QStringView text)
+{
+    qsizetype length = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            length += IsUnreserved(uchar(u)) ? 1 : 3;
+        } else if (u < 0x800) {
+            length += 6;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            length += 12;
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            length += 3; // a lone surrogate becomes "?" on the way to UTF-8
+        } else {
+            length += 9;
+        }
+    }
+    return length;
+}
+
+qsizetype TTranslationEngine::FirstSpacePos(QStringView text)
+{
+    return text.indexOf(u' ') + 1;
+}
+
+QString TTranslationEngine::BuildUrl(const QString &text, const QString &srcCode, const QString &dstCode) const
+{
+    return FServiceAddress + u"/translate_a/t?client=t&text="_s + QString::fromLatin1(UrlEncodeUtf8(text))
+        + u"&sl="_s + srcCode + u"&tl="_s + dstCode;
+}
+
+bool TTranslationEngine::Fits(qsizetype encodedLength, qsizetype contentChars) const
+{
+    const qsizetype measured = contentChars == 0 ? 0 : FUrlBaseLen + encodedLength;
+    return measured < FMaxUrlLen;
+}
+
+QString TTranslationEngine::TranslatePiece(const QString &text, const QString &srcCode, const QString &dstCode)
+{
+    if (TrimsToNothing(text))
+        return {};
+    const QString url = BuildUrl(text, srcCode, dstCode);
+    if (srcCode.isEmpty() || dstCode.isEmpty())
+        return url;
+
+    ++FRequestCount;
+    QString detail;
+    QString result;
+    const QByteArray body = FHttp->Get(url);
+    if (body.isEmpty()) {
+        const QString error = FHttp->LastError();
+        detail = error.isEmpty() ? u"empty reply"_s : error;
+    } else {
+        result = ServiceReply::ExtractTranslation(body);
+        detail = result.isEmpty() ? u"no translation in the reply"_s
+                                  : u"%1 characters back"_s.arg(result.size());
+    }
+    if (result.isEmpty())
+        ++FFailedCount;
+    Q_EMIT RequestFinished(url.size(), !result.isEmpty(), detail);
+    return result;
+}
+
+QString TTranslationEngine::TranslateLongPiece(const QString &text, const QString &srcCode,
+                                               const QString &dstCode)
+{
+    // The text is only ever cut right after a space, so a piece measures as the
+    // sum of its words. Adding up their encoded lengths gives the same pieces
+    // as measuring every candidate in full, without the cost growing with the
+    // square of the text's length.
+    struct TWord
+    {
+        qsizetype Start;
+        qsizetype Encoded;
+        qsizetype Content;
+    };
+    QList<TWord> words; // each ends with its space, but the last: the tail after the last space
+    qsizetype restEncoded = 0;
+    qsizetype restContent = 0;
+    for (qsizetype start = 0;;) {
+        const qsizetype space = text.indexOf(u' ', start);
+        const qsizetype end = space < 0 ? text.size() : space + 1;
+        const QStringView word = QStringView(text).mid(start, end - start);
+        words.append({start, EncodedLength(word), ContentChars(word)});
+        restEncoded += words.last().Encoded;
+        restContent += words.last().Content;
+        if (space < 0)
+            break;
+        start = end;
+    }
+    const qsizetype tail = words.size() - 1;
+
+    QString result;
+    TEventPump events;
+    qsizetype k = 0; // the rest starts at word k
+    while (!Fits(restEncoded, restContent)) {
+        if (k == tail) {
+            // No space left: a run that does not fit is never sent.
+            result += QStringView(text).mid(words[k].Start);
+            return result;
+        }
+        const qsizetype pieceStart = words[k].Start;
+        qsizetype pieceEncoded = words[k].Encoded;
+        qsizetype pieceContent = words[k].Content;
+        restEncoded -= words[k].Encoded;
+        restContent -= words[k].Content;
+        ++k;
+        if (Fits(pieceEncoded, pieceContent)) {
+            for (;;) {
+                events.Pump();
+                if (FTerminated)
+                    break;
+                // The last word of the text never joins a growing piece.
+                if (k == tail)
+                    break;
+                if (!Fits(pieceEncoded + words[k].Encoded, pieceContent + words[k].Content))
+                    break;
+                pieceEncoded += words[k].Encoded;
+                pieceContent += words[k].Content;
+                restEncoded -= words[k].Encoded;
+                restContent -= words[k].Content;
+                ++k;
+            }
+        }
+        result += TranslatePiece(text.mid(pieceStart, words[k].Start - pieceStart), srcCode, dstCode);
+    }
+    result += TranslatePiece(text.mid(words[k].Start), srcCode, dstCode);
+    return result;
+}
+
+QString TTranslationEngine::TranslateText(const QString &text, const QString &srcCode, const QString &dstCode)
+{
+    static constexpr qsizetype LineBreakEncoded = 6; // CR LF as %0D%0A
+    const QList<QStringView> lines = SplitLines(text);
+    QString result;
+    qsizetype next = 0;
+    while (next < lines.size()) {
+        qsizetype accEncoded = 0;
+        qsizetype accContent = 0;
+        bool first = true;
+        qsizetype end = next;
+        for (qsizetype i = next; i < lines.size(); ++i) {
+            accEncoded += EncodedLength(lines[i]) + LineBreakEncoded;
+            accContent += ContentChars(lines[i]);
+            if (Fits(accEncoded, accContent)) {
+                end = i + 1;
+                first = false;
+                continue;
+            }
+            if (first)
+                end = i + 1;
+            break;
+        }
+        QString group;
+        for (qsizetype i = next; i < end; ++i)
+            group.append(lines[i]).append(u"\r\n");
+        next = end;
+        result += first ? TranslateLongPiece(group, srcCode, dstCode) : TranslatePiece(group, srcCode, dstCode);
+    }
+    return result;
+}
+
+void TTranslationEngine::Disconnect() noexcept
+{
+    FHttp->Disconnect();
+}

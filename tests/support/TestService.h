@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <memory>
+
+class TTestServiceWorker;
+
+// A translation service on 127.0.0.1 for the tests: a real HTTP/1.1 server at
+// a free port, on a thread of its own, that speaks the service's protocol. It
+// records every request and answers with a pseudo-translation (the text in
+// upper case), or in one of the failure modes below.
+class TTestService
+{
+public:
+    enum class TMode
+    {
+        Normal,
+        Gzip,          // the normal reply, gzip content coding
+        RawDeflate,    // deflate content coding without the zlib wrapper
+        ZlibDeflate,   // deflate content coding as the standard has it
+        EmptyBody,     // 200 with nothing in it
+        NotFound,      // 404
+        ServerError,   // 500
+        Redirect,      // 302 to another path, which would answer normally
+        NoQuote,       // a body without any double quote
+        DropMidBody,   // the connection closed in the middle of the body
+        Slow,          // the normal reply after SlowMs
+        Custom,        // CustomBody with CustomEncoding
+    };
+
+    struct TRequest
+    {
+        QByteArray Method;
+        QByteArray Target; // as it came on the request line
+        QList<std::pair<QByteArray, QByteArray>> Headers;
+        QString Text;
+        QString Sl;
+        QString Tl;
+        QByteArray Header(const QByteArray &name) const;
+    };
+
+    TTestService();
+    ~TTestService();
+
+    // "http://127.0.0.1:PORT"
+    QString Address() const;
+
+    void SetMode(TMode mode);
+    void SetSlowMs(int ms);
+    void SetCustomBody(const QByteArray &body, const QByteArray &contentEncoding = {});
+
+    QList<TRequest> Requests() const;
+    QList<QString> RequestTexts() const;
+    void ClearRequests();
+    int ConnectionCount() const;
+
+    // What the service answers for a text: the text in upper case.
+    static QString PseudoTranslate(const QString &text);
+    // A string escaped the way the service escapes it in a reply.
+    static QByteArray EscapeForReply(const QString &text);
+    static QByteArray ReplyBody(const QString &translation, const QString &original);
+
+private:
+    friend class TTestServiceWorker;
+    struct TState;
+    std::shared_ptr<TState> FState;
+    QThread FThread;
+    TTestServiceWorker *FWorker = nullptr;
+    quint16 FPort = 0;
+};

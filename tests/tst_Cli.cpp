@@ -1,0 +1,163 @@
+#include "TestService.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// quillory-cli as scripts use it: a real process against the loopback service.
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void translatesStandardInput();
+    void translatesFiles();
+    void badArguments_data();
+    void badArguments();
+    void failedRequests();
+    void verbose();
+    void helpAndVersion();
+    void serviceFromTheEnvironment();
+
+private:
+    struct TRun
+    {
+        int ExitCode = -1;
+        QByteArray Out;
+        QByteArray Err;
+    };
+    TRun Run(const QStringList &args, const QByteArray &input = {},
+             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+    QStringList ServiceArgs() const { return {u"--service"_s, FService->Address()}; }
+
+    std::unique_ptr<TTestService> FService;
+    QTemporaryDir FDir;
+};
+
+TestCli::TRun TestCli::Run(const QStringList &args, const QByteArray &input, const QProcessEnvironment &env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(qEnvironmentVariable("QUILLORY_CLI"), args);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    // The service runs on a thread of its own, so blocking here is fine.
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+void TestCli::init()
+{
+    QVERIFY(!qEnvironmentVariable("QUILLORY_CLI").isEmpty());
+    FService = std::make_unique<TTestService>();
+}
+
+void TestCli::translatesStandardInput()
+{
+    const TRun run = Run(ServiceArgs() + QStringList{u"--from"_s, u"auto"_s, u"--to"_s, u"de"_s},
+                         "Hello\r\nworld\nüber\n");
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Out, QByteArray("HELLO\nWORLD\nÜBER\n"));
+    QCOMPARE(run.Err, QByteArray());
+    QCOMPARE(FService->RequestTexts(), QStringList{u"Hello\r\nworld\r\nüber\r\n"_s});
+    QCOMPARE(FService->Requests().first().Sl, u"auto"_s);
+}
+
+void TestCli::translatesFiles()
+{
+    const QString one = FDir.filePath(u"one.txt"_s);
+    const QString two = FDir.filePath(u"two words.txt"_s);
+    QFile f1(one), f2(two);
+    QVERIFY(f1.open(QIODevice::WriteOnly) && f1.write("first") == 5);
+    QVERIFY(f2.open(QIODevice::WriteOnly) && f2.write("second\n") == 7);
+    f1.close();
+    f2.close();
+    const TRun run = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"fr"_s, one, two});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Out, QByteArray("FIRST\nSECOND\n"));
+}
+
+void TestCli::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+
+    QTest::newRow("unknown option") << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--frob"_s};
+    QTest::newRow("missing --to") << QStringList{u"--from"_s, u"en"_s};
+    QTest::newRow("missing --from") << QStringList{u"--to"_s, u"de"_s};
+    QTest::newRow("empty code") << QStringList{u"--from"_s, u""_s, u"--to"_s, u"de"_s};
+    QTest::newRow("auto as destination") << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"auto"_s};
+    QTest::newRow("code that would add a query key")
+        << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de&client=x"_s};
+    QTest::newRow("unreadable file") << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"/nonexistent/x.txt"_s};
+    QTest::newRow("service with a path")
+        << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"http://h/x"_s};
+    QTest::newRow("service without scheme")
+        << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"example.com"_s};
+    QTest::newRow("bad time-out") << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--timeout"_s, u"-5"_s};
+}
+
+void TestCli::badArguments()
+{
+    QFETCH(QStringList, args);
+    const TRun run = Run(args + ServiceArgs().mid(0, args.contains(u"--service"_s) ? 0 : 2), "text");
+    QCOMPARE(run.ExitCode, 2);
+    QCOMPARE(run.Out, QByteArray());
+    QVERIFY(run.Err.startsWith("quillory-cli: "));
+    QCOMPARE(run.Err.count('\n'), 1);
+    QVERIFY(FService->Requests().isEmpty());
+}
+
+void TestCli::failedRequests()
+{
+    FService->SetMode(TTestService::TMode::NotFound);
+    const TRun run = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "Hello");
+    QCOMPARE(run.ExitCode, 3);
+    QCOMPARE(run.Out, QByteArray());
+    QCOMPARE(run.Err, QByteArray("quillory-cli: 1 of 1 requests failed\n"));
+}
+
+void TestCli::verbose()
+{
+    const TRun run = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--verbose"_s},
+                         "Hi");
+    QCOMPARE(run.ExitCode, 0);
+    const QByteArray urlLength = QByteArray::number(FService->Address().size() + qsizetype(strlen("/translate_a/t?client=t&text=Hi%0D%0A&sl=en&tl=de")));
+    const QByteArray expected = "request 1: URL of " + urlLength + " characters, ok";
+    QVERIFY2(run.Err.contains(expected), run.Err.constData());
+}
+
+void TestCli::helpAndVersion()
+{
+    const TRun help = Run({u"--help"_s});
+    QCOMPARE(help.ExitCode, 0);
+    QVERIFY(help.Out.contains("--from"));
+    QVERIFY(help.Out.contains("--timeout"));
+    const TRun version = Run({u"--version"_s});
+    QCOMPARE(version.ExitCode, 0);
+    QVERIFY(version.Out.startsWith("quillory-cli " QUILLORY_VERSION));
+}
+
+void TestCli::serviceFromTheEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUILLORY_SERVICE"_s, FService->Address());
+    env.insert(u"QUILLORY_TIMEOUT_MS"_s, u"5000"_s);
+    const TRun run = Run({u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "env", env);
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Out, QByteArray("ENV\n"));
+
+    // The flag wins over the environment.
+    env.insert(u"QUILLORY_SERVICE"_s, u"http://127.0.0.1:1"_s);
+    const TRun flagged = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "flag", env);
+    QCOMPARE(flagged.ExitCode, 0);
+    QCOMPARE(flagged.Out, QByteArray("FLAG\n"));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_Cli.moc"

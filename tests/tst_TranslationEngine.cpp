@@ -1,0 +1,398 @@
+#include "ReferenceEngine.h"
+#include "TestService.h"
+#include "TranslationEngine.h"
+
+#include <QElapsedTimer>
+#include <QNetworkProxyFactory>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+using TMode = TTestService::TMode;
+
+static QString WithCrLf(const QString &line)
+{
+    return line + u"\r\n"_s;
+}
+
+class TestTranslationEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void urlEncodeUtf8_data();
+    void urlEncodeUtf8();
+    void firstSpacePos_data();
+    void firstSpacePos();
+    void measureMode();
+
+    void requestOnTheWire();
+    void connectionReusedUntilDisconnect();
+
+    void translateText_data();
+    void translateText();
+    void groupsAtTheLimit();
+    void longPiece();
+    void matchesTheStepByStepRules();
+    void terminateStopsGrowing();
+
+    void failures_data();
+    void failures();
+    void unreachableService();
+    void eventsRunWhileWaiting();
+    void proxyFromTheEnvironmentIgnored();
+
+private:
+    std::unique_ptr<TTestService> FService;
+    std::unique_ptr<TTranslationEngine> FEngine;
+
+    // Length of the measured URL of a text with no characters to encode.
+    qsizetype BaseLength() const { return FEngine->TranslatePiece(u"x"_s, {}, {}).size() - 1; }
+};
+
+void TestTranslationEngine::init()
+{
+    FEngine.reset();
+    FService = std::make_unique<TTestService>();
+    FEngine = std::make_unique<TTranslationEngine>();
+    TServiceSettings settings;
+    settings.Address = FService->Address();
+    settings.TimeoutMs = 5000;
+    FEngine->ApplySettings(settings);
+}
+
+void TestTranslationEngine::urlEncodeUtf8_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("unreserved and space") << u"a b-c.d_e~"_s << QByteArray("a%20b-c.d_e%7E");
+    QTest::newRow("CR LF") << u"\r\n"_s << QByteArray("%0D%0A");
+    QTest::newRow("two-byte UTF-8") << u"ü é"_s << QByteArray("%C3%BC%20%C3%A9");
+    QTest::newRow("query characters") << u"&=?+#%/"_s << QByteArray("%26%3D%3F%2B%23%25%2F");
+    QTest::newRow("three-byte UTF-8") << u"世"_s << QByteArray("%E4%B8%96");
+    QTest::newRow("surrogate pair") << u"😀"_s << QByteArray("%F0%9F%98%80");
+    QTest::newRow("lone surrogates") << (QString(QChar(0xD800)) + u'a' + QChar(0xDC00)) << QByteArray("%3Fa%3F");
+    QTest::newRow("NUL and DEL") << QString(QChar(0)) + QChar(0x7F) << QByteArray("%00%7F");
+}
+
+void TestTranslationEngine::urlEncodeUtf8()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(TTranslationEngine::UrlEncodeUtf8(text), expected);
+    QCOMPARE(TTranslationEngine::EncodedLength(text), expected.size());
+}
+
+void TestTranslationEngine::firstSpacePos_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("expected");
+
+    QTest::newRow("empty") << QString() << qsizetype(0);
+    QTest::newRow("leading") << u" a"_s << qsizetype(1);
+    QTest::newRow("middle") << u"ab cd ef"_s << qsizetype(3);
+    QTest::newRow("tab and breaks do not count") << u"a\tb\r\nc\u00A0d"_s << qsizetype(0);
+}
+
+void TestTranslationEngine::firstSpacePos()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, expected);
+    QCOMPARE(TTranslationEngine::FirstSpacePos(text), expected);
+}
+
+void TestTranslationEngine::measureMode()
+{
+    QVERIFY(FEngine->TranslatePiece(u"Hello"_s, {}, {}).endsWith(u"/translate_a/t?client=t&text=Hello&sl=&tl="_s));
+    QCOMPARE(FEngine->TranslatePiece(u"Hello"_s, u"en"_s, {}),
+             FService->Address() + u"/translate_a/t?client=t&text=Hello&sl=en&tl="_s);
+    QCOMPARE(FEngine->TranslatePiece(u"  "_s, u"en"_s, u"de"_s), QString());
+    QCOMPARE(FEngine->TranslatePiece(u" \t\r\n"_s, {}, {}), QString());
+    QCOMPARE(FEngine->TranslatePiece(u" a "_s, {}, {}), FService->Address() + u"/translate_a/t?client=t&text=%20a%20&sl=&tl="_s);
+    QVERIFY(FService->Requests().isEmpty());
+    QCOMPARE(FEngine->RequestCount(), 0);
+
+    FEngine->ApplySettings(TServiceSettings());
+    QCOMPARE(FEngine->TranslatePiece(u"Hi"_s, u"en"_s, {}),
+             u"https://translate.googleapis.com/translate_a/t?client=t&text=Hi&sl=en&tl="_s);
+}
+
+void TestTranslationEngine::requestOnTheWire()
+{
+    QString text;
+    for (char16_t c = 1; c < 0x80; ++c)
+        text += QChar(c);
+    text += u"ü世😀~"_s;
+    FEngine->TranslatePiece(text, u"en"_s, u"zh-CN"_s);
+
+    const auto requests = FService->Requests();
+    QCOMPARE(requests.size(), 1);
+    const TTestService::TRequest &r = requests.first();
+    QCOMPARE(r.Method, QByteArray("GET"));
+    // QUrl writes the unreserved "~" bare; every other byte goes as encoded.
+    const QByteArray onTheWire = TTranslationEngine::UrlEncodeUtf8(text).replace("%7E", "~");
+    QCOMPARE(r.Target, "/translate_a/t?client=t&text=" + onTheWire + "&sl=en&tl=zh-CN");
+    // Besides the three, only what HTTP/1.1 itself needs, and the language
+    // header Qt always adds.
+    QList<QByteArray> names;
+    for (const auto &[name, value] : r.Headers)
+        names.append(name.toLower());
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, (QList<QByteArray>{"accept", "accept-encoding", "accept-language", "connection", "host",
+                                       "user-agent"}));
+    QCOMPARE(r.Text, text);
+    QCOMPARE(r.Header("Accept"), QByteArray("text/html, */*"));
+    QCOMPARE(r.Header("User-Agent"), QByteArray("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"));
+    QCOMPARE(r.Header("Accept-Encoding"), QByteArray("deflate, gzip, identity"));
+
+    // The service set a cookie; it is not sent back.
+    FEngine->TranslatePiece(u"again"_s, u"en"_s, u"de"_s);
+    QCOMPARE(FService->Requests().last().Header("Cookie"), QByteArray());
+}
+
+void TestTranslationEngine::connectionReusedUntilDisconnect()
+{
+    FEngine->TranslatePiece(u"one"_s, u"en"_s, u"de"_s);
+    FEngine->TranslatePiece(u"two"_s, u"en"_s, u"de"_s);
+    QCOMPARE(FService->ConnectionCount(), 1);
+    FEngine->Disconnect();
+    FEngine->Disconnect();
+    QCOMPARE(FEngine->TranslatePiece(u"three"_s, u"en"_s, u"de"_s), u"THREE"_s);
+    QCOMPARE(FService->ConnectionCount(), 2);
+}
+
+void TestTranslationEngine::translateText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("requests");
+
+    QTest::newRow("three short lines, one request") << u"one\ntwo\nthree"_s << QStringList{u"one\r\ntwo\r\nthree\r\n"_s};
+    QTest::newRow("lone LF, lone CR, U+2028") << u"a\nb\rc\u2028d"_s << QStringList{u"a\r\nb\r\nc\r\nd\r\n"_s};
+    QTest::newRow("CR LF U+2028 is one break") << u"a\r\n\u2028b"_s << QStringList{u"a\r\nb\r\n"_s};
+    QTest::newRow("LF CR is two breaks") << u"a\n\rb"_s << QStringList{u"a\r\n\r\nb\r\n"_s};
+    QTest::newRow("final break adds no line") << u"a\r\n"_s << QStringList{u"a\r\n"_s};
+    QTest::newRow("blank lines ride along") << u"a\n\n\n"_s << QStringList{u"a\r\n\r\n\r\n"_s};
+    QTest::newRow("NUL ends the text") << (u"a\nb"_s + QChar(0) + u"c\nd"_s) << QStringList{u"a\r\nb\r\n"_s};
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("only blank lines") << u"\n \n\t\n"_s << QStringList();
+    QTest::newRow("spaces kept") << u"  indented \n"_s << QStringList{u"  indented \r\n"_s};
+}
+
+void TestTranslationEngine::translateText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, requests);
+    const QString result = FEngine->TranslateText(text, u"en"_s, u"de"_s);
+    QCOMPARE(FService->RequestTexts(), requests);
+    QCOMPARE(result, TTestService::PseudoTranslate(requests.join(QString())));
+    for (const auto &r : FService->Requests()) {
+        QCOMPARE(r.Sl, u"en"_s);
+        QCOMPARE(r.Tl, u"de"_s);
+    }
+}
+
+void TestTranslationEngine::groupsAtTheLimit()
+{
+    // A line "w1 w2" with its CR LF encodes to its letters + 3 (the space) + 6.
+    const qsizetype room = FEngine->MaxUrlLen() - BaseLength();
+    auto line = [](qsizetype encoded) {
+        const qsizetype letters = encoded - 9;
+        QString text(letters / 2, u'a');
+        text += u' ';
+        text += QString(letters - letters / 2, u'b');
+        return text;
+    };
+
+    // Measured at 1999: one request.
+    const QString fits = line(room - 1);
+    FEngine->TranslateText(fits, u"en"_s, u"de"_s);
+    QCOMPARE(FService->RequestTexts(), QStringList{WithCrLf(fits)});
+
+    // Measured at exactly 2000: too long, so cut at its space.
+    FService->ClearRequests();
+    const QString tooLong = line(room);
+    FEngine->TranslateText(tooLong, u"en"_s, u"de"_s);
+    const qsizetype space = tooLong.indexOf(u' ');
+    QCOMPARE(FService->RequestTexts(),
+             (QStringList{tooLong.left(space + 1), WithCrLf(tooLong.mid(space + 1))}));
+
+    // Two lines that fit only one at a time go in two requests.
+    FService->ClearRequests();
+    const QString half = line(room / 2 + 10);
+    FEngine->TranslateText(half + u'\n' + half, u"en"_s, u"de"_s);
+    QCOMPARE(FService->RequestTexts(), (QStringList{WithCrLf(half), WithCrLf(half)}));
+}
+
+void TestTranslationEngine::longPiece()
+{
+    // One word that does not fit is passed through untranslated, unsent.
+    const QString word(3000, u'w');
+    QCOMPARE(FEngine->TranslateLongPiece(word, u"en"_s, u"de"_s), word);
+    QCOMPARE(FEngine->TranslateText(u"ab\n"_s + word, u"en"_s, u"de"_s), u"AB\r\n"_s + word + u"\r\n"_s);
+    QCOMPARE(FService->RequestTexts(), QStringList{u"ab\r\n"_s});
+
+    // "aaa bbb" too long as a whole: the last word never joins the piece.
+    FService->ClearRequests();
+    const QString a(1200, u'a'), b(1200, u'b');
+    QCOMPARE(FEngine->TranslateLongPiece(a + u' ' + b, u"en"_s, u"de"_s), a.toUpper() + u' ' + b.toUpper());
+    QCOMPARE(FService->RequestTexts(), (QStringList{a + u' ', b}));
+
+    // A first word too long on its own is sent all the same.
+    FService->ClearRequests();
+    const QString big(2500, u'c');
+    FEngine->TranslateLongPiece(big + u" d e"_s, u"en"_s, u"de"_s);
+    QCOMPARE(FService->RequestTexts(), (QStringList{big + u' ', u"d e"_s}));
+}
+
+static QString RandomText(QRandomGenerator &rng, qsizetype length)
+{
+    static const QList<QString> pieces = {u"a"_s, u"word"_s, u"Ünïcödé"_s, u"Съешь"_s, u"中文字"_s, u"😀"_s,
+                                           u"&amp;"_s, u"~"_s, u"\t"_s, u"x"_s, u"longerwordhere"_s};
+    QString text;
+    while (text.size() < length) {
+        const quint32 pick = rng.bounded(100);
+        if (pick < 55)
+            text += pieces[rng.bounded(qsizetype(pieces.size()))];
+        else if (pick < 85)
+            text += u' ';
+        else if (pick < 93)
+            text += u'\n';
+        else if (pick < 96)
+            text += u"\r\n"_s;
+        else
+            text += QString(qsizetype(rng.bounded(300)), u'z');
+    }
+    return text;
+}
+
+void TestTranslationEngine::matchesTheStepByStepRules()
+{
+    QRandomGenerator rng(20261215);
+    for (int round = 0; round < 40; ++round) {
+        const QString text = RandomText(rng, qsizetype(rng.bounded(12000)));
+        FService->ClearRequests();
+        const QString result = FEngine->TranslateText(text, u"en"_s, u"de"_s);
+        const TReferenceRun expected = ReferenceTranslateText(*FEngine, text, &TTestService::PseudoTranslate);
+        QCOMPARE(FService->RequestTexts(), expected.Requests);
+        QCOMPARE(result, expected.Result);
+
+        // And a long piece on its own, without line breaks.
+        QString line = text;
+        line.replace(u'\n', u' ').replace(u'\r', u' ');
+        FService->ClearRequests();
+        const QString longResult = FEngine->TranslateLongPiece(line, u"en"_s, u"de"_s);
+        const TReferenceRun expectedLong = ReferenceTranslateLongPiece(*FEngine, line, &TTestService::PseudoTranslate);
+        QCOMPARE(FService->RequestTexts(), expectedLong.Requests);
+        QCOMPARE(longResult, expectedLong.Result);
+    }
+}
+
+void TestTranslationEngine::terminateStopsGrowing()
+{
+    // Each piece is sent with its first word alone; the tail without a
+    // space does not fit and so stays untranslated.
+    const QString tail(1950, u'e');
+    const QString text = QString(1500, u'a') + u" b c d "_s + tail;
+    FEngine->Terminate();
+    const QString result = FEngine->TranslateLongPiece(text, u"en"_s, u"de"_s);
+    QCOMPARE(FService->RequestTexts(), (QStringList{QString(1500, u'a') + u' ', u"b "_s, u"c "_s, u"d "_s}));
+    QVERIFY(result.endsWith(u"D "_s + tail));
+}
+
+void TestTranslationEngine::failures_data()
+{
+    QTest::addColumn<TMode>("mode");
+    QTest::addColumn<bool>("translated");
+
+    QTest::newRow("normal") << TMode::Normal << true;
+    QTest::newRow("gzip") << TMode::Gzip << true;
+    QTest::newRow("raw deflate") << TMode::RawDeflate << true;
+    QTest::newRow("zlib deflate") << TMode::ZlibDeflate << true;
+    QTest::newRow("empty body") << TMode::EmptyBody << false;
+    QTest::newRow("404") << TMode::NotFound << false;
+    QTest::newRow("500 with a body") << TMode::ServerError << false;
+    QTest::newRow("302 not followed") << TMode::Redirect << false;
+    QTest::newRow("no double quote") << TMode::NoQuote << false;
+    QTest::newRow("dropped mid-body") << TMode::DropMidBody << false;
+    QTest::newRow("slower than the time-out") << TMode::Slow << false;
+}
+
+void TestTranslationEngine::failures()
+{
+    QFETCH(TMode, mode);
+    QFETCH(bool, translated);
+
+    TServiceSettings settings;
+    settings.Address = FService->Address();
+    settings.TimeoutMs = 300;
+    FEngine->ApplySettings(settings);
+    FService->SetMode(mode);
+    FService->SetSlowMs(3000);
+
+    const QString result = FEngine->TranslateText(u"first line\nsecond"_s, u"en"_s, u"de"_s);
+    QCOMPARE(result, translated ? u"FIRST LINE\r\nSECOND\r\n"_s : QString());
+    QCOMPARE(FEngine->RequestCount(), 1);
+    QCOMPARE(FEngine->FailedCount(), translated ? 0 : 1);
+    QCOMPARE(FService->Requests().size(), 1); // nothing retried, no redirect followed
+
+    // The engine is still good for the next request.
+    FService->SetMode(TMode::Normal);
+    FEngine->Disconnect();
+    QCOMPARE(FEngine->TranslatePiece(u"next"_s, u"en"_s, u"de"_s), u"NEXT"_s);
+}
+
+void TestTranslationEngine::unreachableService()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    TServiceSettings settings;
+    settings.Address = u"http://127.0.0.1:%1"_s.arg(port);
+    FEngine->ApplySettings(settings);
+    QCOMPARE(FEngine->TranslateText(u"one\ntwo"_s, u"en"_s, u"de"_s), QString());
+    QCOMPARE(FEngine->FailedCount(), 1);
+}
+
+void TestTranslationEngine::eventsRunWhileWaiting()
+{
+    FService->SetMode(TMode::Slow);
+    FService->SetSlowMs(400);
+    bool fired = false;
+    QTimer::singleShot(50, this, [&fired] { fired = true; });
+    QCOMPARE(FEngine->TranslatePiece(u"slow"_s, u"en"_s, u"de"_s), u"SLOW"_s);
+    QVERIFY(fired);
+}
+
+void TestTranslationEngine::proxyFromTheEnvironmentIgnored()
+{
+    QTcpServer deadProxy;
+    QVERIFY(deadProxy.listen(QHostAddress::LocalHost));
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(deadProxy.serverPort());
+    qputenv("http_proxy", proxy);
+    qputenv("HTTP_PROXY", proxy);
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+    TTranslationEngine engine;
+    TServiceSettings settings;
+    settings.Address = FService->Address();
+    settings.TimeoutMs = 2000;
+    engine.ApplySettings(settings);
+    const QString result = engine.TranslatePiece(u"direct"_s, u"en"_s, u"de"_s);
+
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    qunsetenv("http_proxy");
+    qunsetenv("HTTP_PROXY");
+    QCOMPARE(result, u"DIRECT"_s);
+    QVERIFY(!deadProxy.hasPendingConnections());
+}
+
+QTEST_GUILESS_MAIN(TestTranslationEngine)
+#include "tst_TranslationEngine.moc"
