@@ -19,3 +19,9 @@ target_compile_definitions(quillory_common INTERFACE
     QT_NO_FOREACH
     QT_USE_QSTRINGBUILDER
     QUILLORY_VERSION="${PROJECT_VERSION}")
+
+# A fuzzing build instruments every target for coverage and checks memory.
+if(QUILLORY_BUILD_FUZZ)
+    target_compile_options(quillory_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+    target_link_options(quillory_common INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,6 +1,9 @@
 // quillory-cli: translates files, or standard input, from the command line.
 
+#include "LanguageCatalogue.h"
+#include "LanguageData.h"
 #include "ServiceSettings.h"
+#include "Settings.h"
 #include "TranslationEngine.h"
 
 #include <QCommandLineParser>
@@ -47,6 +50,17 @@ QString WithPlatformLineBreaks(QString text)
     return text;
 }
 
+// The catalogue as the pickers show it in the user's language.
+void ListLanguages()
+{
+    const auto lines = LoadLanguageData(LangIdText(SystemDefaultLangId()));
+    const QList<TLangRec> langs = FillCatalogue(TLanguageSection(lines.value_or(QStringList())));
+    QString out;
+    for (qsizetype i = 0; i < langs.size(); ++i)
+        out += QString::number(i) + u'\t' + langs[i].Code + u'\t' + langs[i].Name + u'\n';
+    WriteOut(out);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -68,7 +82,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption timeoutOption(u"timeout"_s, u"Time-out of each request in milliseconds."_s,
                                            u"ms"_s);
     const QCommandLineOption verboseOption(u"verbose"_s, u"Describe every request on standard error."_s);
-    parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, verboseOption});
+    const QCommandLineOption listOption(u"list-languages"_s,
+                                        u"List the languages: index, code and name, separated by tabs."_s);
+    parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, verboseOption, listOption});
     parser.addPositionalArgument(u"files"_s, u"Text files to translate; standard input when none."_s,
                                  u"[FILE...]"_s);
 
@@ -82,6 +98,11 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(versionOption)) {
         WriteOut(u"quillory-cli "_s + QCoreApplication::applicationVersion() + u'\n');
+        return ExitOk;
+    }
+
+    if (parser.isSet(listOption)) {
+        ListLanguages();
         return ExitOk;
     }
 
@@ -100,7 +121,9 @@ int main(int argc, char *argv[])
         return ExitUsage;
     }
 
+    // The stored settings, then the environment, then the flags.
     TServiceSettings settings;
+    LoadServiceSettings(settings);
     QString error;
     if (!settings.ApplyEnvironment(&error)) {
         PrintError(error);

@@ -1,5 +1,6 @@
 #include "FmTrans.h"
 
+#include "Settings.h"
 #include "TranslationEngine.h"
 
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@ TFmTrans::TFmTrans(QWidget *parent)
 {
     setWindowTitle(u"Quillory"_s);
     TServiceSettings settings;
+    LoadServiceSettings(settings);
     settings.ApplyEnvironment();
     FEngine->ApplySettings(settings);
 

@@ -2,6 +2,7 @@
 
 #include "QtHttpClient.h"
 #include "ServiceReply.h"
+#include "TextLines.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,31 +54,6 @@ private:
     static constexpr qint64 IntervalMs = 5;
     QElapsedTimer FSince;
 };
-
-constexpr char16_t LineSeparator = 0x2028;
-
-QList<QStringView> SplitLines(QStringView text)
-{
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text = text.left(nul);
-    QList<QStringView> lines;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const qsizetype start = i;
-        while (i < n && text[i] != u'\r' && text[i] != u'\n' && text[i] != LineSeparator)
-            ++i;
-        lines.append(text.mid(start, i - start));
-        if (i < n && text[i] == u'\r')
-            ++i;
-        if (i < n && text[i] == u'\n')
-            ++i;
-        if (i < n && text[i] == LineSeparator)
-            ++i;
-    }
-    return lines;
-}
 
 } // namespace
 
@@ -262,7 +238,7 @@ QString TTranslationEngine::TranslateLongPiece(const QString &text, const QStrin
 QString TTranslationEngine::TranslateText(const QString &text, const QString &srcCode, const QString &dstCode)
 {
     static constexpr qsizetype LineBreakEncoded = 6; // CR LF as %0D%0A
-    const QList<QStringView> lines = SplitLines(text);
+    const QList<QStringView> lines = SplitTextLines(text);
     QString result;
     qsizetype next = 0;
     while (next < lines.size()) {

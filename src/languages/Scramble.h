@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The built-in language data is kept scrambled by a chained XOR over its
+// 16-bit units, so that it is not plain text inside the program.
+inline constexpr char16_t LanguageDataSeed = 0x5171;
+
+QString ScrambleText(const QString &text, char16_t seed = LanguageDataSeed);
+QString UnscrambleText(const QString &text, char16_t seed = LanguageDataSeed);

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+// The registry: typed values under keys of two roots, with key and value names
+// compared without regard to case. Stands in for the Windows registry and its
+// Unicode wrapper class. Each root is a text file in the registry's own export
+// format under $XDG_CONFIG_HOME/Quillory; the Run key of the current user is
+// the desktop's autostart folder instead (see Autostart.h). Nothing is cached:
+// every operation reads the file it needs, every write replaces it atomically.
+
+enum class TRootKey
+{
+    CurrentUser,
+    LocalMachine,
+};
+inline constexpr TRootKey HKEY_CURRENT_USER = TRootKey::CurrentUser;
+inline constexpr TRootKey HKEY_LOCAL_MACHINE = TRootKey::LocalMachine;
+
+// The registry's own type numbers.
+enum TRegDataType : quint32
+{
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+};
+
+// An error of the registry layer; the message names the value.
+class ERegistryException : public std::runtime_error
+{
+public:
+    explicit ERegistryException(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , FMessage(message)
+    {
+    }
+    QString Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+class TRegistry
+{
+public:
+    TRegistry();
+    ~TRegistry();
+    TRegistry(const TRegistry &) = delete;
+    TRegistry &operator=(const TRegistry &) = delete;
+
+    // Changing the root closes any open key.
+    void SetRootKey(TRootKey root);
+    TRootKey RootKey() const { return FRoot; }
+
+    // A path is taken from the root unless a key is open and the path does
+    // not begin with a backslash; with canCreate, missing keys are created.
+    bool OpenKey(const QString &key, bool canCreate);
+    void CloseKey();
+    bool HasCurrentKey() const { return FOpen; }
+    QString CurrentPath() const { return FCurrentPath; }
+    bool KeyExists(const QString &key) const;
+
+    bool ValueExists(const QString &name) const;
+    // REG_NONE when there is no such value.
+    TRegDataType GetDataType(const QString &name) const;
+
+    // Absent: "Failed to get data for '%s'"; another type than REG_DWORD:
+    // "Invalid data type for '%s'".
+    qint32 ReadInteger(const QString &name) const;
+    bool ReadBool(const QString &name) const;
+    // REG_SZ or REG_EXPAND_SZ without expansion; absent gives an empty text.
+    QString ReadString(const QString &name) const;
+    QByteArray ReadBinaryData(const QString &name) const;
+
+    // Failures: "Failed to set data for '%s'". An empty name is the key's
+    // default value.
+    void WriteInteger(const QString &name, qint32 value);
+    void WriteBool(const QString &name, bool value);
+    void WriteString(const QString &name, const QString &value);
+    void WriteExpandString(const QString &name, const QString &value);
+    void WriteBinaryData(const QString &name, const QByteArray &data);
+
+    bool DeleteValue(const QString &name);
+    // Deletes the key with all its subkeys.
+    bool DeleteKey(const QString &key);
+    void GetKeyNames(QStringList &names) const;
+    void GetValueNames(QStringList &names) const;
+
+    // The folder of the store files: $XDG_CONFIG_HOME/Quillory.
+    static QString StoreFolder();
+    // Called between writing a new file and putting it in place; tests use it
+    // to break a write off half way.
+    static void SetBeforeReplaceHook(std::function<void()> hook);
+
+private:
+    QString Resolve(const QString &key) const;
+    bool IsRunKey(const QString &path) const;
+    void Write(const QString &name, quint32 type, const QByteArray &data);
+    bool Read(const QString &name, quint32 *type, QByteArray *data) const;
+
+    TRootKey FRoot = TRootKey::CurrentUser;
+    bool FOpen = false;
+    QString FCurrentPath;
+};

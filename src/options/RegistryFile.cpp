@@ -1,0 +1,326 @@
+#include "RegistryFile.h"
+
+#include "Registry.h"
+
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool SameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool IsBelow(const QString &path, const QString &ancestor)
+{
+    return ancestor.isEmpty()
+        || (path.size() > ancestor.size() && path.at(ancestor.size()) == u'\\'
+            && SameName(path.left(ancestor.size()), ancestor));
+}
+
+QByteArray Escape(const QString &text)
+{
+    QByteArray out;
+    for (const char ch : text.toUtf8()) {
+        if (ch == '\\' || ch == '"')
+            out += '\\';
+        out += ch;
+    }
+    return out;
+}
+
+// A quoted token starting at text[pos]; pos ends after the closing quote.
+bool ReadQuoted(const QByteArray &text, qsizetype &pos, QString *out)
+{
+    if (pos >= text.size() || text[pos] != '"')
+        return false;
+    QByteArray raw;
+    for (++pos; pos < text.size(); ++pos) {
+        const char ch = text[pos];
+        if (ch == '\\') {
+            if (++pos >= text.size())
+                return false;
+            raw += text[pos];
+        } else if (ch == '"') {
+            ++pos;
+            *out = QString::fromUtf8(raw);
+            return true;
+        } else {
+            raw += ch;
+        }
+    }
+    return false;
+}
+
+bool ParseHexBytes(const QByteArray &text, QByteArray *out)
+{
+    out->clear();
+    const QByteArray trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    for (const QByteArray &part : trimmed.split(',')) {
+        const QByteArray byte = part.trimmed();
+        bool ok = false;
+        const uint value = byte.toUInt(&ok, 16);
+        if (!ok || byte.size() > 2 || value > 0xFF)
+            return false;
+        *out += char(value);
+    }
+    return true;
+}
+
+QByteArray HexBytes(const QByteArray &data)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (i)
+            out += ',';
+        out += QByteArray::number(uchar(data[i]), 16).rightJustified(2, '0');
+    }
+    return out;
+}
+
+QByteArray TextData(const QString &text)
+{
+    QByteArray data(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    data.append(2, '\0');
+    return data;
+}
+
+// A text can be written between quotes when it reads back the same.
+bool Quotable(const TRegValue &value)
+{
+    const QByteArray &d = value.Data;
+    if (d.size() < 2 || d.size() % 2 || d.at(d.size() - 1) || d.at(d.size() - 2))
+        return false;
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(d.constData()), d.size() / 2 - 1);
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.isSurrogate())
+            return false;
+    return TextData(text) == d;
+}
+
+bool ParseValue(const QByteArray &line, TRegValue *value)
+{
+    qsizetype pos = 0;
+    if (line.startsWith('@')) {
+        value->Name.clear();
+        pos = 1;
+    } else if (!ReadQuoted(line, pos, &value->Name)) {
+        return false;
+    }
+    if (pos >= line.size() || line[pos] != '=')
+        return false;
+    const QByteArray rest = line.mid(pos + 1).trimmed();
+    if (rest.startsWith('"')) {
+        qsizetype p = 0;
+        QString text;
+        if (!ReadQuoted(rest, p, &text) || p != rest.size())
+            return false;
+        value->Type = REG_SZ;
+        value->Data = TextData(text);
+        return true;
+    }
+    if (rest.startsWith("dword:")) {
+        bool ok = false;
+        const QByteArray digits = rest.mid(6);
+        const uint number = digits.toUInt(&ok, 16);
+        if (!ok || digits.size() != 8)
+            return false;
+        value->Type = REG_DWORD;
+        value->Data.resize(4);
+        qToLittleEndian<quint32>(number, value->Data.data());
+        return true;
+    }
+    if (rest.startsWith("hex:")) {
+        value->Type = REG_BINARY;
+        return ParseHexBytes(rest.mid(4), &value->Data);
+    }
+    if (rest.startsWith("hex(")) {
+        const qsizetype close = rest.indexOf("):");
+        bool ok = false;
+        const uint type = close > 4 ? rest.mid(4, close - 4).toUInt(&ok, 16) : 0;
+        if (!ok)
+            return false;
+        value->Type = type;
+        return ParseHexBytes(rest.mid(close + 2), &value->Data);
+    }
+    return false;
+}
+
+} // namespace
+
+TRegValue *TRegKeyData::FindValue(const QString &name)
+{
+    for (TRegValue &v : Values)
+        if (SameName(v.Name, name))
+            return &v;
+    return nullptr;
+}
+
+const TRegValue *TRegKeyData::FindValue(const QString &name) const
+{
+    return const_cast<TRegKeyData *>(this)->FindValue(name);
+}
+
+QString TRegistryFile::NormalizePath(const QString &path)
+{
+    QStringList parts = path.split(u'\\', Qt::SkipEmptyParts);
+    return parts.join(u'\\');
+}
+
+TRegistryFile TRegistryFile::Parse(const QByteArray &text, const QString &rootName, QStringList *badLines)
+{
+    TRegistryFile file;
+    TRegKeyData *key = nullptr;
+    // Long hex values go on over lines that end with a backslash.
+    QList<QByteArray> lines;
+    QByteArray current;
+    bool continuing = false;
+    for (QByteArray raw : text.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        current = continuing ? current + raw.trimmed() : raw;
+        continuing = current.contains("=hex") && current.endsWith('\\');
+        if (continuing)
+            current.chop(1);
+        else
+            lines.append(current);
+    }
+    if (continuing)
+        lines.append(current);
+
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(';') || (i == 0 && trimmed == "REGEDIT4")
+            || (i == 0 && trimmed.startsWith("Windows Registry Editor")))
+            continue;
+        if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
+            const QString path = QString::fromUtf8(trimmed.mid(1, trimmed.size() - 2));
+            const QString prefix = rootName + u'\\';
+            if (SameName(path, rootName)) {
+                key = &file.CreateKey(QString());
+            } else if (path.size() > prefix.size() && SameName(path.left(prefix.size()), prefix)) {
+                key = &file.CreateKey(path.mid(prefix.size()));
+            } else {
+                key = nullptr;
+                if (badLines)
+                    badLines->append(QString::fromUtf8(trimmed));
+            }
+            continue;
+        }
+        TRegValue value;
+        if (key && ParseValue(trimmed, &value)) {
+            if (TRegValue *existing = key->FindValue(value.Name)) {
+                existing->Type = value.Type;
+                existing->Data = value.Data;
+            } else {
+                key->Values.append(value);
+            }
+        } else if (badLines) {
+            badLines->append(QString::fromUtf8(trimmed));
+        }
+    }
+    return file;
+}
+
+QByteArray TRegistryFile::Serialize(const QString &rootName) const
+{
+    QByteArray out = "REGEDIT4\n";
+    for (const TRegKeyData &key : Keys) {
+        out += "\n[" + rootName.toUtf8() + (key.Path.isEmpty() ? QByteArray() : "\\" + key.Path.toUtf8()) + "]\n";
+        for (const TRegValue &v : key.Values) {
+            out += v.Name.isEmpty() ? QByteArray("@") : '"' + Escape(v.Name) + '"';
+            out += '=';
+            if (v.Type == REG_SZ && Quotable(v)) {
+                const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(v.Data.constData()),
+                                                        v.Data.size() / 2 - 1);
+                out += '"' + Escape(text) + '"';
+            } else if (v.Type == REG_DWORD && v.Data.size() == 4) {
+                out += "dword:" + QByteArray::number(qFromLittleEndian<quint32>(v.Data.constData()), 16)
+                                      .rightJustified(8, '0');
+            } else if (v.Type == REG_BINARY) {
+                out += "hex:" + HexBytes(v.Data);
+            } else {
+                out += "hex(" + QByteArray::number(v.Type, 16) + "):" + HexBytes(v.Data);
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+TRegKeyData *TRegistryFile::FindKey(const QString &path)
+{
+    const QString normal = NormalizePath(path);
+    for (TRegKeyData &key : Keys)
+        if (SameName(key.Path, normal))
+            return &key;
+    return nullptr;
+}
+
+const TRegKeyData *TRegistryFile::FindKey(const QString &path) const
+{
+    return const_cast<TRegistryFile *>(this)->FindKey(path);
+}
+
+bool TRegistryFile::KeyExists(const QString &path) const
+{
+    const QString normal = NormalizePath(path);
+    if (normal.isEmpty())
+        return true;
+    for (const TRegKeyData &key : Keys)
+        if (SameName(key.Path, normal) || IsBelow(key.Path, normal))
+            return true;
+    return false;
+}
+
+TRegKeyData &TRegistryFile::CreateKey(const QString &path)
+{
+    const QStringList parts = NormalizePath(path).split(u'\\', Qt::SkipEmptyParts);
+    QString current;
+    TRegKeyData *key = FindKey(current);
+    if (parts.isEmpty() && !key) {
+        Keys.append({current, {}});
+        key = &Keys.last();
+    }
+    for (const QString &part : parts) {
+        current = current.isEmpty() ? part : current + u'\\' + part;
+        key = FindKey(current);
+        if (!key) {
+            Keys.append({current, {}});
+            key = &Keys.last();
+        }
+    }
+    return *key;
+}
+
+bool TRegistryFile::DeleteKey(const QString &path)
+{
+    const QString normal = NormalizePath(path);
+    if (normal.isEmpty() || !KeyExists(normal))
+        return false;
+    Keys.removeIf([&](const TRegKeyData &key) { return SameName(key.Path, normal) || IsBelow(key.Path, normal); });
+    return true;
+}
+
+QStringList TRegistryFile::SubkeyNames(const QString &path) const
+{
+    const QString normal = NormalizePath(path);
+    QStringList names;
+    for (const TRegKeyData &key : Keys) {
+        if (!IsBelow(key.Path, normal))
+            continue;
+        const QString rest = key.Path.mid(normal.isEmpty() ? 0 : normal.size() + 1);
+        const QString child = rest.section(u'\\', 0, 0);
+        bool known = false;
+        for (const QString &n : std::as_const(names))
+            known = known || SameName(n, child);
+        if (!known)
+            names.append(child);
+    }
+    return names;
+}

@@ -1,0 +1,89 @@
+#include "Settings.h"
+
+#include "Registry.h"
+#include "ServiceSettings.h"
+
+using namespace Qt::StringLiterals;
+
+const QList<TSettingDef> &SettingsTable()
+{
+    using T = TSettingType;
+    static const QList<TSettingDef> table = {
+        {u"Watch"_s, T::Boolean, false},
+        {u"CopyBack"_s, T::Boolean, false},
+        {u"TransCol"_s, T::Boolean, true},
+        {u"AsComment"_s, T::Boolean, false},
+        {u"Backup"_s, T::Boolean, false},
+        {u"Skin"_s, T::Integer, 0},
+        {u"MinClose"_s, T::Boolean, false},
+        {HotKeyShowName, T::Text, u"None"_s},
+        {u"HotkeyTrans"_s, T::Text, u"None"_s},
+        {u"HtmlToText"_s, T::Boolean, true},
+        {u"LastSrc"_s, T::Integer, 0},
+        {u"LastDst"_s, T::Integer, 0},
+        {u"SrcDir"_s, T::Text, QVariant()},
+        {u"SrcType"_s, T::Integer, QVariant()},
+        {u"DstDir"_s, T::Text, QVariant()},
+        {u"DstType"_s, T::Integer, QVariant()},
+    };
+    return table;
+}
+
+const TSettingDef *FindSetting(const QString &name)
+{
+    for (const TSettingDef &def : SettingsTable())
+        if (def.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &def;
+    return nullptr;
+}
+
+bool SettingExists(const TRegistry &reg, const QString &name)
+{
+    const TSettingDef *def = FindSetting(name);
+    const TRegDataType type = reg.GetDataType(name);
+    if (!def)
+        return reg.ValueExists(name);
+    if (def->Type == TSettingType::Text)
+        return type == REG_SZ || type == REG_EXPAND_SZ;
+    return type == REG_DWORD;
+}
+
+bool ReadBoolSetting(const TRegistry &reg, const QString &name)
+{
+    if (SettingExists(reg, name))
+        return reg.ReadBool(name);
+    const TSettingDef *def = FindSetting(name);
+    return def && def->Default.toBool();
+}
+
+qint32 ReadIntegerSetting(const TRegistry &reg, const QString &name)
+{
+    if (SettingExists(reg, name))
+        return reg.ReadInteger(name);
+    const TSettingDef *def = FindSetting(name);
+    return def ? def->Default.toInt() : 0;
+}
+
+QString ReadTextSetting(const TRegistry &reg, const QString &name)
+{
+    if (SettingExists(reg, name))
+        return reg.ReadString(name);
+    const TSettingDef *def = FindSetting(name);
+    return def ? def->Default.toString() : QString();
+}
+
+void LoadServiceSettings(TServiceSettings &settings)
+{
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!reg.OpenKey(SettingsKeyPath + u'\\' + ServiceKeyName, false))
+        return;
+    if (reg.GetDataType(ServiceAddressValue) == REG_SZ)
+        if (const auto address = TServiceSettings::NormalizeAddress(reg.ReadString(ServiceAddressValue)))
+            settings.Address = *address;
+    if (reg.GetDataType(ServiceTimeoutValue) == REG_DWORD) {
+        const qint32 ms = reg.ReadInteger(ServiceTimeoutValue);
+        if (ms >= 1 && ms <= TServiceSettings::MaxTimeoutMs)
+            settings.TimeoutMs = ms;
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class TRegistry;
+struct TServiceSettings;
+
+// Every setting that survives a restart is a value of one registry key of the
+// current user; there is no other copy of them. This is the table of those
+// values, with their types and the defaults that apply when a value is absent.
+
+inline const QString SettingsKeyPath = QStringLiteral("Software\\Quillory\\quillory");
+inline const QString ProductName = QStringLiteral("Quillory");
+inline const QString ProductVersion = QStringLiteral(QUILLORY_VERSION);
+
+// The translation service's address and time-out live in a subkey, so the
+// settings key itself holds only the values of the table.
+inline const QString ServiceKeyName = QStringLiteral("Service");
+inline const QString ServiceAddressValue = QStringLiteral("Address");
+inline const QString ServiceTimeoutValue = QStringLiteral("TimeoutMs");
+
+enum class TSettingType
+{
+    Boolean,
+    Integer,
+    Text,
+};
+
+struct TSettingDef
+{
+    QString Name;     // as the program writes it
+    TSettingType Type;
+    QVariant Default; // invalid: no default of our own (the file dialog's)
+};
+
+const QList<TSettingDef> &SettingsTable();
+const TSettingDef *FindSetting(const QString &name);
+
+// The show/hide hotkey is written HotKeyShow and looked for as HotkeyShow;
+// names compare without case, so both find the same value.
+inline const QString HotKeyShowName = QStringLiteral("HotKeyShow");
+inline const QString HotkeyShowPresenceName = QStringLiteral("HotkeyShow");
+
+// Reads a setting of the open settings key, or the table's default when it
+// is absent. A value of another type than the table's counts as absent.
+bool ReadBoolSetting(const TRegistry &reg, const QString &name);
+qint32 ReadIntegerSetting(const TRegistry &reg, const QString &name);
+QString ReadTextSetting(const TRegistry &reg, const QString &name);
+// Whether the value is there with the table's type.
+bool SettingExists(const TRegistry &reg, const QString &name);
+
+// The service address and time-out stored under the settings key, over the
+// defaults; values that are not valid are passed over.
+void LoadServiceSettings(TServiceSettings &settings);
