@@ -14,6 +14,8 @@ packages=(
     famfamfam-flag-png
     # tests: a real X server for the desktop tests, libFuzzer for the reply fuzzer
     xvfb xauth libfuzzer-14-dev clang
+    # the launchers that read autostart entries, to test ours against them
+    libglib2.0-bin dex systemd
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,5 +1,6 @@
 #include "TestService.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,9 @@ private Q_SLOTS:
     void verbose();
     void helpAndVersion();
     void serviceFromTheEnvironment();
+    void serviceFromTheStore();
+    void listLanguages_data();
+    void listLanguages();
 
 private:
     struct TRun
@@ -157,6 +161,49 @@ void TestCli::serviceFromTheEnvironment()
     const TRun flagged = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "flag", env);
     QCOMPARE(flagged.ExitCode, 0);
     QCOMPARE(flagged.Out, QByteArray("FLAG\n"));
+}
+
+void TestCli::serviceFromTheStore()
+{
+    QTemporaryDir config;
+    QDir().mkpath(config.filePath(u"Quillory"_s));
+    QFile store(config.filePath(u"Quillory/user.reg"_s));
+    QVERIFY(store.open(QIODevice::WriteOnly));
+    store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory\\Service]\n\"Address\"=\""
+                + FService->Address().toUtf8() + "\"\n\"TimeoutMs\"=dword:00001388\n");
+    store.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, config.path());
+    env.remove(u"QUILLORY_SERVICE"_s);
+    const TRun run = Run({u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "stored", env);
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Out, QByteArray("STORED\n"));
+}
+
+void TestCli::listLanguages_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QByteArray>("secondLine");
+    QTest::newRow("C") << u"C"_s << QByteArray("1\ten\tEnglish");
+    QTest::newRow("de_AT") << u"de_AT.UTF-8"_s << QByteArray("1\ten\tEnglisch");
+    QTest::newRow("zh_TW") << u"zh_TW.UTF-8"_s << QByteArray("1\ten\t英文");
+    QTest::newRow("pl_PL, a language without texts") << u"pl_PL.UTF-8"_s << QByteArray("1\ten\tEnglish");
+}
+
+void TestCli::listLanguages()
+{
+    QFETCH(QString, lang);
+    QFETCH(QByteArray, secondLine);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"LC_ALL"_s);
+    env.remove(u"LC_MESSAGES"_s);
+    env.insert(u"LANG"_s, lang);
+    const TRun run = Run({u"--list-languages"_s}, {}, env);
+    QCOMPARE(run.ExitCode, 0);
+    const QList<QByteArray> lines = run.Out.split('\n');
+    QCOMPARE(lines.size(), 54); // 53 languages and the final line break
+    QCOMPARE(lines[0].split('\t').value(1), QByteArray("auto"));
+    QCOMPARE(lines[1], secondLine);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

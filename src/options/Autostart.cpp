@@ -77,7 +77,22 @@ QString EntryPath(const QString &name)
 {
     if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u'/') || name.contains(QChar(0)))
         return {};
-    return Folder() + u'/' + name + u".desktop"_s;
+    const QString fileName = name + u".desktop"_s;
+    const QDir dir(Folder());
+    if (!dir.exists(fileName)) {
+        for (const QString &existing : dir.entryList({u"*.desktop"_s}, QDir::Files))
+            if (existing.compare(fileName, Qt::CaseInsensitive) == 0)
+                return dir.filePath(existing);
+    }
+    return dir.filePath(fileName);
+}
+
+std::optional<QString> ReadExec(const QString &name)
+{
+    const QString path = EntryPath(name);
+    if (path.isEmpty())
+        return std::nullopt;
+    return ExecLine(path);
 }
 
 bool Exists(const QString &name)
@@ -88,10 +103,7 @@ bool Exists(const QString &name)
 
 std::optional<QString> ReadCommand(const QString &name)
 {
-    const QString path = EntryPath(name);
-    if (path.isEmpty())
-        return std::nullopt;
-    const auto exec = ExecLine(path);
+    const auto exec = ReadExec(name);
     if (!exec)
         return std::nullopt;
     return CommandFromExec(*exec);
@@ -130,8 +142,10 @@ QString ExecFromCommand(const QString &command)
 {
     QString program;
     QString rest;
-    if (command.startsWith(u'"') && command.indexOf(u'"', 1) > 0) {
-        const qsizetype close = command.indexOf(u'"', 1);
+    // A path here may hold double quotes itself, so the program ends at the
+    // last one; the arguments after it are plain words.
+    if (command.startsWith(u'"') && command.lastIndexOf(u'"') > 0) {
+        const qsizetype close = command.lastIndexOf(u'"');
         program = command.mid(1, close - 1);
         rest = command.mid(close + 1);
     } else {
@@ -168,6 +182,9 @@ QStringList ExecArguments(const QString &exec)
         if (quoted) {
             if (c == u'\\' && i + 1 < exec.size()) {
                 current += exec[++i];
+            } else if (c == u'%' && i + 1 < exec.size() && exec[i + 1] == u'%') {
+                current += u'%';
+                ++i;
             } else if (c == u'"') {
                 quoted = false;
             } else {

@@ -13,8 +13,12 @@
 namespace Autostart {
 
 QString Folder();
-// Empty for a name that cannot be a file name of its own.
+// The file of an entry; names compare without case, as registry names do. A
+// new entry's file takes the name as given. Empty for a name that cannot be
+// a file name of its own.
 QString EntryPath(const QString &name);
+// The entry's Exec value, its file format escapes removed.
+std::optional<QString> ReadExec(const QString &name);
 
 bool Exists(const QString &name);
 std::optional<QString> ReadCommand(const QString &name);

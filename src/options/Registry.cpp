@@ -12,7 +12,6 @@
 #include <QSet>
 #include <QtEndian>
 
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -46,8 +45,8 @@ void ReportBadLines(const QString &fileName, const QByteArray &content, const QS
     if (reported.contains(id))
         return;
     reported.insert(id);
-    std::fprintf(stderr, "quillory: %s: %lld unreadable lines left out, the first: %s\n", qUtf8Printable(fileName),
-                 static_cast<long long>(badLines.size()), qUtf8Printable(badLines.first()));
+    qWarning("%s: %lld unreadable lines left out, the first: %s", qUtf8Printable(fileName),
+             static_cast<long long>(badLines.size()), qUtf8Printable(badLines.first()));
 }
 
 TRegistryFile LoadStore(TRootKey root)

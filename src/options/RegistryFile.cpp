@@ -2,6 +2,7 @@
 
 #include "Registry.h"
 
+#include <QHash>
 #include <QtEndian>
 
 using namespace Qt::StringLiterals;
@@ -192,6 +193,7 @@ TRegistryFile TRegistryFile::Parse(const QByteArray &text, const QString &rootNa
     if (continuing)
         lines.append(current);
 
+    QHash<QString, qsizetype> names; // value names of the current section, case-folded
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray &line = lines[i];
         const QByteArray trimmed = line.trimmed();
@@ -199,6 +201,7 @@ TRegistryFile TRegistryFile::Parse(const QByteArray &text, const QString &rootNa
             || (i == 0 && trimmed.startsWith("Windows Registry Editor")))
             continue;
         if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
+            names.clear();
             const QString path = QString::fromUtf8(trimmed.mid(1, trimmed.size() - 2));
             const QString prefix = rootName + u'\\';
             if (SameName(path, rootName)) {
@@ -210,14 +213,21 @@ TRegistryFile TRegistryFile::Parse(const QByteArray &text, const QString &rootNa
                 if (badLines)
                     badLines->append(QString::fromUtf8(trimmed));
             }
+            for (qsizetype v = 0; key && v < key->Values.size(); ++v)
+                names.insert(key->Values[v].Name.toCaseFolded(), v);
             continue;
         }
         TRegValue value;
         if (key && ParseValue(trimmed, &value)) {
-            if (TRegValue *existing = key->FindValue(value.Name)) {
-                existing->Type = value.Type;
-                existing->Data = value.Data;
+            // A name seen before in the section: the later line wins.
+            const QString folded = value.Name.toCaseFolded();
+            const auto seen = names.constFind(folded);
+            if (seen != names.cend()) {
+                TRegValue &existing = key->Values[*seen];
+                existing.Type = value.Type;
+                existing.Data = value.Data;
             } else {
+                names.insert(folded, key->Values.size());
                 key->Values.append(value);
             }
         } else if (badLines) {

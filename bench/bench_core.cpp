@@ -1,0 +1,72 @@
+// Figures of the core data: loading the interface language data and choosing
+// a section, and settings reads and writes on a store of 200 values.
+
+#include "LanguageCatalogue.h"
+#include "LanguageData.h"
+#include "Registry.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template<typename F>
+double MedianMs(int runs, F &&work)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work(i);
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+
+    qsizetype entries = 0;
+    const double load = MedianMs(50, [&](int) {
+        const auto lines = LoadLanguageData(u"0C04"_s);
+        const TLanguageSection section(lines.value_or(QStringList()));
+        entries = FillCatalogue(section).size();
+    });
+    std::printf("Language data: load, unscramble, choose the last section and fill its catalogue "
+                "(%lld entries): median %.3f ms (limit 5 ms)\n",
+                static_cast<long long>(entries), load);
+
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    {
+        TRegistry reg;
+        reg.OpenKey(SettingsKeyPath, true);
+        for (int i = 0; i < 200; ++i)
+            reg.WriteString(u"Value%1"_s.arg(i), u"some stored text number %1"_s.arg(i));
+    }
+    const double read = MedianMs(200, [](int i) {
+        TRegistry reg;
+        reg.OpenKey(SettingsKeyPath, true);
+        (void)reg.ReadString(u"Value%1"_s.arg(i % 200));
+    });
+    const double write = MedianMs(200, [](int i) {
+        TRegistry reg;
+        reg.OpenKey(SettingsKeyPath, true);
+        reg.WriteInteger(u"Value%1"_s.arg(i % 200), i);
+    });
+    std::printf("Settings on a store of 200 values: read (open key, read) median %.3f ms, "
+                "write (open key, write) median %.3f ms (limit 2 ms each)\n",
+                read, write);
+    return 0;
+}

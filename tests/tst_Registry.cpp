@@ -1,0 +1,522 @@
+#include "Autostart.h"
+#include "Registry.h"
+#include "ServiceSettings.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+// The registry store and the settings table, on a throw-away config folder.
+class TestRegistry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void typesRoundTrip();
+    void fileFormat();
+    void namesWithoutCase();
+    void errors_data();
+    void errors();
+    void openKey();
+    void deleteAndEnumerate();
+    void rootsAndPermissions();
+    void damagedFile();
+    void interruptedWriteKeepsOldFile();
+    void concurrentWriters();
+
+    void settingsDefaults();
+    void wrongTypeReadsAsDefault();
+    void serviceSettings();
+
+    void runKeyIsAutostart();
+    void autostartLaunchers_data();
+    void autostartLaunchers();
+
+private:
+    QString UserFile() const { return FDir->path() + u"/Quillory/user.reg"_s; }
+    QByteArray UserFileText() const;
+
+    std::unique_ptr<QTemporaryDir> FDir;
+};
+
+QByteArray TestRegistry::UserFileText() const
+{
+    QFile file(UserFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestRegistry::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir->path()));
+}
+
+void TestRegistry::cleanup()
+{
+    TRegistry::SetBeforeReplaceHook({});
+    FDir.reset();
+}
+
+void TestRegistry::typesRoundTrip()
+{
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+        reg.WriteInteger(u"Max"_s, 2147483647);
+        reg.WriteInteger(u"Min"_s, -2147483647 - 1);
+        reg.WriteBool(u"Yes"_s, true);
+        reg.WriteBool(u"No"_s, false);
+        reg.WriteString(u"Text"_s, u"a \"quoted\" \\ path, Grüße 世界 😀"_s);
+        reg.WriteString(u"Lines"_s, u"one\r\ntwo\ttab"_s);
+        reg.WriteString(u"Empty"_s, QString());
+        reg.WriteString(QString(), u"the default"_s);
+        reg.WriteExpandString(u"Expand"_s, u"%HOME%/x"_s);
+        reg.WriteBinaryData(u"Bin"_s, QByteArray("\x00\x01\xff", 3));
+        reg.WriteBinaryData(u"NoBytes"_s, QByteArray());
+    }
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QCOMPARE(reg.ReadInteger(u"Max"_s), 2147483647);
+    QCOMPARE(reg.ReadInteger(u"Min"_s), -2147483647 - 1);
+    QCOMPARE(reg.ReadBool(u"Yes"_s), true);
+    QCOMPARE(reg.ReadBool(u"No"_s), false);
+    QCOMPARE(reg.ReadString(u"Text"_s), u"a \"quoted\" \\ path, Grüße 世界 😀"_s);
+    QCOMPARE(reg.ReadString(u"Lines"_s), u"one\r\ntwo\ttab"_s);
+    QVERIFY(reg.ValueExists(u"Empty"_s));
+    QCOMPARE(reg.ReadString(u"Empty"_s), QString());
+    QCOMPARE(reg.ReadString(QString()), u"the default"_s);
+    QCOMPARE(reg.ReadString(u"Expand"_s), u"%HOME%/x"_s);
+    QCOMPARE(reg.GetDataType(u"Expand"_s), REG_EXPAND_SZ);
+    QCOMPARE(reg.ReadBinaryData(u"Bin"_s), QByteArray("\x00\x01\xff", 3));
+    QCOMPARE(reg.ReadBinaryData(u"NoBytes"_s), QByteArray());
+    QCOMPARE(reg.GetDataType(u"NoBytes"_s), REG_BINARY);
+    QCOMPARE(reg.ReadString(u"Absent"_s), QString());
+}
+
+void TestRegistry::fileFormat()
+{
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+    reg.WriteBool(u"Watch"_s, true);
+    reg.WriteInteger(u"LastDst"_s, -1);
+    reg.WriteString(u"SrcDir"_s, u"C:\\Docs \"x\"\\"_s);
+    reg.WriteString(QString(), u"d"_s);
+    reg.WriteBinaryData(u"B"_s, QByteArray("\x0a\xff", 2));
+    const QByteArray text = UserFileText();
+    QVERIFY2(text.startsWith("REGEDIT4\n"), text.constData());
+    QVERIFY(text.contains("\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory]\n"));
+    QVERIFY(text.contains("\n\"Watch\"=dword:00000001\n"));
+    QVERIFY(text.contains("\n\"LastDst\"=dword:ffffffff\n"));
+    QVERIFY(text.contains("\n\"SrcDir\"=\"C:\\\\Docs \\\"x\\\"\\\\\"\n"));
+    QVERIFY(text.contains("\n@=\"d\"\n"));
+    QVERIFY(text.contains("\n\"B\"=hex:0a,ff\n"));
+
+    // What a person writes by hand, continuation lines included, reads back.
+    QFile file(UserFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory]\r\n"
+               "\"Skin\"=dword:00000002\r\n\"Bin\"=hex:01,02,\\\r\n  03\r\n\"Multi\"=hex(7):41,00,00,00\r\n");
+    file.close();
+    QVERIFY(reg.OpenKey(u"\\"_s + SettingsKeyPath, false));
+    QCOMPARE(reg.ReadInteger(u"Skin"_s), 2);
+    QCOMPARE(reg.ReadBinaryData(u"Bin"_s), QByteArray("\x01\x02\x03", 3));
+    QCOMPARE(reg.GetDataType(u"Multi"_s), TRegDataType(7));
+}
+
+void TestRegistry::namesWithoutCase()
+{
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(u"Software\\Quillory\\quillory"_s, true));
+    reg.WriteString(HotKeyShowName, u"Ctrl+Alt+S"_s);
+    reg.WriteString(u"HOTKEYSHOW"_s, u"Ctrl+Alt+H"_s);
+    QVERIFY(reg.ValueExists(HotkeyShowPresenceName));
+    QCOMPARE(reg.ReadString(u"hotkeyshow"_s), u"Ctrl+Alt+H"_s);
+    QStringList names;
+    reg.GetValueNames(names);
+    QCOMPARE(names, QStringList{u"HotKeyShow"_s}); // kept as first written
+
+    TRegistry other;
+    QVERIFY(other.OpenKey(u"SOFTWARE\\QUILLORY\\Quillory"_s, false));
+    QCOMPARE(other.ReadString(u"HotKeyShow"_s), u"Ctrl+Alt+H"_s);
+    QVERIFY(UserFileText().contains("[HKEY_CURRENT_USER\\Software\\Quillory\\quillory]"));
+}
+
+void TestRegistry::errors_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("read absent integer") << 0 << u"Failed to get data for 'Absent'"_s;
+    QTest::newRow("read text as integer") << 1 << u"Invalid data type for 'Text'"_s;
+    QTest::newRow("read integer as text") << 2 << u"Invalid data type for 'Number'"_s;
+    QTest::newRow("read absent Boolean") << 3 << u"Failed to get data for 'Absent'"_s;
+    QTest::newRow("write without an open key") << 4 << u"Failed to set data for 'Number'"_s;
+    QTest::newRow("write to an unwritable store") << 5 << u"Failed to set data for 'Number'"_s;
+}
+
+void TestRegistry::errors()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, message);
+    {
+        TRegistry setup;
+        QVERIFY(setup.OpenKey(SettingsKeyPath, true));
+        setup.WriteString(u"Text"_s, u"x"_s);
+        setup.WriteInteger(u"Number"_s, 5);
+    }
+    TRegistry reg;
+    if (operation != 4)
+        QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    if (operation == 5) {
+        // The store's folder becomes a plain file: nothing can be written.
+        QVERIFY(QDir(FDir->path() + u"/Quillory"_s).removeRecursively());
+        QFile blocker(FDir->path() + u"/Quillory"_s);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    try {
+        switch (operation) {
+        case 0: reg.ReadInteger(u"Absent"_s); break;
+        case 1: reg.ReadInteger(u"Text"_s); break;
+        case 2: reg.ReadString(u"Number"_s); break;
+        case 3: reg.ReadBool(u"Absent"_s); break;
+        default: reg.WriteInteger(u"Number"_s, 1); break;
+        }
+        QFAIL("no error raised");
+    } catch (const ERegistryException &e) {
+        QCOMPARE(e.Message(), message);
+    }
+}
+
+void TestRegistry::openKey()
+{
+    TRegistry reg;
+    QVERIFY(!reg.OpenKey(u"Software\\Missing"_s, false));
+    QVERIFY(!reg.HasCurrentKey());
+    QVERIFY(reg.OpenKey(u"Software\\A\\B"_s, true));
+    QVERIFY(reg.KeyExists(u"\\Software\\A"_s));
+    // Relative to the open key, unless the path starts with a backslash.
+    QVERIFY(reg.OpenKey(u"C"_s, true));
+    QCOMPARE(reg.CurrentPath(), u"Software\\A\\B\\C"_s);
+    QVERIFY(reg.OpenKey(u"\\Software\\A"_s, false));
+    QCOMPARE(reg.CurrentPath(), u"Software\\A"_s);
+    // A change of root closes the key.
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    QVERIFY(!reg.HasCurrentKey());
+    QVERIFY(!reg.KeyExists(u"Software\\A"_s));
+    reg.CloseKey();
+    QVERIFY(!reg.HasCurrentKey());
+}
+
+void TestRegistry::deleteAndEnumerate()
+{
+    TRegistry reg;
+    for (const QString &key : {u"Software\\P\\Zeta"_s, u"Software\\P\\Alpha\\Deep"_s, u"Software\\P\\Mid"_s})
+        QVERIFY(reg.OpenKey(u"\\"_s + key, true));
+    QVERIFY(reg.OpenKey(u"\\Software\\P"_s, false));
+    reg.WriteInteger(u"Keep"_s, 1);
+    reg.WriteInteger(u"Drop"_s, 2);
+    QStringList names;
+    reg.GetKeyNames(names);
+    QCOMPARE(names, (QStringList{u"Zeta"_s, u"Alpha"_s, u"Mid"_s}));
+
+    QVERIFY(reg.DeleteValue(u"drop"_s));
+    QVERIFY(!reg.DeleteValue(u"Drop"_s));
+    QVERIFY(!reg.ValueExists(u"Drop"_s));
+    QVERIFY(reg.DeleteKey(u"alpha"_s)); // with its subkey Deep
+    QVERIFY(!reg.KeyExists(u"\\Software\\P\\Alpha\\Deep"_s));
+    QVERIFY(!reg.DeleteKey(u"Alpha"_s));
+    reg.GetKeyNames(names);
+    QCOMPARE(names, (QStringList{u"Zeta"_s, u"Mid"_s}));
+    QCOMPARE(reg.ReadInteger(u"Keep"_s), 1);
+}
+
+void TestRegistry::rootsAndPermissions()
+{
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    QVERIFY(reg.OpenKey(u"Software\\Machine"_s, true));
+    reg.WriteInteger(u"M"_s, 1);
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    QVERIFY(reg.OpenKey(u"Software\\User"_s, true));
+    reg.WriteInteger(u"U"_s, 2);
+
+    const QString folder = FDir->path() + u"/Quillory/"_s;
+    QFile machine(folder + u"machine.reg"_s);
+    QVERIFY(machine.open(QIODevice::ReadOnly));
+    QVERIFY(machine.readAll().contains("[HKEY_LOCAL_MACHINE\\Software\\Machine]"));
+    QVERIFY(!UserFileText().contains("Machine"));
+    for (const QString &name : {u"user.reg"_s, u"machine.reg"_s})
+        QCOMPARE(int(QFile::permissions(folder + name) & 0x0FFF), int(QFileDevice::ReadUser | QFileDevice::WriteUser));
+}
+
+void TestRegistry::damagedFile()
+{
+    QDir().mkpath(FDir->path() + u"/Quillory"_s);
+    QFile file(UserFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory]\n\"Skin\"=dword:00000003\n"
+               "this line is noise\n\"Broken\"=dword:12\n\"Half\"=\"no end\n\"Watch\"=dword:00000001\n"
+               "[HKEY_CLASSES_ROOT\\Elsewhere]\n\"Lost\"=dword:00000001\n");
+    file.close();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"user\\.reg: 5 unreadable lines left out"_s));
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QCOMPARE(reg.ReadInteger(u"Skin"_s), 3);
+    QCOMPARE(reg.ReadBool(u"Watch"_s), true); // reported once, not on every read
+    QVERIFY(!reg.ValueExists(u"Broken"_s));
+
+    // The next write keeps what was readable and drops the rest.
+    reg.WriteInteger(u"LastSrc"_s, 4);
+    const QByteArray text = UserFileText();
+    QVERIFY(text.contains("\"Skin\"=dword:00000003"));
+    QVERIFY(!text.contains("noise"));
+}
+
+void TestRegistry::interruptedWriteKeepsOldFile()
+{
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+    reg.WriteString(u"Kept"_s, u"old value"_s);
+    const QByteArray before = UserFileText();
+
+    TRegistry::SetBeforeReplaceHook([] { throw std::runtime_error("power cut"); });
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, reg.WriteString(u"Kept"_s, u"new value"_s));
+    TRegistry::SetBeforeReplaceHook({});
+
+    QCOMPARE(UserFileText(), before);
+    QCOMPARE(reg.ReadString(u"Kept"_s), u"old value"_s);
+    QCOMPARE(QDir(FDir->path() + u"/Quillory"_s).entryList(QDir::Files),
+             (QStringList{u"user.reg"_s})); // no temporary file or lock left behind
+}
+
+void TestRegistry::concurrentWriters()
+{
+    auto writer = [](const QString &prefix) {
+        TRegistry reg;
+        if (!reg.OpenKey(SettingsKeyPath, true))
+            return;
+        for (int i = 0; i < 40; ++i)
+            reg.WriteInteger(prefix + QString::number(i), i);
+    };
+    QThread *a = QThread::create(writer, u"A"_s);
+    QThread *b = QThread::create(writer, u"B"_s);
+    a->start();
+    b->start();
+    QVERIFY(a->wait(60000) && b->wait(60000));
+    delete a;
+    delete b;
+
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QStringList names;
+    reg.GetValueNames(names);
+    QCOMPARE(names.size(), 80);
+    QCOMPARE(reg.ReadInteger(u"A39"_s), 39);
+    QCOMPARE(reg.ReadInteger(u"B17"_s), 17);
+}
+
+void TestRegistry::settingsDefaults()
+{
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+    QCOMPARE(ReadBoolSetting(reg, u"Watch"_s), false);
+    QCOMPARE(ReadBoolSetting(reg, u"TransCol"_s), true);
+    QCOMPARE(ReadBoolSetting(reg, u"HtmlToText"_s), true);
+    QCOMPARE(ReadIntegerSetting(reg, u"Skin"_s), 0);
+    QCOMPARE(ReadTextSetting(reg, HotkeyShowPresenceName), u"None"_s);
+    QCOMPARE(ReadTextSetting(reg, u"HotkeyTrans"_s), u"None"_s);
+    QCOMPARE(ReadTextSetting(reg, u"SrcDir"_s), QString());
+
+    reg.WriteString(HotKeyShowName, u"Ctrl+Alt+Q"_s);
+    QVERIFY(SettingExists(reg, HotkeyShowPresenceName));
+    QCOMPARE(ReadTextSetting(reg, HotkeyShowPresenceName), u"Ctrl+Alt+Q"_s);
+    reg.WriteString(u"HotkeyTrans"_s, QString());
+    QCOMPARE(ReadTextSetting(reg, u"HotkeyTrans"_s), QString()); // stored empty stays empty
+    QCOMPARE(SettingsTable().size(), 16);
+}
+
+void TestRegistry::wrongTypeReadsAsDefault()
+{
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+    reg.WriteString(u"TransCol"_s, u"0"_s);
+    reg.WriteInteger(u"HotkeyTrans"_s, 5);
+    reg.WriteBinaryData(u"Skin"_s, QByteArray("\x02", 1));
+    QVERIFY(!SettingExists(reg, u"TransCol"_s));
+    QCOMPARE(ReadBoolSetting(reg, u"TransCol"_s), true);
+    QCOMPARE(ReadTextSetting(reg, u"HotkeyTrans"_s), u"None"_s);
+    QCOMPARE(ReadIntegerSetting(reg, u"Skin"_s), 0);
+}
+
+void TestRegistry::serviceSettings()
+{
+    TServiceSettings settings;
+    LoadServiceSettings(settings); // nothing stored: the defaults
+    QCOMPARE(settings.Address, TServiceSettings::DefaultAddress);
+    QCOMPARE(settings.TimeoutMs, TServiceSettings::DefaultTimeoutMs);
+
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath + u"\\Service"_s, true));
+    reg.WriteString(u"Address"_s, u"http://127.0.0.1:8080/"_s);
+    reg.WriteInteger(u"TimeoutMs"_s, 1500);
+    LoadServiceSettings(settings);
+    QCOMPARE(settings.Address, u"http://127.0.0.1:8080"_s);
+    QCOMPARE(settings.TimeoutMs, 1500);
+
+    reg.WriteString(u"Address"_s, u"ftp://elsewhere"_s);
+    reg.WriteInteger(u"TimeoutMs"_s, -3);
+    TServiceSettings fresh;
+    LoadServiceSettings(fresh);
+    QCOMPARE(fresh.Address, TServiceSettings::DefaultAddress);
+    QCOMPARE(fresh.TimeoutMs, TServiceSettings::DefaultTimeoutMs);
+}
+
+void TestRegistry::runKeyIsAutostart()
+{
+    const QString command = u"\"/opt/my apps/quillory\" Start"_s;
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s, false));
+    QVERIFY(!reg.ValueExists(ProductName));
+    reg.WriteString(ProductName, command);
+    const QString entry = FDir->path() + u"/autostart/Quillory.desktop"_s;
+    QVERIFY(QFile::exists(entry));
+    QCOMPARE(reg.ReadString(u"quillory"_s), command); // names compare without case here too
+    QStringList names;
+    reg.GetValueNames(names);
+    QCOMPARE(names, QStringList{ProductName});
+
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.startsWith("[Desktop Entry]\n"));
+    QVERIFY(text.contains("\nType=Application\n"));
+    QVERIFY(text.contains("\nExec=\"/opt/my apps/quillory\" Start\n"));
+
+    // Nothing is kept in the registry file for it, and a name that is no
+    // file name cannot be written.
+    QVERIFY(!UserFileText().contains("Run"));
+    QVERIFY_THROWS_EXCEPTION(ERegistryException, reg.WriteString(u"../escape"_s, command));
+    QVERIFY(reg.DeleteValue(ProductName));
+    QVERIFY(!QFile::exists(entry));
+    QVERIFY(!reg.ValueExists(ProductName));
+}
+
+void TestRegistry::autostartLaunchers_data()
+{
+    QTest::addColumn<QString>("launcher");
+    QTest::addColumn<QString>("folderName");
+
+    const QString gio = u"gio"_s;
+    const QString dex = u"dex"_s;
+    const QString systemd = u"/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator"_s;
+    const QString spaces = u"my apps, l'été"_s;
+    QTest::newRow("gio launch, spaces") << gio << spaces;
+    QTest::newRow("dex, spaces") << dex << spaces;
+    QTest::newRow("systemd generator, spaces") << systemd << spaces;
+    // The escapes of the format for $ " ` and \ are read right by GLib;
+    // dex and systemd's generator have their own ideas about them.
+    QTest::newRow("gio launch, shell characters") << gio << u"a $HOME \"q\" `x` back\\slash"_s;
+}
+
+// The entry starts the program with the same argv whatever reads it, also
+// for a path with spaces.
+void TestRegistry::autostartLaunchers()
+{
+    QFETCH(QString, launcher);
+    QFETCH(QString, folderName);
+    const QString folder = FDir->path() + u'/' + folderName;
+    QVERIFY(QDir().mkpath(folder));
+    const QString program = folder + u"/quillory"_s;
+    const QString argvFile = FDir->path() + u"/argv.txt"_s;
+    QFile script(program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + QFile::encodeName(argvFile) + "\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s, false));
+    reg.WriteString(ProductName, u"\""_s + program + u"\" Start"_s);
+    const QString entry = Autostart::Folder() + u"/Quillory.desktop"_s;
+    const QStringList expected{program, u"Start"_s};
+    const auto exec = Autostart::ReadExec(ProductName);
+    QVERIFY(exec.has_value());
+    QCOMPARE(Autostart::ExecArguments(*exec), expected);
+
+    if (!QFileInfo::exists(launcher) && QStandardPaths::findExecutable(launcher).isEmpty())
+        QSKIP("launcher not installed");
+
+    if (launcher.endsWith(u"generator"_s)) {
+        // The generator writes a user service whose ExecStart must name the
+        // same argv; systemd-analyze would need a running manager, so the
+        // line is read with systemd's quoting rules here.
+        const QString out = FDir->path() + u"/units"_s;
+        QVERIFY(QDir().mkpath(out));
+        QProcess gen;
+        gen.start(launcher, {out, out, out});
+        QVERIFY(gen.waitForFinished(30000));
+        QFile unit(out + u"/app-Quillory@autostart.service"_s);
+        QVERIFY2(unit.open(QIODevice::ReadOnly), qPrintable(QDir(out).entryList().join(u' ')));
+        QString exec;
+        for (const QByteArray &line : unit.readAll().split('\n'))
+            if (line.startsWith("ExecStart="))
+                exec = QString::fromUtf8(line.mid(10));
+        if (exec.startsWith(u':'))
+            exec.remove(0, 1);
+        QStringList args;
+        QString current;
+        bool quoted = false, inArg = false;
+        for (qsizetype i = 0; i < exec.size(); ++i) {
+            const QChar c = exec[i];
+            if (c == u'\\' && i + 1 < exec.size()) {
+                const QChar e = exec[++i];
+                current += e == u's' ? u' ' : e;
+                inArg = true;
+            } else if (c == u'"') {
+                quoted = !quoted;
+                inArg = true;
+            } else if (c == u'%' && i + 1 < exec.size() && exec[i + 1] == u'%') {
+                current += u'%';
+                ++i;
+            } else if (c == u' ' && !quoted) {
+                if (inArg)
+                    args.append(current);
+                current.clear();
+                inArg = false;
+            } else {
+                current += c;
+                inArg = true;
+            }
+        }
+        if (inArg)
+            args.append(current);
+        QCOMPARE(args, expected);
+        return;
+    }
+
+    QProcess launch;
+    if (launcher == u"gio"_s)
+        launch.start(launcher, {u"launch"_s, entry});
+    else
+        launch.start(launcher, {entry});
+    QVERIFY(launch.waitForFinished(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argvFile) && QFileInfo(argvFile).size() > 0, 10000);
+    QTest::qWait(100);
+    QFile result(argvFile);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(result.readAll()).split(u'\n', Qt::SkipEmptyParts), expected);
+}
+
+QTEST_GUILESS_MAIN(TestRegistry)
+#include "tst_Registry.moc"
