@@ -1,0 +1,17 @@
+#include "QuPanel.h"
+
+#include <QPainter>
+
+TQuPaintPanel::TQuPaintPanel(QWidget *parent)
+    : QFrame(parent)
+{
+}
+
+void TQuPaintPanel::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (OnPaint) {
+        QPainter painter(this);
+        OnPaint(this, painter);
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QFrame>
+#include <functional>
+
+// A plain panel that paints its normal look and then lets its owner paint on
+// it through OnPaint. The main window builds its pages, pane borders and
+// separator lines from it.
+class TQuPaintPanel : public QFrame
+{
+    Q_OBJECT
+
+public:
+    using TPaintEvent = std::function<void(TQuPaintPanel *, QPainter &)>;
+
+    explicit TQuPaintPanel(QWidget *parent = nullptr);
+
+    TPaintEvent OnPaint;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

@@ -1,0 +1,246 @@
+#include "QuSpeedButton.h"
+
+#include "SkinColors.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TQuSpeedButton::TQuSpeedButton(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TQuSpeedButton::SetColor(QColor &field, const QColor &c)
+{
+    field = c;
+    update();
+}
+
+void TQuSpeedButton::SetFrameColorTop(const QColor &c) { SetColor(FFrameColorTop, c); }
+void TQuSpeedButton::SetFrameColorBottom(const QColor &c) { SetColor(FFrameColorBottom, c); }
+void TQuSpeedButton::SetSelColorTop(const QColor &c) { SetColor(FSelColorTop, c); }
+void TQuSpeedButton::SetSelColorBottom(const QColor &c) { SetColor(FSelColorBottom, c); }
+void TQuSpeedButton::SetClientColorTop(const QColor &c) { SetColor(FClientColorTop, c); }
+void TQuSpeedButton::SetClientColorBottom(const QColor &c) { SetColor(FClientColorBottom, c); }
+void TQuSpeedButton::SetFontColor(const QColor &c) { SetColor(FFontColor, c); }
+
+void TQuSpeedButton::SetRoundCorner(bool on)
+{
+    FRoundCorner = on;
+    update();
+}
+
+void TQuSpeedButton::SetTrans(bool on)
+{
+    FTrans = on;
+    update();
+}
+
+void TQuSpeedButton::SetStatusDown(bool down)
+{
+    if (FStatusDown == down)
+        return;
+    FStatusDown = down;
+    update();
+}
+
+void TQuSpeedButton::SetCaption(const QString &caption)
+{
+    FCaption = caption;
+    update();
+}
+
+void TQuSpeedButton::Click()
+{
+    FStatusDown = true;
+    if (OnClick)
+        OnClick(this);
+}
+
+bool TQuSpeedButton::Pressed() const
+{
+    return (FMouseIn && FDownInside) || FStatusDown;
+}
+
+bool TQuSpeedButton::Hot() const
+{
+    return FMouseIn && !FDownInside && !FStatusDown;
+}
+
+void TQuSpeedButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    FMouseDown = true;
+    FDownInside = rect().contains(event->position().toPoint());
+    update();
+}
+
+void TQuSpeedButton::mouseMoveEvent(QMouseEvent *event)
+{
+    // While the button is held, Qt sends no leave event, so follow the pointer.
+    if (FMouseDown) {
+        const bool inside = rect().contains(event->position().toPoint());
+        if (inside != FDownInside || inside != FMouseIn) {
+            FDownInside = inside;
+            FMouseIn = inside;
+            update();
+        }
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TQuSpeedButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !FMouseDown) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const bool clicked = FDownInside && rect().contains(event->position().toPoint());
+    FMouseDown = false;
+    FDownInside = false;
+    update();
+    if (clicked && isEnabled())
+        Click();
+}
+
+void TQuSpeedButton::enterEvent(QEnterEvent *event)
+{
+    FMouseIn = true;
+    if (isEnabled())
+        setCursor(Qt::PointingHandCursor);
+    update();
+    QWidget::enterEvent(event);
+}
+
+void TQuSpeedButton::leaveEvent(QEvent *event)
+{
+    FMouseIn = false;
+    unsetCursor();
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void TQuSpeedButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled())
+            unsetCursor();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+namespace {
+
+// A one-pixel outline on columns left to right - 1 and rows top to bottom - 1.
+void Outline(QPainter &p, int left, int top, int right, int bottom, const QColor &color)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(color);
+    p.drawRect(left, top, right - left - 1, bottom - top - 1);
+}
+
+// A horizontal line on row y from x1 up to but not including x2, in the pen.
+void Line(QPainter &p, int y, int x1, int x2)
+{
+    if (x2 > x1)
+        p.drawLine(x1, y, x2 - 1, y);
+}
+
+} // namespace
+
+QRect TQuSpeedButton::PaintOpaque(QPainter &p, QColor &textColor) const
+{
+    const int w = width();
+    const int h = height();
+    FillGradient(p, 0, 0, w, h, FFrameColorTop, FFrameColorBottom);
+    FillGradient(p, 1, 1, w - 1, h - 2, FClientColorTop, FClientColorBottom);
+    Outline(p, 1, 1, w - 1, h - 1, Qt::white);
+    QRect r(QPoint(1, 1), QPoint(w - 2, h - 2));
+
+    if (Hot()) {
+        if (FRoundCorner) {
+            p.setPen(FFrameColorTop);
+            Line(p, 1, 2, w - 2);
+            FillGradient(p, 1, 2, w - 1, h - 3, FFrameColorTop, FFrameColorBottom);
+            Line(p, h - 2, 2, w - 2);
+        } else {
+            FillGradient(p, 1, 1, w - 1, h - 1, FFrameColorTop, FFrameColorBottom);
+        }
+        FillGradient(p, 2, 2, w - 2, h - 3, FClientColorTop, FClientColorBottom);
+        Outline(p, 2, 2, w - 2, h - 2, Qt::white);
+        r = QRect(QPoint(2, 2), QPoint(w - 3, h - 3));
+    } else if (Pressed()) {
+        textColor = Qt::white;
+        if (FRoundCorner) {
+            p.setPen(FSelColorTop);
+            Line(p, 1, 2, w - 2);
+            FillGradient(p, 1, 2, w - 1, h - 3, FSelColorTop, FSelColorBottom);
+            p.setPen(FSelColorBottom);
+            Line(p, h - 2, 2, w - 2);
+            r = QRect(QPoint(1, 2), QPoint(w - 2, h - 4));
+        } else {
+            FillGradient(p, 1, 1, w - 1, h - 1, FSelColorTop, FSelColorBottom);
+            r = QRect(QPoint(1, 1), QPoint(w - 2, h - 2));
+        }
+    }
+    return r;
+}
+
+QRect TQuSpeedButton::PaintTransparent(QPainter &p, QColor &textColor) const
+{
+    const int w = width();
+    const int h = height();
+    if (Hot()) {
+        if (FRoundCorner) {
+            p.setPen(FFrameColorTop);
+            Line(p, 0, 1, w - 1);
+            FillGradient(p, 0, 1, w, h - 2, FFrameColorTop, FFrameColorBottom);
+            Line(p, h - 1, 1, w - 1);
+        } else {
+            FillGradient(p, 0, 0, w, h, FFrameColorTop, FFrameColorBottom);
+        }
+        FillGradient(p, 1, 1, w - 1, h - 2, FClientColorTop, FClientColorBottom);
+        Outline(p, 1, 1, w - 1, h - 1, Qt::white);
+        return QRect(QPoint(1, 1), QPoint(w - 2, h - 2));
+    }
+    if (Pressed()) {
+        textColor = Qt::white;
+        if (FRoundCorner) {
+            p.setPen(FSelColorTop);
+            Line(p, 0, 1, w - 1);
+            FillGradient(p, 0, 1, w, h - 2, FSelColorTop, FSelColorBottom);
+            p.setPen(FSelColorBottom);
+            Line(p, h - 1, 1, w - 1);
+            return QRect(QPoint(0, 1), QPoint(w - 1, h - 3));
+        }
+        FillGradient(p, 0, 0, w, h, FSelColorTop, FSelColorBottom);
+    }
+    return rect();
+}
+
+void TQuSpeedButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QRect r = rect();
+    if (OnDraw) {
+        OnDraw(this, p, FMouseDown, FMouseIn, FStatusDown, r);
+        return;
+    }
+    p.setFont(font());
+    QColor textColor = FFontColor;
+    r = FTrans ? PaintTransparent(p, textColor) : PaintOpaque(p, textColor);
+    if (OnDrawText) {
+        OnDrawText(this, p, FMouseDown, FMouseIn, FStatusDown, r);
+        return;
+    }
+    if (!isEnabled())
+        textColor = palette().color(QPalette::Disabled, QPalette::Text);
+    p.setPen(textColor);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, FCaption);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QPainter;
+class QWidget;
+
+// Repaints a standard control in the colours of the current scheme without
+// changing how it behaves: the control paints itself first, then the frame,
+// arrow square, box, tick, circle or dot of its kind is painted over it. One
+// object serves one control; controls of other kinds pass through untouched.
+// Stands in for taking over the control's window procedure.
+class TSkinedObj : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class TKind
+    {
+        None,
+        RichEdit,
+        Memo,
+        Edit,
+        ComboBox,
+        CheckBox,
+        RadioButton,
+    };
+
+    // background: the owning window's background bitmap, which must outlive
+    // this object; form: the window whose client coordinates it is painted in.
+    TSkinedObj(const QImage *background, QWidget *form, QWidget *control);
+    ~TSkinedObj() override;
+
+    static TKind KindOf(const QWidget *control);
+    TKind Kind() const { return FKind; }
+    QWidget *Control() const { return FControl; }
+    bool MouseIn() const { return FMouseIn; }
+
+    // The control's position in the form's client coordinates.
+    void ControlOffset(int &x, int &y) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void PaintOver(QPainter &p);
+    void MemoProc(QPainter &p);
+    void ComboBoxProc(QPainter &p);
+    void EditProc(QPainter &p);
+    void RichEditProc();
+    void CheckBoxProc(QPainter &p);
+    void RadioButtonProc(QPainter &p);
+
+    const QImage *FBackground;
+    QPointer<QWidget> FForm;
+    QPointer<QWidget> FControl;
+    TKind FKind;
+    bool FMouseIn = false;
+};
+
+// Three strokes of a tick, three pixels thick, in the painter's pen.
+void DrawTick(QPainter &painter, int x, int y);
+
+// Draws a line as the platform's line primitive does: every pixel from
+// `from` up to but not including `to`.
+void DrawLineExcludingEnd(QPainter &painter, QPoint from, QPoint to);
+
+// Attaches a skin object to the form's control and all its descendants but
+// those in `except` (and their descendants); DetachSkins frees them last
+// first, which gives the controls their own look back.
+void AttachSkins(QList<TSkinedObj *> &list, const QImage *background, QWidget *form,
+                 const QList<QWidget *> &except = {});
+void DetachSkins(QList<TSkinedObj *> &list);
