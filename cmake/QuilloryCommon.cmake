@@ -18,7 +18,8 @@ target_compile_definitions(quillory_common INTERFACE
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_NO_FOREACH
     QT_USE_QSTRINGBUILDER
-    QUILLORY_VERSION="${PROJECT_VERSION}")
+    QUILLORY_VERSION="${PROJECT_VERSION}"
+    QUILLORY_HOMEPAGE="${PROJECT_HOMEPAGE_URL}")
 
 # A fuzzing build instruments every target for coverage and checks memory.
 if(QUILLORY_BUILD_FUZZ)

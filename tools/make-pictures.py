@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the two pictures of our own: the flag of automatic detection
-(resources/flags/AUTO.png, 16 x 11) and the swap picture (resources/swap.png,
-14 x 14, transparent background). The country flags come from Debian's
+"""Draws the pictures of our own: the flag of automatic detection
+(resources/flags/AUTO.png, 16 x 11), the swap picture (resources/swap.png,
+14 x 14, transparent background) and the program icon (resources/quillory.png). The country flags come from Debian's
 famfamfam-flag-png (see resources/flags/README)."""
 import struct
 import zlib
@@ -58,6 +58,26 @@ def swap_picture():
     png("resources/swap.png", rows, alpha=True)
 
 
+def program_icon():
+    # A speech bubble in the blue of the default scheme with a white "Q".
+    size = 32
+    rows = [[(0, 0, 0, 0)] * size for _ in range(size)]
+    for y in range(size):
+        for x in range(size):
+            inside = (x - 15.5) ** 2 / 15.0 ** 2 + (y - 13.5) ** 2 / 12.5 ** 2 <= 1.0
+            tail = 18 <= y <= 30 and 6 <= x <= 12 and x - 6 <= (30 - y) * 0.5
+            if inside or tail:
+                shade = 150 + y * 2
+                rows[y][x] = (40, 90, min(255, shade), 255)
+    for y in range(size):
+        for x in range(size):
+            r = ((x - 15.5) ** 2 + (y - 13.5) ** 2) ** 0.5
+            if 5.0 <= r <= 7.5 or (17 <= x <= 22 and 17 <= y <= 22 and abs((x - 17) - (y - 17)) <= 1):
+                rows[y][x] = (255, 255, 255, 255)
+    png("resources/quillory.png", rows, alpha=True)
+
+
 if __name__ == "__main__":
     auto_flag()
     swap_picture()
+    program_icon()

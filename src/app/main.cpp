@@ -1,15 +1,23 @@
+#include "Fonts.h"
 #include "FmTrans.h"
+#include "QuitSignals.h"
+#include "Settings.h"
 
 #include <QApplication>
-
-using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Quillory"_s);
-    QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
-    TFmTrans window;
-    window.show();
+    QApplication::setApplicationName(ProductName);
+    QApplication::setApplicationVersion(ProductVersion);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setFont(QFont(LoadProgramFont(), 8));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillory.png")));
+
+    TFmTrans window(argc > 1);
+    TQuitSignals quitSignals;
+    QObject::connect(&quitSignals, &TQuitSignals::QuitRequested, &window, &TFmTrans::mniQuit1Click);
+    if (window.ShowMainForm())
+        window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,131 @@
+#include "LanguagePicker.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+
+void TLangList::SetLanguages(const QList<TLangRec> &langs)
+{
+    FLangs = langs;
+    FFlags.clear();
+    for (const TLangRec &lang : FLangs)
+        FFlags.append(lang.Flag.isEmpty() ? QPixmap() : QPixmap(lang.Flag));
+}
+
+QPixmap TLangList::Flag(qsizetype index) const
+{
+    return index >= 0 && index < FFlags.size() ? FFlags.at(index) : QPixmap();
+}
+
+void cbbSrcDrawItem(QPainter &painter, const TLangList &langs, int index, bool selected, const QRect &rect,
+                    const QPalette &palette)
+{
+    const QColor back = selected ? palette.color(QPalette::Highlight) : QColor(Qt::white);
+    painter.fillRect(rect, back);
+    if (index < 0 || index >= langs.Size())
+        return;
+    const QPixmap flag = langs.Flag(index);
+    if (!flag.isNull())
+        painter.drawPixmap(rect.left() + 1, rect.top() + 2, flag);
+    QRect text = rect;
+    text.setLeft(rect.left() + flag.width() + 3);
+    painter.save();
+    painter.setClipRect(text);
+    painter.setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, langs.At(index).Name);
+    painter.restore();
+}
+
+namespace {
+
+class TLangItemDelegate : public QStyledItemDelegate
+{
+public:
+    TLangItemDelegate(const TLangComboBox *combo)
+        : QStyledItemDelegate(const_cast<TLangComboBox *>(combo))
+        , FCombo(combo)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!FCombo->Languages())
+            return;
+        cbbSrcDrawItem(*painter, *FCombo->Languages(), index.row(), option.state & QStyle::State_Selected,
+                       option.rect, option.palette);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return QSize(option.rect.width(), TLangComboBox::ItemHeight);
+    }
+
+private:
+    const TLangComboBox *FCombo;
+};
+
+} // namespace
+
+TLangComboBox::TLangComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setItemDelegate(new TLangItemDelegate(this));
+    setFrame(false);
+    setMaxVisibleItems(20);
+}
+
+void TLangComboBox::SetLanguages(const TLangList *langs)
+{
+    FLangs = langs;
+    clear();
+    if (!langs)
+        return;
+    for (qsizetype i = 0; i < langs->Size(); ++i)
+        addItem(QString());
+}
+
+void TLangComboBox::paintEvent(QPaintEvent *)
+{
+    // The frame and arrow as the style has them, the current entry as the list draws it.
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (!FLangs)
+        return;
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect item(field.left(), field.top() + (field.height() - ItemHeight) / 2, field.width(), ItemHeight);
+    cbbSrcDrawItem(painter, *FLangs, currentIndex(), hasFocus(), item, palette());
+}
+
+bool cbbSrcKeyPress(int key, const QString &text)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_F4:
+        return true;
+    default:
+        return text.isEmpty() && key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter;
+    }
+}
+
+void TLangComboBox::keyPressEvent(QKeyEvent *event)
+{
+    if (!cbbSrcKeyPress(event->key(), event->text())) {
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}

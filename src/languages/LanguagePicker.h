@@ -1,0 +1,58 @@
+#pragma once
+
+#include "LanguageCatalogue.h"
+
+#include <QComboBox>
+#include <QHash>
+#include <QPixmap>
+
+class QPainter;
+
+// The catalogue with its flag pictures, as the pickers draw it.
+class TLangList
+{
+public:
+    void SetLanguages(const QList<TLangRec> &langs);
+    const QList<TLangRec> &Languages() const { return FLangs; }
+    qsizetype Size() const { return FLangs.size(); }
+    const TLangRec &At(qsizetype index) const { return FLangs.at(index); }
+    // The flag picture of an entry; a null pixmap when it has none.
+    QPixmap Flag(qsizetype index) const;
+
+private:
+    QList<TLangRec> FLangs;
+    QList<QPixmap> FFlags;
+};
+
+// Draws entry index of the catalogue into rect: the highlight colour when
+// selected, white otherwise; the flag at (1, 2) from the rect's corner and the
+// name flag width + 3 further right.
+void cbbSrcDrawItem(QPainter &painter, const TLangList &langs, int index, bool selected, const QRect &rect,
+                    const QPalette &palette);
+
+// A language picker: one item per catalogue entry, each 15 pixels high and
+// drawn as its flag and name. Typing into it does nothing; the mouse and the
+// arrow keys change it.
+class TLangComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ItemHeight = 15;
+
+    explicit TLangComboBox(QWidget *parent = nullptr);
+
+    // Fills the picker with one empty item per entry.
+    void SetLanguages(const TLangList *langs);
+    const TLangList *Languages() const { return FLangs; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    const TLangList *FLangs = nullptr;
+};
+
+// Whether a key typed into a picker is let through: only navigation keys.
+bool cbbSrcKeyPress(int key, const QString &text);

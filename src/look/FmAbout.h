@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+
+class QLabel;
+class TQuSpeedButton;
+
+// The About box: product name and version, and the credit of the interface
+// translation when there is one. Borderless, painted with the scheme's
+// background, moved by dragging its surface, closed by OK or Enter.
+class TFmAbout : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFmAbout(QWidget *parent = nullptr);
+
+    // The title: the About word, a blank, the product name, a blank, the version.
+    void ComposeTitle();
+    void SetAboutWord(const QString &word);
+    void SetCredit(const QString &credit);
+    void RebuildBackground();
+
+    QLabel *lblAbout = nullptr;
+    QLabel *lblThanks = nullptr;
+    TQuSpeedButton *btnOk = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormMouseDown(QMouseEvent *event);
+    void btnOkClick();
+
+    QImage FBackground;
+    QString FAboutWord;
+    QPoint FDragOffset;
+    bool FDragging = false;
+};

@@ -1,0 +1,120 @@
+#include "PaneTools.h"
+
+#include "WebBrowserWithUI.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+QPixmap DrawGlyph(TPaneCommand command, const QColor &ink)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(ink, 1.3);
+    p.setPen(pen);
+    const QColor paper(255, 255, 255);
+    switch (command) {
+    case TPaneCommand::Clear: // a sheet with a cross
+        p.setBrush(paper);
+        p.drawRect(QRectF(2.5, 1.5, 9, 12));
+        p.drawLine(QPointF(8, 9), QPointF(14, 15));
+        p.drawLine(QPointF(14, 9), QPointF(8, 15));
+        break;
+    case TPaneCommand::Open: // a folder
+        p.setBrush(QColor(240, 210, 120));
+        p.drawPolygon(QPolygonF({{1.5, 4.5}, {6, 4.5}, {7.5, 6}, {14.5, 6}, {14.5, 13.5}, {1.5, 13.5}}));
+        break;
+    case TPaneCommand::Save: // a disk
+        p.setBrush(QColor(120, 150, 200));
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        p.setBrush(paper);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.drawRect(QRectF(3.5, 9.5, 9, 5));
+        break;
+    case TPaneCommand::Copy: // two sheets
+        p.setBrush(paper);
+        p.drawRect(QRectF(1.5, 1.5, 8, 10));
+        p.drawRect(QRectF(6.5, 4.5, 8, 10));
+        break;
+    case TPaneCommand::Cut: // scissors
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(2, 10, 4, 4));
+        p.drawEllipse(QRectF(10, 10, 4, 4));
+        p.drawLine(QPointF(5.5, 10.5), QPointF(11, 1.5));
+        p.drawLine(QPointF(10.5, 10.5), QPointF(5, 1.5));
+        break;
+    case TPaneCommand::Paste: // a clipboard with a sheet
+        p.setBrush(QColor(200, 160, 100));
+        p.drawRect(QRectF(1.5, 2.5, 10, 12));
+        p.setBrush(paper);
+        p.drawRect(QRectF(6.5, 6.5, 8, 8));
+        break;
+    case TPaneCommand::Undo:
+    case TPaneCommand::Redo: { // a curved arrow
+        QPainterPath path;
+        path.moveTo(3, 7);
+        path.cubicTo(6, 2, 14, 3, 13, 11);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({{1, 4}, {6, 9}, {1, 10}}));
+        if (command == TPaneCommand::Redo) {
+            p.end();
+            return QPixmap::fromImage(pixmap.toImage().mirrored(true, false));
+        }
+        break;
+    }
+    case TPaneCommand::Print: // a printer
+        p.setBrush(paper);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(QColor(170, 170, 170));
+        p.drawRect(QRectF(1.5, 6.5, 13, 6));
+        p.setBrush(paper);
+        p.drawRect(QRectF(4.5, 10.5, 7, 4));
+        break;
+    }
+    return pixmap;
+}
+
+} // namespace
+
+QIcon PaneCommandGlyph(TPaneCommand command)
+{
+    QIcon icon;
+    icon.addPixmap(DrawGlyph(command, QColor(50, 70, 100)), QIcon::Normal);
+    icon.addPixmap(DrawGlyph(command, QColor(170, 170, 170)), QIcon::Disabled);
+    return icon;
+}
+
+TPaneToolState PaneToolState(const TQuWebBrowser &pane)
+{
+    TPaneToolState s;
+    s.Clear = pane.HasText();
+    s.Save = s.Clear;
+    s.Copy = pane.CanCopy();
+    s.Cut = s.Copy;
+    s.Paste = pane.CanPaste();
+    s.Undo = pane.CanUndo();
+    s.Redo = pane.CanRedo();
+    s.Print = s.Clear;
+    return s;
+}
+
+TPaneMenuState PaneMenuState(const TQuWebBrowser &pane)
+{
+    TPaneMenuState s;
+    s.Redo = pane.CanRedo();
+    s.Undo = pane.CanUndo();
+    s.Cut = pane.CanCut();
+    s.Copy = pane.CanCopy();
+    s.Paste = pane.CanPaste();
+    s.Clear = !pane.GetText().isEmpty();
+    s.SelectAll = !pane.GetText().isEmpty();
+    s.Print = !pane.GetText().isEmpty();
+    s.Save = !pane.GetText().isEmpty();
+    return s;
+}

@@ -1,0 +1,223 @@
+#include "WebBrowserWithUI.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString BlankTitle = u"New Document"_s;
+
+} // namespace
+
+TQuWebBrowser::TQuWebBrowser(QWidget *parent)
+    : QWidget(parent)
+    , FEditor(new QTextEdit(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FEditor);
+    FEditor->setFrameShape(QFrame::NoFrame);
+    FEditor->setAcceptRichText(false);
+    FEditor->setReadOnly(true);
+    FEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    FEditor->installEventFilter(this);
+    FEditor->viewport()->installEventFilter(this);
+    setFocusProxy(FEditor);
+    connect(FEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (FPopupMenu)
+            FPopupMenu->popup(FEditor->viewport()->mapToGlobal(pos));
+    });
+}
+
+TQuWebBrowser::~TQuWebBrowser() = default;
+
+void TQuWebBrowser::InitDocument()
+{
+    ClearDocument();
+    FHasDocument = true;
+    SetDesignMode(true);
+}
+
+void TQuWebBrowser::ClearDocument()
+{
+    FEditor->clear();
+    FEditor->document()->setMetaInformation(QTextDocument::DocumentTitle, BlankTitle);
+}
+
+void TQuWebBrowser::SetText(const QString &text)
+{
+    ClearDocument();
+    FEditor->setPlainText(text);
+    FEditor->document()->setMetaInformation(QTextDocument::DocumentTitle, BlankTitle);
+}
+
+QString TQuWebBrowser::GetText() const
+{
+    return FEditor->toPlainText();
+}
+
+bool TQuWebBrowser::HasText() const
+{
+    return !FEditor->document()->isEmpty();
+}
+
+QString TQuWebBrowser::GetHTML() const
+{
+    if (!FHasDocument)
+        return {};
+    // The body as the editor writes it, in the frame of the blank template.
+    const QString html = FEditor->document()->toHtml();
+    const qsizetype bodyTag = html.indexOf(u"<body"_s);
+    const qsizetype bodyStart = bodyTag < 0 ? -1 : html.indexOf(u'>', bodyTag);
+    const qsizetype bodyEnd = html.lastIndexOf(u"</body>"_s);
+    const QString body = bodyStart >= 0 && bodyEnd > bodyStart ? html.mid(bodyStart + 1, bodyEnd - bodyStart - 1)
+                                                               : QString();
+    const QString title = FEditor->document()->metaInformation(QTextDocument::DocumentTitle).toHtmlEscaped();
+    return u"<HTML><HEAD><TITLE>"_s + title + u"</TITLE></HEAD>\r\n<BODY>"_s + body + u"</BODY></HTML>"_s;
+}
+
+void TQuWebBrowser::CopyDocumentFrom(const TQuWebBrowser *source)
+{
+    ClearDocument();
+    if (!source || !source->FHasDocument)
+        return;
+    FEditor->setDocument(source->FEditor->document()->clone(FEditor));
+}
+
+void TQuWebBrowser::InsertLineBreak()
+{
+    QTextCursor cursor = FEditor->textCursor();
+    cursor.insertText(QString(QChar::LineSeparator));
+    FEditor->setTextCursor(cursor);
+}
+
+void TQuWebBrowser::SetDesignMode(bool editable)
+{
+    if (editable == FDesignMode)
+        return;
+    FDesignMode = editable;
+    FEditor->setReadOnly(!editable);
+}
+
+void TQuWebBrowser::Copy()
+{
+    FEditor->copy();
+}
+
+void TQuWebBrowser::Cut()
+{
+    FEditor->cut();
+}
+
+void TQuWebBrowser::Paste()
+{
+    FEditor->paste();
+}
+
+void TQuWebBrowser::SelectAll()
+{
+    FEditor->selectAll();
+}
+
+void TQuWebBrowser::Undo()
+{
+    FEditor->undo();
+}
+
+void TQuWebBrowser::Redo()
+{
+    FEditor->redo();
+}
+
+void TQuWebBrowser::Print()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, window());
+    if (dialog.exec() == QDialog::Accepted)
+        FEditor->document()->print(&printer);
+}
+
+bool TQuWebBrowser::CanUndo() const
+{
+    return FDesignMode && FEditor->document()->isUndoAvailable();
+}
+
+bool TQuWebBrowser::CanRedo() const
+{
+    return FDesignMode && FEditor->document()->isRedoAvailable();
+}
+
+bool TQuWebBrowser::CanCut() const
+{
+    return FDesignMode && FEditor->textCursor().hasSelection();
+}
+
+bool TQuWebBrowser::CanCopy() const
+{
+    return FEditor->textCursor().hasSelection();
+}
+
+bool TQuWebBrowser::CanPaste() const
+{
+    return FDesignMode && FEditor->canPaste();
+}
+
+bool TQuWebBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == FEditor && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !FEditor->isReadOnly()) {
+            Q_EMIT EnterPressed();
+            return true;
+        }
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDropEvent *>(event);
+        if (drag->mimeData()->hasUrls()) {
+            // Files: ours to take when drops are on, nobody's otherwise.
+            if (FEnableDrop)
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!drop->mimeData()->hasUrls())
+            break;
+        if (FEnableDrop) {
+            drop->acceptProposedAction();
+            for (const QUrl &url : drop->mimeData()->urls()) {
+                if (url.isLocalFile()) {
+                    if (OnDropFile)
+                        OnDropFile(this, url.toLocalFile());
+                    break;
+                }
+            }
+        } else {
+            drop->ignore();
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

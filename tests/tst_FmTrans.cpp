@@ -1,0 +1,590 @@
+#include "FmAbout.h"
+#include "FmTrans.h"
+#include "Fonts.h"
+#include "LanguageData.h"
+#include "QuPanel.h"
+#include "QuSpeedButton.h"
+#include "Registry.h"
+#include "Settings.h"
+#include "SkinColors.h"
+#include "TestService.h"
+#include "TranslationEngine.h"
+#include "WebBrowserWithUI.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+// The main window on the offscreen platform, with a throw-away settings
+// folder and the loopback translation service.
+class TestFmTrans : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStartOnEmptyStore();
+    void storedSettings_data();
+    void storedSettings();
+    void settingsSavedAtExit();
+    void pages();
+    void translate();
+    void translateRefusals_data();
+    void translateRefusals();
+    void busyCommandRefusesAnother();
+    void copyBack();
+    void swapLanguages();
+    void enterInsertsLineBreak();
+    void idleEnabling();
+    void paneMenus();
+    void layout_data();
+    void layout();
+    void resizeClampPerAxis();
+    void titleDoubleClick();
+    void aboutTitle();
+    void sectionApplied();
+    void schemes();
+
+private:
+    std::unique_ptr<TFmTrans> NewWindow();
+    int LangIndex(const TFmTrans &window, const QString &code) const;
+    void WriteSetting(const QString &name, int value);
+
+    std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<TTestService> FService;
+};
+
+void TestFmTrans::initTestCase()
+{
+    qputenv("LANG", "C");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    QApplication::setFont(QFont(LoadProgramFont(), 8));
+}
+
+void TestFmTrans::init()
+{
+    FConfig = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig->path()));
+    FService = std::make_unique<TTestService>();
+    qputenv("QUILLORY_SERVICE", FService->Address().toUtf8());
+    qputenv("QUILLORY_TIMEOUT_MS", "5000");
+    SelectSkin(SkinBlue);
+}
+
+void TestFmTrans::cleanup()
+{
+    FService.reset();
+    FConfig.reset();
+}
+
+std::unique_ptr<TFmTrans> TestFmTrans::NewWindow()
+{
+    return std::make_unique<TFmTrans>();
+}
+
+int TestFmTrans::LangIndex(const TFmTrans &window, const QString &code) const
+{
+    for (qsizetype i = 0; i < window.Langs().Size(); ++i)
+        if (window.Langs().At(i).Code == code)
+            return int(i);
+    return -1;
+}
+
+void TestFmTrans::WriteSetting(const QString &name, int value)
+{
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+    reg.WriteInteger(name, value);
+}
+
+void TestFmTrans::firstStartOnEmptyStore()
+{
+    auto w = NewWindow();
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false)); // the key exists after start
+    QVERIFY(!w->chkWatch->isChecked());
+    QVERIFY(!w->chkAutoCopy->isChecked());
+    QVERIFY(w->rbCol->isChecked());
+    QVERIFY(!w->rbRow->isChecked());
+    QVERIFY(w->chkReplace->isChecked());
+    QVERIFY(!w->chkComment->isChecked());
+    QVERIFY(!w->chkBackup->isChecked());
+    QVERIFY(w->mniBlue1->isChecked());
+    QCOMPARE(CurrentSkinIndex(), int(SkinBlue));
+    QVERIFY(!w->chkMin->isChecked());
+    QCOMPARE(w->edtHotkeyShow->text(), u"None"_s);
+    QCOMPARE(w->edtHotkeyTrans->text(), u"None"_s);
+    QVERIFY(w->chkTextMode->isChecked());
+    for (auto *picker : {w->cbbSrc, w->cbbDst, w->cbbSrc2, w->cbbDst2})
+        QCOMPARE(picker->currentIndex(), 0);
+    QCOMPARE(w->cbbSrc->count(), 53);
+    QCOMPARE(w->lblCap->text(), u"Quillory5.3"_s);
+    QVERIFY(w->btnText->StatusDown());
+    QVERIFY(w->ShowMainForm());
+    QVERIFY(!TFmTrans(true).ShowMainForm());
+    QCOMPARE(w->quwbSrc->GetHTML().left(6), u"<HTML>"_s);
+    QVERIFY(w->quwbSrc->GetHTML().contains(u"<TITLE>New Document</TITLE>"_s));
+}
+
+void TestFmTrans::storedSettings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("value");
+    QTest::newRow("Skin 7 is Blue") << u"Skin"_s << 7;
+    QTest::newRow("Skin 3 is Green") << u"Skin"_s << 3;
+    QTest::newRow("TransCol 0") << u"TransCol"_s << 0;
+    QTest::newRow("AsComment 1") << u"AsComment"_s << 1;
+    QTest::newRow("LastSrc past the catalogue") << u"LastSrc"_s << 999;
+}
+
+void TestFmTrans::storedSettings()
+{
+    QFETCH(QString, name);
+    QFETCH(int, value);
+    WriteSetting(name, value);
+    auto w = NewWindow();
+    if (name == u"Skin"_s) {
+        QCOMPARE(w->mniGreen1->isChecked(), value == 3);
+        QCOMPARE(w->mniBlue1->isChecked(), value != 3);
+        QCOMPARE(CurrentSkinIndex(), value == 3 ? 3 : 0);
+        w.reset();
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+        QCOMPARE(reg.ReadInteger(u"Skin"_s), value == 3 ? 3 : 0);
+    } else if (name == u"TransCol"_s) {
+        QVERIFY(w->rbRow->isChecked());
+        QVERIFY(!w->rbCol->isChecked());
+    } else if (name == u"AsComment"_s) {
+        QVERIFY(w->chkComment->isChecked());
+        QVERIFY(!w->chkReplace->isChecked());
+    } else {
+        QCOMPARE(w->cbbSrc->currentIndex(), -1);
+        QCOMPARE(w->cbbSrc2->currentIndex(), -1);
+        w->quwbSrc->SetText(u"Hello"_s);
+        w->cbbDst->setCurrentIndex(2);
+        w->RunTextTranslation();
+        QVERIFY(FService->Requests().isEmpty());
+    }
+}
+
+void TestFmTrans::settingsSavedAtExit()
+{
+    {
+        auto w = NewWindow();
+        w->chkAutoCopy->setChecked(true);
+        w->mniPink1->trigger();
+        w->chkMin->setChecked(true);
+        w->chkTextMode->setChecked(false);
+        w->btnSave->Click(); // the options are stored by Save
+    }
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QCOMPARE(reg.ReadBool(u"CopyBack"_s), true);
+    QCOMPARE(reg.ReadInteger(u"Skin"_s), 1);
+    QCOMPARE(reg.ReadBool(u"MinClose"_s), true);
+    QCOMPARE(reg.ReadBool(u"HtmlToText"_s), false);
+    QCOMPARE(reg.ReadString(u"HotKeyShow"_s), u"None"_s);
+    QCOMPARE(reg.ReadBool(u"TransCol"_s), true);
+
+    auto again = NewWindow();
+    QVERIFY(again->chkAutoCopy->isChecked());
+    QVERIFY(again->mniPink1->isChecked());
+    QVERIFY(again->chkMin->isChecked());
+}
+
+void TestFmTrans::pages()
+{
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QTest::mouseClick(w->btnExcel, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(w->qupnlExcel->isVisible());
+    QVERIFY(!w->qupnlText->isVisible());
+    QVERIFY(!w->qupnlTool->isVisible());
+    QVERIFY(w->btnExcel->StatusDown());
+    QVERIFY(!w->btnText->StatusDown());
+    QCOMPARE(w->qupnlExcel->pos(), QPoint(10, 65));
+
+    // Showing the Options page reloads the stored options, dropping unsaved changes.
+    w->chkMin->setChecked(true);
+    QTest::mouseClick(w->btnOption, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(w->qupnlOption->isVisible());
+    QVERIFY(!w->qupnlExcel->isVisible());
+    QVERIFY(w->btnOption->StatusDown());
+    QVERIFY(!w->btnExcel->StatusDown());
+    QVERIFY(!w->chkMin->isChecked());
+
+    QTest::mouseClick(w->btnText, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(w->qupnlText->isVisible());
+    QVERIFY(w->qupnlTool->isVisible());
+    QVERIFY(!w->btnOption->StatusDown());
+
+    // Controls whose commands are not built take no input.
+    QVERIFY(!w->btnTrans2->isEnabled());
+    QVERIFY(!w->edtHotkeyShow->isEnabled());
+    QVERIFY(!w->btnOpenSrc->isEnabled());
+    QVERIFY(!w->mniOpenSrc->isEnabled());
+}
+
+void TestFmTrans::translate()
+{
+    auto w = NewWindow();
+    const int en = LangIndex(*w, u"en"_s);
+    const int de = LangIndex(*w, u"de"_s);
+    w->cbbSrc->setCurrentIndex(en);
+    w->cbbDst->setCurrentIndex(de);
+    w->quwbSrc->SetText(u"Good morning\nsee you"_s);
+
+    // While the request waits, the destination shows the wait text and the
+    // title blinks.
+    FService->SetMode(TTestService::TMode::Slow);
+    FService->SetSlowMs(500);
+    QString during;
+    bool busy = false;
+    QList<QColor> blink;
+    QTimer::singleShot(150, this, [&] {
+        during = w->quwbDst->GetText();
+        busy = w->Busy() && !w->btnTrans->isEnabled();
+        for (int i = 0; i < 3; ++i) {
+            w->tmrOfficeTimer();
+            blink.append(w->lblCap->palette().color(QPalette::WindowText));
+        }
+    });
+    w->btnTrans->Click();
+    QCOMPARE(during, u"Please wait for translation..."_s);
+    QVERIFY(busy);
+    QCOMPARE(blink, (QList<QColor>{Qt::red, Qt::red, CurrentSkin().CaptionText}));
+
+    QCOMPARE(w->quwbDst->GetText(), u"GOOD MORNING\nSEE YOU\n"_s);
+    QCOMPARE(FService->RequestTexts(), QStringList{u"Good morning\r\nsee you\r\n"_s});
+    QCOMPARE(FService->Requests().first().Sl, u"en"_s);
+    QCOMPARE(FService->Requests().first().Tl, u"de"_s);
+    QVERIFY(!w->Busy());
+    QVERIFY(w->btnTrans->isEnabled());
+    QVERIFY(!w->btnTrans->StatusDown());
+
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QCOMPARE(reg.ReadInteger(u"LastSrc"_s), en);
+    QCOMPARE(reg.ReadInteger(u"LastDst"_s), de);
+
+    // The next start selects them on both pages.
+    w.reset();
+    auto again = NewWindow();
+    QCOMPARE(again->cbbSrc2->currentIndex(), en);
+    QCOMPARE(again->cbbDst2->currentIndex(), de);
+}
+
+void TestFmTrans::translateRefusals_data()
+{
+    QTest::addColumn<int>("dst");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("destination 0") << 0 << u"Hello"_s << false;
+    QTest::newRow("empty source") << 5 << u" \n\t "_s << true;
+}
+
+void TestFmTrans::translateRefusals()
+{
+    QFETCH(int, dst);
+    QFETCH(QString, source);
+    QFETCH(bool, stored);
+    auto w = NewWindow();
+    w->quwbDst->SetText(u"kept"_s);
+    w->quwbSrc->SetText(source);
+    w->cbbSrc->setCurrentIndex(1);
+    w->cbbDst->setCurrentIndex(dst);
+    w->RunTextTranslation();
+    QVERIFY(FService->Requests().isEmpty());
+    QCOMPARE(w->quwbDst->GetText(), u"kept"_s);
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QCOMPARE(reg.ValueExists(u"LastDst"_s), stored);
+}
+
+void TestFmTrans::busyCommandRefusesAnother()
+{
+    auto w = NewWindow();
+    w->cbbSrc->setCurrentIndex(0);
+    w->cbbDst->setCurrentIndex(LangIndex(*w, u"fr"_s));
+    w->quwbSrc->SetText(u"one"_s);
+    FService->SetMode(TTestService::TMode::Slow);
+    FService->SetSlowMs(400);
+    QTimer::singleShot(100, this, [&] {
+        w->btnTrans->Click();
+        w->RunTextTranslation();
+    });
+    w->btnTrans->Click();
+    QCOMPARE(FService->Requests().size(), 1);
+    QCOMPARE(w->quwbDst->GetText(), u"ONE\n"_s);
+}
+
+void TestFmTrans::copyBack()
+{
+    auto w = NewWindow();
+    w->cbbDst->setCurrentIndex(LangIndex(*w, u"es"_s));
+    w->quwbSrc->SetText(u"copy me"_s);
+    QGuiApplication::clipboard()->setText(u"before"_s);
+    w->RunTextTranslation();
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
+    w->chkAutoCopy->setChecked(true);
+    w->RunTextTranslation();
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"COPY ME\r\n"_s);
+}
+
+void TestFmTrans::swapLanguages()
+{
+    auto w = NewWindow();
+    w->cbbSrc->setCurrentIndex(0);
+    w->cbbDst->setCurrentIndex(3);
+    w->btnSwap->Click();
+    QCOMPARE(w->cbbSrc->currentIndex(), 0); // automatic detection never moves to the destination
+    QCOMPARE(w->cbbDst->currentIndex(), 3);
+    QVERIFY(!w->btnSwap->StatusDown());
+    w->cbbSrc->setCurrentIndex(5);
+    w->cbbDst->setCurrentIndex(0);
+    w->btnSwap->Click();
+    QCOMPARE(w->cbbSrc->currentIndex(), 0);
+    QCOMPARE(w->cbbDst->currentIndex(), 5);
+    // Typing into a picker does nothing.
+    QTest::keyClicks(w->cbbDst, u"zz"_s);
+    QCOMPARE(w->cbbDst->currentIndex(), 5);
+}
+
+void TestFmTrans::enterInsertsLineBreak()
+{
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QTextEdit *editor = w->quwbSrc->Editor();
+    editor->setFocus();
+    QTest::keyClicks(editor, u"ab"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, u"cd"_s);
+    QCOMPARE(editor->document()->blockCount(), 1); // a line break, not a new paragraph
+    QVERIFY(editor->document()->toRawText().contains(QChar::LineSeparator));
+    QCOMPARE(w->quwbSrc->GetText(), u"ab\ncd"_s);
+}
+
+// Runs the event loop as the program does, waiting when there is nothing to
+// do, so the idle update runs; QTest::qWait never waits in the loop.
+static void RunEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TestFmTrans::idleEnabling()
+{
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    RunEventLoop(50);
+    for (QToolButton *b : {w->btnClearSrc, w->btnPrintSrc, w->btnClearDst, w->btnPrintDst, w->btnCopySrc,
+                           w->btnCutDst, w->btnUndoSrc})
+        QVERIFY(!b->isEnabled());
+    w->quwbDst->SetText(u"text"_s);
+    RunEventLoop(50);
+    QVERIFY(w->btnClearDst->isEnabled());
+    QVERIFY(w->btnPrintDst->isEnabled());
+    QVERIFY(!w->btnCopyDst->isEnabled());
+    w->quwbDst->SelectAll();
+    RunEventLoop(50);
+    QVERIFY(w->btnCopyDst->isEnabled());
+    QVERIFY(w->btnCutDst->isEnabled()); // the Cut button follows Copy
+    QVERIFY(!w->btnClearSrc->isEnabled());
+
+    w->btnClearDst->click();
+    QVERIFY(w->quwbDst->GetText().isEmpty());
+    RunEventLoop(50);
+    QVERIFY(!w->btnClearDst->isEnabled());
+}
+
+void TestFmTrans::paneMenus()
+{
+    auto w = NewWindow();
+    w->quwbDst->SetText(u"read only here"_s);
+    w->quwbDst->SelectAll();
+    Q_EMIT w->pmDst->aboutToShow();
+    QVERIFY(w->mniCopyDst->isEnabled());
+    QVERIFY(w->mniCutDst->isEnabled());
+    QVERIFY(w->mniSelectAllDst->isEnabled());
+    QVERIFY(w->mniClearDst->isEnabled());
+    Q_EMIT w->pmSrc->aboutToShow();
+    QVERIFY(!w->mniClearSrc->isEnabled());
+    QVERIFY(!w->mniPrintSrc->isEnabled());
+
+    // The menu's Clear is the tool button's.
+    w->mniClearDst->trigger();
+    QVERIFY(w->quwbDst->GetText().isEmpty());
+}
+
+void TestFmTrans::layout_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("pane");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("checks");
+    QTest::addColumn<int>("toolWidth");
+    QTest::newRow("414 x 516") << QSize(414, 516) << QSize(393, 197) << 202 << 429 << 0;
+    QTest::newRow("677 x 600") << QSize(677, 600) << QSize(656, 239) << 244 << 513 << 243;
+}
+
+void TestFmTrans::layout()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, pane);
+    QFETCH(int, row);
+    QFETCH(int, checks);
+    QFETCH(int, toolWidth);
+    auto w = NewWindow();
+    w->resize(size);
+    w->FormResize();
+    QCOMPARE(w->qupnlText->geometry(), QRect(10, 65, size.width() - 20, size.height() - 66));
+    QCOMPARE(w->qupnlSrc->size(), pane);
+    QCOMPARE(w->qupnlDst->size(), pane);
+    QCOMPARE(w->cbbSrc->y(), row);
+    QCOMPARE(w->btnPrintDst->y(), row);
+    QCOMPARE(w->chkWatch->y(), checks);
+    QCOMPARE(w->chkAutoCopy->y(), checks);
+    QCOMPARE(w->qupnlTool->width(), toolWidth);
+    QCOMPARE(w->btnClose->x(), size.width() - 22);
+    QCOMPARE(w->btnMin->x(), size.width() - 54);
+    QCOMPARE(w->Background().size(), size);
+    if (size.width() >= 677) {
+        // Every tool button is inside its strip or page.
+        QVERIFY(w->btnPrintDst->geometry().right() < w->qupnlText->width());
+        QVERIFY(w->btnPrintSrc->geometry().right() < w->qupnlTool->width());
+    }
+}
+
+void TestFmTrans::resizeClampPerAxis()
+{
+    auto w = NewWindow();
+    w->setGeometry(100, 100, 500, 600);
+    const QPoint origin = w->mapToGlobal(QPoint());
+
+    // The left edge dragged far right: the width stops at 414, the right edge stays.
+    w->FormMouseMove(QPoint(1, 100), origin + QPoint(1, 100));
+    QCOMPARE(w->ResizeZone(), TResizeZone::rzLeft);
+    QCOMPARE(w->cursor().shape(), Qt::SizeHorCursor);
+    w->FormMouseDown(Qt::LeftButton, QPoint(1, 100), origin + QPoint(1, 100));
+    QVERIFY(w->Resizing());
+    w->FormMouseMove(QPoint(301, 100), origin + QPoint(301, 100));
+    QCOMPARE(w->geometry(), QRect(186, 100, 414, 600));
+    w->FormMouseUp();
+    QVERIFY(!w->Resizing());
+
+    // The bottom-right corner: each axis held on its own.
+    w->FormMouseMove(QPoint(412, 597), w->mapToGlobal(QPoint(412, 597)));
+    QCOMPARE(w->ResizeZone(), TResizeZone::rzBottomRight);
+    const QPoint start = w->mapToGlobal(QPoint(412, 597));
+    w->FormMouseDown(Qt::LeftButton, QPoint(412, 597), start);
+    w->FormMouseMove(QPoint(), start + QPoint(-50, 40));
+    QCOMPARE(w->geometry(), QRect(186, 100, 414, 640));
+    w->FormMouseUp();
+
+    // Away from the edges the cursor is the arrow and a press moves the window.
+    w->FormMouseMove(QPoint(4, 100), w->mapToGlobal(QPoint(4, 100)));
+    QCOMPARE(w->ResizeZone(), TResizeZone::rzNone);
+    QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestFmTrans::titleDoubleClick()
+{
+    auto w = NewWindow();
+    const QRect bounds(50, 60, 500, 600);
+    w->setGeometry(bounds);
+    w->FormDblClick(QPoint(100, 23));
+    QVERIFY(!w->Maximized());
+    w->FormDblClick(QPoint(100, 22));
+    QVERIFY(w->Maximized());
+    QCOMPARE(w->geometry(), w->screen()->availableGeometry());
+    // While maximised a press neither moves nor resizes, and the cursor stays.
+    w->FormMouseMove(QPoint(1, 100), w->mapToGlobal(QPoint(1, 100)));
+    QCOMPARE(w->ResizeZone(), TResizeZone::rzNone);
+    w->FormDblClick(QPoint(100, 5));
+    QVERIFY(!w->Maximized());
+    QCOMPARE(w->geometry(), bounds);
+}
+
+void TestFmTrans::aboutTitle()
+{
+    auto w = NewWindow();
+    QCOMPARE(w->FmAbout->lblAbout->text(), u"About Quillory 5.3"_s);
+    QCOMPARE(w->FmAbout->btnOk->Caption(), u"OK"_s);
+    w->ApplyLanguageSection(TLanguageSection({u"LBL_ABOUT=Über"_s, u"BTN_OK=Gut"_s}));
+    QCOMPARE(w->FmAbout->lblAbout->text(), u"Über Quillory 5.3"_s);
+    QCOMPARE(w->FmAbout->btnOk->Caption(), u"Gut"_s);
+    QVERIFY(w->TranslatorCredit().isEmpty());
+    w->ApplyLanguageSection(TLanguageSection({u"BTN_TEXT=T"_s}));
+    QCOMPARE(w->FmAbout->lblAbout->text(), u"Über Quillory 5.3"_s); // composed once, not appended
+
+    // Enter closes the box, Escape does not.
+    QTimer::singleShot(50, this, [&] {
+        QTest::keyClick(w->FmAbout, Qt::Key_Escape);
+        QVERIFY(w->FmAbout->isVisible());
+        QVERIFY(!w->mniAbout1->isEnabled());
+        QTest::keyClick(w->FmAbout, Qt::Key_Return);
+    });
+    w->mniAbout1Click();
+    QVERIFY(!w->FmAbout->isVisible());
+    QVERIFY(w->mniAbout1->isEnabled());
+}
+
+void TestFmTrans::sectionApplied()
+{
+    auto w = NewWindow();
+    w->ApplyLanguageSection(TLanguageSection({u"BTN_TRANS=Übersetzen"_s, u"BTN_SWAP=Tauschen"_s,
+                                              u"MENU_COPY=Kopieren"_s, u"MENU_LANG=Sprache"_s,
+                                              u"MSG_WAIT=Warten..."_s, u"Author=Anna"_s, u"LangName=Deutsch"_s,
+                                              u"LangCount=3"_s, u"LANG0=auto,Erkennen"_s, u"LANG1=en,Englisch"_s,
+                                              u"LANG2=de,Deutsch"_s}));
+    QCOMPARE(w->btnTrans->Caption(), u"Übersetzen"_s);
+    QCOMPARE(w->btnTrans2->Caption(), u"Übersetzen"_s);
+    QCOMPARE(w->btnSwap->toolTip(), u"Tauschen"_s);
+    QCOMPARE(w->btnSwap2->toolTip(), u"Swap translation language"_s);
+    QCOMPARE(w->mniCopySrc->text(), u"Kopieren"_s);
+    QCOMPARE(w->mniCopyDst->text(), u"Kopieren"_s);
+    QCOMPARE(w->btnCopyDst->toolTip(), u"Kopieren"_s);
+    QCOMPARE(w->btnCopySrc->toolTip(), u"Kopieren"_s);
+    QCOMPARE(w->mniLanguage1->title(), u"Sprache(Language)"_s);
+    QCOMPARE(w->WaitText(), u"Warten..."_s);
+    QCOMPARE(w->TranslatorCredit(), u"Language File [Deutsch] is translated by: \rAnna"_s);
+    QCOMPARE(w->cbbSrc->count(), 3);
+    QCOMPARE(w->cbbDst2->count(), 3);
+    QCOMPARE(w->Langs().At(2).Name, u"Deutsch"_s);
+    QCOMPARE(w->chkWatch->text(), u"Watch clipboard"_s); // not given: the design text stays
+}
+
+void TestFmTrans::schemes()
+{
+    auto w = NewWindow();
+    w->mniGreen1->trigger();
+    QCOMPARE(CurrentSkinIndex(), int(SkinGreen));
+    QCOMPARE(w->btnTrans->FrameColorBottom(), SkinTable(SkinGreen).ButtonColors.FrameBottom);
+    QCOMPARE(w->FmAbout->btnOk->SelColorTop(), SkinTable(SkinGreen).ButtonColors.SelTop);
+    QCOMPARE(w->Background().pixel(0, 0), SkinTable(SkinGreen).WindowBorder.rgb());
+    QCOMPARE(w->lblCap->palette().color(QPalette::WindowText), SkinTable(SkinGreen).CaptionText);
+    QVERIFY(w->mniGreen1->isChecked());
+    QVERIFY(!w->mniBlue1->isChecked());
+}
+
+QTEST_MAIN(TestFmTrans)
+#include "tst_FmTrans.moc"
