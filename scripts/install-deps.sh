@@ -16,6 +16,8 @@ packages=(
     xvfb xauth libfuzzer-14-dev clang
     # the launchers that read autostart entries, to test ours against them
     libglib2.0-bin dex systemd
+    # drives the real program on the test X server
+    xdotool
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Figures of the main window: cold start to a shown window (median of 15
+# starts), resident memory at idle, and the cost of the idle update. Runs on
+# the display it is given, or on a private Xvfb when there is none.
+# Usage: bench/bench_window.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+build=${1:-build}
+bench="$build/bench/bench_window"
+[ -x "$bench" ] || { echo "bench_window.sh: build first ($bench is missing)" >&2; exit 1; }
+
+xvfb_pid=
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$config"; }
+config=$(mktemp -d)
+trap cleanup EXIT
+export XDG_CONFIG_HOME="$config"
+export LANG=C
+if [ -z "${DISPLAY:-}" ]; then
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -n 1 "$display_file")"
+    rm -f "$display_file"
+fi
+
+"$bench" startup >/dev/null # warm the file cache once; the figures are the starts after it
+times=()
+for _ in $(seq 1 15); do
+    start=$(date +%s%N)
+    "$bench" startup | head -n 1 >/dev/null
+    end=$(date +%s%N)
+    times+=($(( (end - start) / 1000000 )))
+done
+median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 8p)
+echo "Start to a shown window ready for typing: median ${median} ms of 15 starts (limit 300 ms)"
+"$bench" memory
+QT_QPA_PLATFORM=offscreen "$bench" idle

@@ -1,0 +1,160 @@
+#include "LanguageCatalogue.h"
+#include "LanguageData.h"
+#include "Registry.h"
+#include "Settings.h"
+#include "TestService.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+// The real program on a real X server (the test command starts Xvfb), driven
+// from outside with xdotool as a person would: type, click, read the result.
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void typeTranslateAndCopyBack();
+    void hiddenStartAndOrderlyEnd();
+
+private:
+    QString Xdotool(const QStringList &args, int timeoutMs = 15000);
+    void StartQuillory(const QStringList &args);
+    int LangIndex(const QString &code) const;
+
+    std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<TTestService> FService;
+    std::unique_ptr<QProcess> FQuillory;
+};
+
+void TestDesktop::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs an X server (the test command starts one)");
+    if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+        QSKIP("needs xdotool");
+}
+
+void TestDesktop::init()
+{
+    FConfig = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig->path()));
+    FService = std::make_unique<TTestService>();
+}
+
+void TestDesktop::cleanup()
+{
+    if (FQuillory && FQuillory->state() != QProcess::NotRunning) {
+        FQuillory->kill();
+        FQuillory->waitForFinished(5000);
+    }
+    FQuillory.reset();
+    FService.reset();
+    FConfig.reset();
+}
+
+QString TestDesktop::Xdotool(const QStringList &args, int timeoutMs)
+{
+    QProcess x;
+    x.start(u"xdotool"_s, args);
+    x.waitForFinished(timeoutMs);
+    return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
+}
+
+void TestDesktop::StartQuillory(const QStringList &args)
+{
+    FQuillory = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, FConfig->path());
+    env.insert(u"QUILLORY_SERVICE"_s, FService->Address());
+    env.insert(u"LANG"_s, u"C"_s);
+    env.remove(u"LC_ALL"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    FQuillory->setProcessEnvironment(env);
+    FQuillory->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FQuillory->start(qEnvironmentVariable("QUILLORY_GUI"), args);
+    QVERIFY(FQuillory->waitForStarted());
+}
+
+int TestDesktop::LangIndex(const QString &code) const
+{
+    const QList<TLangRec> langs = FillCatalogue(TLanguageSection(*LoadLanguageData(u"0409"_s)));
+    for (qsizetype i = 0; i < langs.size(); ++i)
+        if (langs[i].Code == code)
+            return int(i);
+    return -1;
+}
+
+void TestDesktop::typeTranslateAndCopyBack()
+{
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+        reg.WriteInteger(u"LastSrc"_s, LangIndex(u"en"_s));
+        reg.WriteInteger(u"LastDst"_s, LangIndex(u"de"_s));
+        reg.WriteBool(u"CopyBack"_s, true);
+    }
+    StartQuillory({});
+    const QString window = Xdotool({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Quillory$"_s});
+    QVERIFY2(!window.isEmpty(), "the window did not appear");
+    const QString id = window.split(u'\n').first();
+
+    // Into the source pane, then the Translate button of the 414 x 516 window.
+    Xdotool({u"mousemove"_s, u"--window"_s, id, u"150"_s, u"150"_s});
+    Xdotool({u"click"_s, u"1"_s});
+    Xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"hello world"_s});
+    Xdotool({u"mousemove"_s, u"--window"_s, id, u"360"_s, u"277"_s});
+    Xdotool({u"click"_s, u"1"_s});
+
+    QTRY_COMPARE_WITH_TIMEOUT(FService->RequestTexts(), QStringList{u"hello world\r\n"_s}, 10000);
+    QCOMPARE(FService->Requests().first().Sl, u"en"_s);
+    QCOMPARE(FService->Requests().first().Tl, u"de"_s);
+    // The result was copied back to the clipboard, from which we read it.
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), u"HELLO WORLD\r\n"_s, 10000);
+
+    ::kill(pid_t(FQuillory->processId()), SIGTERM);
+    QVERIFY(FQuillory->waitForFinished(10000));
+    QCOMPARE(FQuillory->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(FQuillory->exitCode(), 0);
+}
+
+// Started with an argument (as at login) the window stays hidden; SIGTERM
+// ends the program the orderly way, so its settings are saved.
+void TestDesktop::hiddenStartAndOrderlyEnd()
+{
+    StartQuillory({u"Start"_s});
+    QTest::qWait(1500);
+    QCOMPARE(FQuillory->state(), QProcess::Running);
+    QCOMPARE(Xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Quillory$"_s}, 3000), QString());
+
+    ::kill(pid_t(FQuillory->processId()), SIGTERM);
+    QVERIFY(FQuillory->waitForFinished(10000));
+    QCOMPARE(FQuillory->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(FQuillory->exitCode(), 0);
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QVERIFY(reg.ValueExists(u"Watch"_s));
+    QCOMPARE(reg.ReadInteger(u"Skin"_s), 0);
+}
+
+int main(int argc, char *argv[])
+{
+    // Without an X server the test has nothing to drive; it still starts.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_Desktop.moc"
