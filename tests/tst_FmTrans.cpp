@@ -58,6 +58,7 @@ private Q_SLOTS:
     void aboutTitle();
     void sectionApplied();
     void schemes();
+    void rightClickOpensMenu();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -584,6 +585,20 @@ void TestFmTrans::schemes()
     QCOMPARE(w->lblCap->palette().color(QPalette::WindowText), SkinTable(SkinGreen).CaptionText);
     QVERIFY(w->mniGreen1->isChecked());
     QVERIFY(!w->mniBlue1->isChecked());
+}
+
+void TestFmTrans::rightClickOpensMenu()
+{
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QTest::mouseClick(w->lblCap, Qt::RightButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(w->pmTrans->isVisible());
+    w->pmTrans->close();
+    w->btnMaxClick();
+    QTest::mouseClick(w.get(), Qt::RightButton, {}, QPoint(200, 30));
+    QTRY_VERIFY(w->pmTrans->isVisible()); // also while maximised
+    w->pmTrans->close();
 }
 
 QTEST_MAIN(TestFmTrans)
