@@ -16,6 +16,7 @@ private Q_SLOTS:
     void init();
     void translatesStandardInput();
     void translatesFiles();
+    void translatesRtfFiles();
     void badArguments_data();
     void badArguments();
     void failedRequests();
@@ -85,6 +86,16 @@ void TestCli::translatesFiles()
     const TRun run = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"fr"_s, one, two});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Out, QByteArray("FIRST\nSECOND\n"));
+}
+
+void TestCli::translatesRtfFiles()
+{
+    const TRun run = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s,
+                                                     QStringLiteral(QUILLORY_TEST_DATA) + u"/rtf/codepage.rtf"_s,
+                                                     QStringLiteral(QUILLORY_TEST_DATA) + u"/text/utf16be.txt"_s});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.Out), u"CAFÉ NAÏVE: 5 € AND “QUOTES”\nSECOND PARAGRAPH\nGRÜSSE\nZWEITE ZEILE 😀\n"_s);
+    QCOMPARE(FService->RequestTexts().first(), u"Café naïve: 5 € and “quotes”\r\nSecond paragraph\r\n"_s);
 }
 
 void TestCli::badArguments_data()

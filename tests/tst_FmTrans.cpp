@@ -1,3 +1,4 @@
+#include "FileDialogs.h"
 #include "FmAbout.h"
 #include "FmTrans.h"
 #include "Fonts.h"
@@ -13,6 +14,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +64,13 @@ private Q_SLOTS:
     void sectionApplied();
     void schemes();
     void rightClickOpensMenu();
+    void openFile();
+    void openCancelledOrUnreadable();
+    void dropFiles();
+    void saveFile_data();
+    void saveFile();
+    void saveFailureReported();
+    void saveTypeChangesExtension();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -238,8 +250,7 @@ void TestFmTrans::pages()
     // Controls whose commands are not built take no input.
     QVERIFY(!w->btnTrans2->isEnabled());
     QVERIFY(!w->edtHotkeyShow->isEnabled());
-    QVERIFY(!w->btnOpenSrc->isEnabled());
-    QVERIFY(!w->mniOpenSrc->isEnabled());
+    QVERIFY(w->btnOpenSrc->isEnabled());
 }
 
 void TestFmTrans::translate()
@@ -599,6 +610,219 @@ void TestFmTrans::rightClickOpensMenu()
     QTest::mouseClick(w.get(), Qt::RightButton, {}, QPoint(200, 30));
     QTRY_VERIFY(w->pmTrans->isVisible()); // also while maximised
     w->pmTrans->close();
+}
+
+namespace {
+
+// Answers the file dialogs as a person would, and notes what they were shown.
+class TFakeDialogs : public TFileDialogs
+{
+public:
+    QString Answer;
+    int AnswerFilter = 1;
+    QString ShownFolder;
+    int ShownFilter = 0;
+
+    QString GetOpenFileName(QWidget *, const QString &folder, const QStringList &, int &filterIndex) override
+    {
+        return Reply(folder, filterIndex);
+    }
+    QString GetSaveFileName(QWidget *, const QString &folder, const QStringList &, int &filterIndex) override
+    {
+        return Reply(folder, filterIndex);
+    }
+
+private:
+    QString Reply(const QString &folder, int &filterIndex)
+    {
+        ShownFolder = folder;
+        ShownFilter = filterIndex;
+        if (!Answer.isEmpty())
+            filterIndex = AnswerFilter;
+        return Answer;
+    }
+};
+
+QString Fixture(const QString &name)
+{
+    return QStringLiteral(QUILLORY_TEST_DATA) + u'/' + name;
+}
+
+// A drop as the window system delivers it: the drag enters, then drops.
+void DropOn(TQuWebBrowser *pane, const QMimeData &data)
+{
+    QWidget *target = pane->Editor()->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+} // namespace
+
+void TestFmTrans::openFile()
+{
+    auto w = NewWindow();
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    TFakeDialogs *fake = dialogs.get();
+    w->SetFileDialogs(std::move(dialogs));
+
+    // A folder with characters outside Latin-1 is remembered as it is.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Übersetzungen 日本/"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(Fixture(u"rtf/codepage.rtf"_s), folder + u"letter.rtf"_s));
+    fake->Answer = folder + u"letter.rtf"_s;
+    fake->AnswerFilter = 2;
+    w->btnOpenSrcClick();
+    QCOMPARE(fake->ShownFilter, 1);
+    QCOMPARE(w->quwbSrc->GetText(), u"Café naïve: 5 € and “quotes”\nSecond paragraph\n"_s);
+    QVERIFY(!w->HtmlSource());
+
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QCOMPARE(reg.ReadString(u"SrcDir"_s), folder);
+    QCOMPARE(reg.ReadInteger(u"SrcType"_s), 2);
+
+    // The next dialog starts there; the menu entry is the same command.
+    fake->Answer.clear();
+    w->mniOpenSrc->trigger();
+    QCOMPARE(fake->ShownFolder, folder);
+    QCOMPARE(fake->ShownFilter, 2);
+}
+
+void TestFmTrans::openCancelledOrUnreadable()
+{
+    auto w = NewWindow();
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    TFakeDialogs *fake = dialogs.get();
+    w->SetFileDialogs(std::move(dialogs));
+    QStringList errors;
+    SetErrorHook([&](const QString &text) { errors.append(text); });
+    const auto unhook = qScopeGuard([] { SetErrorHook({}); });
+
+    w->quwbSrc->SetText(u"kept"_s);
+    w->btnOpenSrcClick(); // cancelled
+    QCOMPARE(w->quwbSrc->GetText(), u"kept"_s);
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QVERIFY(!reg.ValueExists(u"SrcDir"_s));
+
+    // A file that cannot be read: the reason is shown, nothing remembered.
+    QTemporaryDir dir;
+    const QString locked = dir.filePath(u"locked.txt"_s);
+    QFile file(locked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("secret");
+    file.close();
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    if (QFile(locked).open(QIODevice::ReadOnly))
+        QSKIP("running with rights that read any file");
+    fake->Answer = locked;
+    w->btnOpenSrcClick();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().contains(u"locked.txt"_s));
+    QVERIFY(!reg.ValueExists(u"SrcDir"_s));
+}
+
+void TestFmTrans::dropFiles()
+{
+    auto w = NewWindow();
+    QTemporaryDir dir;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("file ") + name);
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir.filePath(u"a.txt"_s)), QUrl::fromLocalFile(dir.filePath(u"b.txt"_s)),
+                  QUrl::fromLocalFile(dir.filePath(u"c.txt"_s))});
+    DropOn(w->quwbSrc, data);
+    QCOMPARE(w->quwbSrc->GetText(), u"file a.txt\n"_s);
+
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(dir.path())});
+    DropOn(w->quwbSrc, folder);
+    QCOMPARE(w->quwbSrc->GetText(), u"file a.txt\n"_s);
+
+    // Nothing lands on the destination pane, and drops are not remembered.
+    DropOn(w->quwbDst, data);
+    QCOMPARE(w->quwbDst->GetText(), QString());
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QVERIFY(!reg.ValueExists(u"SrcDir"_s));
+}
+
+void TestFmTrans::saveFile_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("text") << 1;
+    QTest::newRow("HTML") << 2;
+}
+
+void TestFmTrans::saveFile()
+{
+    QFETCH(int, type);
+    auto w = NewWindow();
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    TFakeDialogs *fake = dialogs.get();
+    w->SetFileDialogs(std::move(dialogs));
+    QTemporaryDir dir;
+    fake->Answer = dir.filePath(u"result.txt"_s);
+    fake->AnswerFilter = type;
+    w->quwbDst->SetText(u"first line\nsecond line"_s);
+    w->btnSaveDst->click();
+
+    QFile saved(fake->Answer);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    if (type == 1) {
+        QCOMPARE(bytes, QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(
+                                                        u"first line\r\nsecond line\r\n"), 2 * 25));
+    } else {
+        QVERIFY(bytes.startsWith("\xFF\xFE<\0H\0T\0M\0L\0>\0"));
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                                (bytes.size() - 2) / 2);
+        QVERIFY(text.contains(u"first line"_s));
+        QVERIFY(text.endsWith(u"</HTML>\r\n"_s));
+    }
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QCOMPARE(reg.ReadString(u"DstDir"_s), dir.path() + u'/');
+    QCOMPARE(reg.ReadInteger(u"DstType"_s), type);
+
+    // Cancelling the next save changes nothing.
+    fake->Answer.clear();
+    w->mniSaveSrc->trigger();
+    QCOMPARE(fake->ShownFilter, type);
+    QCOMPARE(reg.ReadInteger(u"DstType"_s), type);
+}
+
+void TestFmTrans::saveFailureReported()
+{
+    auto w = NewWindow();
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    dialogs->Answer = u"/nonexistent-folder/out.txt"_s;
+    w->SetFileDialogs(std::move(dialogs));
+    QStringList errors;
+    SetErrorHook([&](const QString &text) { errors.append(text); });
+    const auto unhook = qScopeGuard([] { SetErrorHook({}); });
+    w->quwbSrc->SetText(u"x"_s);
+    w->SavePane(w->quwbSrc);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(u"No such file or directory"_s), qPrintable(errors.first()));
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QVERIFY(!reg.ValueExists(u"DstDir"_s));
+}
+
+void TestFmTrans::saveTypeChangesExtension()
+{
+    QFileDialog dialog;
+    dlgSaveTypeChange(&dialog, 2);
+    QCOMPARE(dialog.defaultSuffix(), u"htm"_s);
+    dlgSaveTypeChange(&dialog, 1);
+    QCOMPARE(dialog.defaultSuffix(), u"txt"_s);
 }
 
 QTEST_MAIN(TestFmTrans)

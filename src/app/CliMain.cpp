@@ -4,6 +4,7 @@
 #include "LanguageData.h"
 #include "ServiceSettings.h"
 #include "Settings.h"
+#include "SourceFile.h"
 #include "TranslationEngine.h"
 
 #include <QCommandLineParser>
@@ -156,15 +157,18 @@ int main(int argc, char *argv[])
             PrintError(u"cannot read standard input"_s);
             return ExitUsage;
         }
-        texts.append(QString::fromUtf8(in.readAll()));
+        texts.append(SourceTextFromBytes(in.readAll()));
     }
+    // Files are read as the source pane reads them: byte-order marks,
+    // encodings, RTF.
     for (const QString &name : files) {
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly)) {
-            PrintError(u"cannot read %1: %2"_s.arg(name, file.errorString()));
+        QString readError;
+        const auto text = ReadSourceText(name, &readError);
+        if (!text) {
+            PrintError(u"cannot read "_s + readError);
             return ExitUsage;
         }
-        texts.append(QString::fromUtf8(file.readAll()));
+        texts.append(*text);
     }
 
     TTranslationEngine engine;

@@ -1,6 +1,7 @@
 #include "FmTrans.h"
 
 #include "Clipboard.h"
+#include "FileDialogs.h"
 #include "FmAbout.h"
 #include "LanguageData.h"
 #include "PaneTools.h"
@@ -10,6 +11,7 @@
 #include "Settings.h"
 #include "SkinColors.h"
 #include "SkinnedControls.h"
+#include "SourceFile.h"
 #include "TranslationEngine.h"
 #include "WebBrowserWithUI.h"
 
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,6 +74,7 @@ void ReportSettingsError(const ERegistryException &error)
 TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , FEngine(new TTranslationEngine(this))
+    , FDialogs(std::make_unique<TQtFileDialogs>())
 {
     setWindowTitle(ProductName);
     setMinimumSize(MinClientWidth, MinClientHeight);
@@ -542,15 +546,12 @@ void TFmTrans::WirePaneCommands()
         connect(c.Undo, &QToolButton::clicked, pane, &TQuWebBrowser::Undo);
         connect(c.Redo, &QToolButton::clicked, pane, &TQuWebBrowser::Redo);
         connect(c.Print, &QToolButton::clicked, pane, &TQuWebBrowser::Print);
-        // Saving comes with the file commands; until then it takes no click.
-        c.Save->setEnabled(false);
-        c.Save->setProperty("quilloryUnavailable", true);
-        c.MSave->setEnabled(false);
+        connect(c.Save, &QToolButton::clicked, this, [this, pane] { SavePane(pane); });
 
         // The menu entries act through their pane's tool button.
         const std::pair<QAction *, QToolButton *> entries[] = {
-            {c.MClear, c.Clear}, {c.MCopy, c.Copy}, {c.MCut, c.Cut}, {c.MPaste, c.Paste},
-            {c.MUndo, c.Undo},   {c.MRedo, c.Redo}, {c.MPrint, c.Print}};
+            {c.MClear, c.Clear}, {c.MCopy, c.Copy}, {c.MCut, c.Cut},     {c.MPaste, c.Paste},
+            {c.MUndo, c.Undo},   {c.MRedo, c.Redo}, {c.MPrint, c.Print}, {c.MSave, c.Save}};
         for (const auto &[action, button] : entries)
             connect(action, &QAction::triggered, button, &QToolButton::click);
         connect(c.MSelectAll, &QAction::triggered, pane, &TQuWebBrowser::SelectAll);
@@ -566,12 +567,114 @@ void TFmTrans::WirePaneCommands()
             column.MClear->setEnabled(s.Clear);
             column.MSelectAll->setEnabled(s.SelectAll);
             column.MPrint->setEnabled(s.Print);
+            column.MSave->setEnabled(s.Save);
         });
     }
-    // Opening files comes with the file commands.
-    btnOpenSrc->setEnabled(false);
-    btnOpenSrc->setProperty("quilloryUnavailable", true);
-    mniOpenSrc->setEnabled(false);
+    connect(btnOpenSrc, &QToolButton::clicked, this, &TFmTrans::btnOpenSrcClick);
+    connect(mniOpenSrc, &QAction::triggered, btnOpenSrc, &QToolButton::click);
+    quwbSrc->OnDropFile = [this](TQuWebBrowser *sender, const QString &file) { quwbSrcDropFile(sender, file); };
+}
+
+// ---------------------------------------------------------------- files
+
+namespace {
+
+const QStringList OpenFilters = {u"Text File (*.txt)"_s, u"Rich Text Format (*.wri *.rtf)"_s,
+                                 u"HTML File (*.htm *.html)"_s, u"All Files (*)"_s};
+const QStringList SaveFilters = {u"Text File (*.txt)"_s, u"HTML File (*.htm *.html)"_s};
+
+// The remembered folder and filter of a dialog, when the key has them.
+void ReadDialogMemory(const QString &dirName, const QString &typeName, QString &folder, int &filterIndex)
+{
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!reg.OpenKey(SettingsKeyPath, false))
+        return;
+    if (SettingExists(reg, dirName))
+        folder = reg.ReadString(dirName);
+    if (SettingExists(reg, typeName))
+        filterIndex = reg.ReadInteger(typeName);
+}
+
+void WriteDialogMemory(const QString &dirName, const QString &typeName, const QString &fileName, int filterIndex)
+{
+    try {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        if (reg.OpenKey(SettingsKeyPath, true)) {
+            reg.WriteString(dirName, FolderOf(fileName));
+            reg.WriteInteger(typeName, filterIndex);
+        }
+    } catch (const ERegistryException &error) {
+        ReportSettingsError(error);
+    }
+}
+
+} // namespace
+
+void TFmTrans::SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs)
+{
+    FDialogs = std::move(dialogs);
+}
+
+void TFmTrans::btnOpenSrcClick()
+{
+    QString folder;
+    int filterIndex = 1;
+    ReadDialogMemory(u"SrcDir"_s, u"SrcType"_s, folder, filterIndex);
+    const QString fileName = FDialogs->GetOpenFileName(this, folder, OpenFilters, filterIndex);
+    if (fileName.isEmpty())
+        return;
+    if (!LoadSourceFile(fileName))
+        return;
+    WriteDialogMemory(u"SrcDir"_s, u"SrcType"_s, fileName, filterIndex);
+}
+
+bool TFmTrans::LoadSourceFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isDir())
+        return false;
+    // HTML files become documents of their own once the pane has an HTML
+    // view; until then they are loaded as plain text like any other file.
+    FHtmlSource = false;
+    QString error;
+    const auto text = ReadSourceText(fileName, &error);
+    if (!text) {
+        quwbSrc->SetText(QString());
+        ShowError(this, error);
+        return false;
+    }
+    quwbSrc->SetText(*text);
+    return true;
+}
+
+void TFmTrans::quwbSrcDropFile(TQuWebBrowser *, const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isDir())
+        return;
+    // A dropped file that cannot be read changes nothing and says nothing.
+    FHtmlSource = false;
+    if (const auto text = ReadSourceText(fileName))
+        quwbSrc->SetText(*text);
+}
+
+void TFmTrans::SavePane(TQuWebBrowser *pane)
+{
+    QString folder;
+    int filterIndex = 1;
+    ReadDialogMemory(u"DstDir"_s, u"DstType"_s, folder, filterIndex);
+    const QString fileName = FDialogs->GetSaveFileName(this, folder, SaveFilters, filterIndex);
+    if (fileName.isEmpty())
+        return;
+    const QString content = filterIndex == 1 ? pane->GetText() : pane->GetHTML();
+    QString error;
+    if (!SaveTextFile(fileName, content, &error)) {
+        ShowError(this, error);
+        return;
+    }
+    WriteDialogMemory(u"DstDir"_s, u"DstType"_s, fileName, filterIndex);
 }
 
 // ---------------------------------------------------------------- commands

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -20,6 +21,7 @@ class QRadioButton;
 class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
+class TFileDialogs;
 class TFmAbout;
 class TLanguageSection;
 class TQuPaintPanel;
@@ -75,6 +77,14 @@ public:
     void AppIdle();
     void FormResize();
     void tmrOfficeTimer();
+    void btnOpenSrcClick();
+    // Puts a file in the source pane; false when it could not be read.
+    bool LoadSourceFile(const QString &fileName);
+    void quwbSrcDropFile(TQuWebBrowser *sender, const QString &fileName);
+    void SavePane(TQuWebBrowser *pane);
+    bool HtmlSource() const { return FHtmlSource; }
+    // The dialogs the file commands show; tests answer them.
+    void SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs);
 
     // Controls, named as the rest of the program knows them.
     QLabel *lblCap = nullptr;
@@ -155,6 +165,7 @@ private:
     void SelectLastLanguages();
 
     TTranslationEngine *FEngine = nullptr;
+    std::unique_ptr<TFileDialogs> FDialogs;
     TLangList FLangs;
     QList<TSkinedObj *> FSkins;
     QImage FBackground;

@@ -1,0 +1,136 @@
+#include "SourceFile.h"
+
+#include "AtomicFile.h"
+#include "RtfReader.h"
+#include "TextLines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString DecodeWindows1252(QByteArrayView bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = uchar(bytes[i]);
+        out[i] = QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
+{
+    QString out(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const auto a = uchar(bytes[2 * i]);
+        const auto b = uchar(bytes[2 * i + 1]);
+        out[i] = QChar(char16_t(bigEndian ? (a << 8 | b) : (b << 8 | a)));
+    }
+    return out;
+}
+
+} // namespace
+
+QString DecodeTextFile(const QByteArray &bytes)
+{
+    const QByteArrayView view(bytes);
+    if (view.startsWith("\xFF\xFE"))
+        return DecodeUtf16(view.sliced(2), false);
+    if (view.startsWith("\xFE\xFF"))
+        return DecodeUtf16(view.sliced(2), true);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(view.sliced(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(view);
+    if (!utf8.hasError())
+        return text;
+    return DecodeWindows1252(view);
+}
+
+bool IsHtmlFileName(const QString &fileName)
+{
+    const QString base = QFileInfo(fileName).fileName();
+    const qsizetype dot = base.lastIndexOf(u'.');
+    return dot >= 0 && base.mid(dot + 1).toUpper().contains(u"HTM"_s);
+}
+
+QString JoinLinesCrLf(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (QStringView line : SplitTextLines(text))
+        out.append(line).append(u"\r\n");
+    return out;
+}
+
+std::optional<QString> ReadSourceText(const QString &fileName, QString *error)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isDir()) {
+        if (error)
+            *error = u"%1: no such file"_s.arg(fileName);
+        return std::nullopt;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = u"%1: %2"_s.arg(fileName, file.errorString());
+        return std::nullopt;
+    }
+    return SourceTextFromBytes(file.readAll());
+}
+
+QString SourceTextFromBytes(const QByteArray &bytes)
+{
+    QString text = JoinLinesCrLf(DecodeTextFile(bytes));
+    if (IsRtf(text))
+        text = RtfToText(text);
+    return JoinLinesCrLf(text);
+}
+
+QByteArray EncodeSavedText(const QString &content)
+{
+    const QString lines = JoinLinesCrLf(content);
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + lines.size() * 2);
+    for (QChar c : lines) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+bool SaveTextFile(const QString &fileName, const QString &content, QString *error)
+{
+    // A replaced file keeps its permissions; a new one gets the usual ones.
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (QFileInfo::exists(fileName)) {
+        permissions = QFile::permissions(fileName);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const mode_t mode = 0666 & ~mask;
+        permissions |= (mode & S_IRGRP) ? QFileDevice::ReadGroup : QFileDevice::Permissions();
+        permissions |= (mode & S_IWGRP) ? QFileDevice::WriteGroup : QFileDevice::Permissions();
+        permissions |= (mode & S_IROTH) ? QFileDevice::ReadOther : QFileDevice::Permissions();
+        permissions |= (mode & S_IWOTH) ? QFileDevice::WriteOther : QFileDevice::Permissions();
+    }
+    return WriteFileAtomically(fileName, EncodeSavedText(content), permissions, error);
+}
+
+QString FolderOf(const QString &fileName)
+{
+    const qsizetype slash = fileName.lastIndexOf(u'/');
+    return slash < 0 ? QString() : fileName.left(slash + 1);
+}
