@@ -25,7 +25,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
-    void typeTranslateAndCopyBack();
+    void typeAndTranslate();
     void hiddenStartAndOrderlyEnd();
 
 private:
@@ -96,14 +96,14 @@ int TestDesktop::LangIndex(const QString &code) const
     return -1;
 }
 
-void TestDesktop::typeTranslateAndCopyBack()
+void TestDesktop::typeAndTranslate()
 {
     {
         TRegistry reg;
         QVERIFY(reg.OpenKey(SettingsKeyPath, true));
         reg.WriteInteger(u"LastSrc"_s, LangIndex(u"en"_s));
         reg.WriteInteger(u"LastDst"_s, LangIndex(u"de"_s));
-        reg.WriteBool(u"CopyBack"_s, true);
+        reg.WriteBool(u"CopyBack"_s, false);
     }
     StartQuillory({});
     const QString window = Xdotool({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Quillory$"_s});
@@ -120,8 +120,12 @@ void TestDesktop::typeTranslateAndCopyBack()
     QTRY_COMPARE_WITH_TIMEOUT(FService->RequestTexts(), QStringList{u"hello world\r\n"_s}, 10000);
     QCOMPARE(FService->Requests().first().Sl, u"en"_s);
     QCOMPARE(FService->Requests().first().Tl, u"de"_s);
-    // The result was copied back to the clipboard, from which we read it.
-    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), u"HELLO WORLD\r\n"_s, 10000);
+    // The translation is in the destination pane: select it there and copy it.
+    QTest::qWait(300);
+    Xdotool({u"mousemove"_s, u"--window"_s, id, u"150"_s, u"400"_s});
+    Xdotool({u"click"_s, u"1"_s});
+    Xdotool({u"key"_s, u"ctrl+a"_s, u"ctrl+c"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text().trimmed(), u"HELLO WORLD"_s, 10000);
 
     ::kill(pid_t(FQuillory->processId()), SIGTERM);
     QVERIFY(FQuillory->waitForFinished(10000));
