@@ -1,23 +1,13 @@
 #include "ContentDecoding.h"
+#include "TestService.h"
 
 #include <QTest>
-#include <zlib.h>
 
 namespace {
 
 QByteArray Compress(const QByteArray &data, int windowBits)
 {
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))) + 32, Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(qsizetype(zs.total_out));
-    deflateEnd(&zs);
-    return out;
+    return TTestService::Compress(data, windowBits, 9);
 }
 
 constexpr int Gzip = 15 + 16;

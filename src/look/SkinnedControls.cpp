@@ -180,16 +180,22 @@ void TSkinedObj::ComboBoxProc(QPainter &p)
     p.drawPolygon(arrow, 3);
 }
 
-void TSkinedObj::CheckBoxProc(QPainter &p)
+void TSkinedObj::PaintBackdrop(QPainter &p)
 {
-    const TSkinColors &skin = CurrentSkin();
-    const auto *box = static_cast<QCheckBox *>(FControl.data());
-    const int h = FControl->height();
+    // The window background as it is behind the control, over the native drawing.
     p.setFont(FControl->font());
     int ox, oy;
     ControlOffset(ox, oy);
     if (FBackground)
         p.drawImage(-ox, -oy, *FBackground);
+}
+
+void TSkinedObj::CheckBoxProc(QPainter &p)
+{
+    const TSkinColors &skin = CurrentSkin();
+    const auto *box = static_cast<QCheckBox *>(FControl.data());
+    const int h = FControl->height();
+    PaintBackdrop(p);
     // The box: columns 0 to 12, rows 2 to h - 3.
     p.setPen(skin.CheckFrame);
     p.setBrush(Qt::white);
@@ -211,11 +217,7 @@ void TSkinedObj::RadioButtonProc(QPainter &p)
     const TSkinColors &skin = CurrentSkin();
     const auto *radio = static_cast<QRadioButton *>(FControl.data());
     const int h = FControl->height();
-    p.setFont(FControl->font());
-    int ox, oy;
-    ControlOffset(ox, oy);
-    if (FBackground)
-        p.drawImage(-ox, -oy, *FBackground);
+    PaintBackdrop(p);
     // The circle fills the square of columns 0 to 10 and rows 3 to h - 4.
     const QRect c(0, 3, 11, h - 6);
     p.setPen(skin.RadioFrame);

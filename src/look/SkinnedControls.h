@@ -47,6 +47,7 @@ protected:
 
 private:
     void PaintOver(QPainter &p);
+    void PaintBackdrop(QPainter &p);
     void MemoProc(QPainter &p);
     void ComboBoxProc(QPainter &p);
     void EditProc(QPainter &p);

@@ -1,28 +1,13 @@
 #include "RtfReader.h"
 
+#include "SourceFile.h"
+
 #include <QList>
 #include <QStringDecoder>
 
 #include <algorithm>
 
 namespace {
-
-// Windows-1252 above 0x7F; the five unassigned bytes keep their C1 code.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString DecodeCp1252(const QByteArray &bytes)
-{
-    QString out;
-    out.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto b = uchar(ch);
-        out += QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b));
-    }
-    return out;
-}
 
 // Destinations whose text is not part of the body.
 bool IsSkippedDestination(const QByteArray &word)
@@ -110,12 +95,12 @@ private:
             return;
         QString text;
         if (FCodePage == 1252 || FCodePage == 0) {
-            text = DecodeCp1252(FBytes);
+            text = DecodeWindows1252(FBytes);
         } else {
             QStringDecoder decoder(QByteArray("windows-" + QByteArray::number(FCodePage)).constData());
             if (!decoder.isValid())
                 decoder = QStringDecoder(QByteArray("CP" + QByteArray::number(FCodePage)).constData());
-            text = decoder.isValid() ? decoder.decode(FBytes) : DecodeCp1252(FBytes);
+            text = decoder.isValid() ? decoder.decode(FBytes) : DecodeWindows1252(FBytes);
         }
         FBytes.clear();
         if (!FState.Skip)

@@ -23,10 +23,10 @@ struct TTestService::TState
 
 namespace {
 
-QByteArray Compress(const QByteArray &data, int windowBits)
+QByteArray Deflate(const QByteArray &data, int windowBits, int level)
 {
     z_stream zs{};
-    deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&zs, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))) + 32, Qt::Uninitialized);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     zs.avail_in = uInt(data.size());
@@ -148,9 +148,9 @@ private:
         using M = TTestService::TMode;
         switch (mode) {
         case M::Normal: socket->write(Response(200, "OK", body)); break;
-        case M::Gzip: socket->write(Response(200, "OK", Compress(body, 15 + 16), {"Content-Encoding: gzip"})); break;
-        case M::RawDeflate: socket->write(Response(200, "OK", Compress(body, -15), {"Content-Encoding: deflate"})); break;
-        case M::ZlibDeflate: socket->write(Response(200, "OK", Compress(body, 15), {"Content-Encoding: deflate"})); break;
+        case M::Gzip: socket->write(Response(200, "OK", TTestService::Compress(body, 15 + 16), {"Content-Encoding: gzip"})); break;
+        case M::RawDeflate: socket->write(Response(200, "OK", TTestService::Compress(body, -15), {"Content-Encoding: deflate"})); break;
+        case M::ZlibDeflate: socket->write(Response(200, "OK", TTestService::Compress(body, 15), {"Content-Encoding: deflate"})); break;
         case M::EmptyBody: socket->write(Response(200, "OK", {})); break;
         case M::NotFound: socket->write(Response(404, "Not Found", "not here")); break;
         case M::ServerError: socket->write(Response(500, "Internal Server Error", body)); break;
@@ -296,6 +296,11 @@ QByteArray TTestService::EscapeForReply(const QString &text)
         }
     }
     return out;
+}
+
+QByteArray TTestService::Compress(const QByteArray &data, int windowBits, int level)
+{
+    return Deflate(data, windowBits, level);
 }
 
 QByteArray TTestService::ReplyBody(const QString &translation, const QString &original)

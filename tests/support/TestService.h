@@ -63,6 +63,8 @@ public:
     // A string escaped the way the service escapes it in a reply.
     static QByteArray EscapeForReply(const QString &text);
     static QByteArray ReplyBody(const QString &translation, const QString &original);
+    // data deflated with zlib's window bits: 15 + 16 gzip, 15 zlib-wrapped, -15 raw.
+    static QByteArray Compress(const QByteArray &data, int windowBits, int level = 1);
 
 private:
     friend class TTestServiceWorker;
