@@ -709,19 +709,12 @@ void TestFmTrans::openCancelledOrUnreadable()
     QVERIFY(!reg.ValueExists(u"SrcDir"_s));
 
     // A file that cannot be read: the reason is shown, nothing remembered.
-    QTemporaryDir dir;
-    const QString locked = dir.filePath(u"locked.txt"_s);
-    QFile file(locked);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("secret");
-    file.close();
-    QFile::setPermissions(locked, QFileDevice::Permissions());
-    if (QFile(locked).open(QIODevice::ReadOnly))
-        QSKIP("running with rights that read any file");
-    fake->Answer = locked;
+    // This one opens but fails on reading, even for root.
+    fake->Answer = u"/proc/self/mem"_s;
     w->btnOpenSrcClick();
     QCOMPARE(errors.size(), 1);
-    QVERIFY(errors.first().contains(u"locked.txt"_s));
+    QVERIFY2(errors.first().startsWith(u"/proc/self/mem: "_s), qPrintable(errors.first()));
+    QCOMPARE(w->quwbSrc->GetText(), QString());
     QVERIFY(!reg.ValueExists(u"SrcDir"_s));
 }
 

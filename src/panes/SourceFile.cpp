@@ -88,7 +88,13 @@ std::optional<QString> ReadSourceText(const QString &fileName, QString *error)
             *error = u"%1: %2"_s.arg(fileName, file.errorString());
         return std::nullopt;
     }
-    return SourceTextFromBytes(file.readAll());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = u"%1: %2"_s.arg(fileName, file.errorString());
+        return std::nullopt;
+    }
+    return SourceTextFromBytes(bytes);
 }
 
 QString SourceTextFromBytes(const QByteArray &bytes)
