@@ -17,8 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template<typename F>
-double MedianMs(int runs, F &&work)
+template<typename F> double MedianMs(int runs, F &&work)
 {
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -45,7 +44,7 @@ int main(int argc, char *argv[])
     });
     std::printf("Language data: load, unscramble, choose the last section and fill its catalogue "
                 "(%lld entries): median %.3f ms (limit 5 ms)\n",
-                static_cast<long long>(entries), load);
+        static_cast<long long>(entries), load);
 
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
@@ -67,6 +66,6 @@ int main(int argc, char *argv[])
     });
     std::printf("Settings on a store of 200 values: read (open key, read) median %.3f ms, "
                 "write (open key, write) median %.3f ms (limit 2 ms each)\n",
-                read, write);
+        read, write);
     return 0;
 }

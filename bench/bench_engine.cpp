@@ -24,7 +24,7 @@ namespace {
 
 double ThreadCpuMs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
@@ -43,8 +43,8 @@ public:
             QByteArray::fromPercentEncoding(url.mid(start, url.indexOf(u"&sl="_s) - start).toLatin1()));
         return TTestService::ReplyBody(TTestService::PseudoTranslate(text), text);
     }
-    void Disconnect() noexcept override {}
-    void SetTimeoutMs(int) override {}
+    void Disconnect() noexcept override { }
+    void SetTimeoutMs(int) override { }
     QString LastError() const override { return {}; }
     int Requests = 0;
     double CpuMs = 0; // spent answering, which is not the engine's
@@ -53,7 +53,7 @@ public:
 QString Words(QRandomGenerator &rng, qsizetype length)
 {
     static const QList<QString> words = {u"the"_s, u"translation"_s, u"of"_s, u"a"_s, u"long"_s,
-                                          u"paragraph"_s, u"über"_s, u"naïve"_s, u"text"_s};
+        u"paragraph"_s, u"über"_s, u"naïve"_s, u"text"_s};
     QString text;
     while (text.size() < length)
         text += words[rng.bounded(qsizetype(words.size()))] + u' ';
@@ -106,14 +106,15 @@ int main(int argc, char *argv[])
         const double cpu = ThreadCpuMs() - cpu0 - counter->CpuMs;
 
         const double ref0 = ThreadCpuMs();
-        const TReferenceRun reference = ReferenceTranslateLongPiece(engine, line, &TTestService::PseudoTranslate);
+        const TReferenceRun reference =
+            ReferenceTranslateLongPiece(engine, line, &TTestService::PseudoTranslate);
         const double refCpu = ThreadCpuMs() - ref0;
 
         const bool same = counter->Requests == reference.Requests.size() && result == reference.Result;
         std::printf("TranslateLongPiece, 200 KB line: %d requests (step by step: %lld, %s), "
                     "engine CPU %.1f ms (limit 100 ms); step-by-step measuring %.1f ms\n",
-                    counter->Requests, static_cast<long long>(reference.Requests.size()),
-                    same ? "same requests and result" : "DIFFERENT", cpu, refCpu);
+            counter->Requests, static_cast<long long>(reference.Requests.size()),
+            same ? "same requests and result" : "DIFFERENT", cpu, refCpu);
     }
 
     // 2. 1 MB of mixed text against the loopback service.
@@ -137,9 +138,10 @@ int main(int argc, char *argv[])
         const bool same = service.RequestTexts() == reference.Requests && result == reference.Result;
         std::printf("TranslateText, %lld characters of mixed text: %d requests (step by step: %lld, %s), "
                     "%d failed; engine thread CPU %.1f ms (limit 1000 ms), wall %lld ms\n",
-                    static_cast<long long>(text.size()), engine.RequestCount(),
-                    static_cast<long long>(reference.Requests.size()), same ? "same requests and result" : "DIFFERENT",
-                    engine.FailedCount(), cpu, static_cast<long long>(wallMs));
+            static_cast<long long>(text.size()), engine.RequestCount(),
+            static_cast<long long>(reference.Requests.size()),
+            same ? "same requests and result" : "DIFFERENT", engine.FailedCount(), cpu,
+            static_cast<long long>(wallMs));
     }
     return 0;
 }

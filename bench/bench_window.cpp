@@ -25,7 +25,8 @@ namespace {
 
 QString Filler(qsizetype size)
 {
-    const QString sentence = u"The quick brown fox jumps over the lazy dog. Съешь же ещё этих булок. 我能吞下玻璃。\n"_s;
+    const QString sentence =
+        u"The quick brown fox jumps over the lazy dog. Съешь же ещё этих булок. 我能吞下玻璃。\n"_s;
     QString text;
     while (text.size() < size)
         text += sentence;
@@ -76,7 +77,7 @@ int main(int argc, char *argv[])
         for (int i = 0; i < passes; ++i)
             window.AppIdle();
         std::printf("Idle update with 1 MB of text in each pane: %.3f ms per pass (limit 5 ms)\n",
-                    double(timer.nsecsElapsed()) / 1e6 / passes);
+            double(timer.nsecsElapsed()) / 1e6 / passes);
         return 0;
     }
 
@@ -93,8 +94,8 @@ int main(int argc, char *argv[])
             std::_Exit(0);
         }
         QTimer::singleShot(1000, qApp, [] {
-            std::printf("Resident memory at idle, 10 KB of text in each pane: %ld KB (limit 60 MB)\n",
-                        ResidentKb());
+            std::printf(
+                "Resident memory at idle, 10 KB of text in each pane: %ld KB (limit 60 MB)\n", ResidentKb());
             std::fflush(stdout);
             std::_Exit(0);
         });

@@ -35,7 +35,7 @@ private:
         QByteArray Err;
     };
     TRun Run(const QStringList &args, const QByteArray &input = {},
-             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
     QStringList ServiceArgs() const { return {u"--service"_s, FService->Address()}; }
 
     std::unique_ptr<TTestService> FService;
@@ -53,8 +53,8 @@ TestCli::TRun TestCli::Run(const QStringList &args, const QByteArray &input, con
     process.closeWriteChannel();
     // The service runs on a thread of its own, so blocking here is fine.
     process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 void TestCli::init()
@@ -65,12 +65,12 @@ void TestCli::init()
 
 void TestCli::translatesStandardInput()
 {
-    const TRun run = Run(ServiceArgs() + QStringList{u"--from"_s, u"auto"_s, u"--to"_s, u"de"_s},
-                         "Hello\r\nworld\nüber\n");
+    const TRun run = Run(
+        ServiceArgs() + QStringList {u"--from"_s, u"auto"_s, u"--to"_s, u"de"_s}, "Hello\r\nworld\nüber\n");
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Out, QByteArray("HELLO\nWORLD\nÜBER\n"));
     QCOMPARE(run.Err, QByteArray());
-    QCOMPARE(FService->RequestTexts(), QStringList{u"Hello\r\nworld\r\nüber\r\n"_s});
+    QCOMPARE(FService->RequestTexts(), QStringList {u"Hello\r\nworld\r\nüber\r\n"_s});
     QCOMPARE(FService->Requests().first().Sl, u"auto"_s);
 }
 
@@ -83,18 +83,20 @@ void TestCli::translatesFiles()
     QVERIFY(f2.open(QIODevice::WriteOnly) && f2.write("second\n") == 7);
     f1.close();
     f2.close();
-    const TRun run = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"fr"_s, one, two});
+    const TRun run = Run(ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"fr"_s, one, two});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Out, QByteArray("FIRST\nSECOND\n"));
 }
 
 void TestCli::translatesRtfFiles()
 {
-    const TRun run = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s,
-                                                     QStringLiteral(QUILLORY_TEST_DATA) + u"/rtf/codepage.rtf"_s,
-                                                     QStringLiteral(QUILLORY_TEST_DATA) + u"/text/utf16be.txt"_s});
+    const TRun run = Run(ServiceArgs()
+        + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s,
+            QStringLiteral(QUILLORY_TEST_DATA) + u"/rtf/codepage.rtf"_s,
+            QStringLiteral(QUILLORY_TEST_DATA) + u"/text/utf16be.txt"_s});
     QCOMPARE(run.ExitCode, 0);
-    QCOMPARE(QString::fromUtf8(run.Out), u"CAFÉ NAÏVE: 5 € AND “QUOTES”\nSECOND PARAGRAPH\nGRÜSSE\nZWEITE ZEILE 😀\n"_s);
+    QCOMPARE(QString::fromUtf8(run.Out),
+        u"CAFÉ NAÏVE: 5 € AND “QUOTES”\nSECOND PARAGRAPH\nGRÜSSE\nZWEITE ZEILE 😀\n"_s);
     QCOMPARE(FService->RequestTexts().first(), u"Café naïve: 5 € and “quotes”\r\nSecond paragraph\r\n"_s);
 }
 
@@ -102,19 +104,21 @@ void TestCli::badArguments_data()
 {
     QTest::addColumn<QStringList>("args");
 
-    QTest::newRow("unknown option") << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--frob"_s};
-    QTest::newRow("missing --to") << QStringList{u"--from"_s, u"en"_s};
-    QTest::newRow("missing --from") << QStringList{u"--to"_s, u"de"_s};
-    QTest::newRow("empty code") << QStringList{u"--from"_s, u""_s, u"--to"_s, u"de"_s};
-    QTest::newRow("auto as destination") << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"auto"_s};
+    QTest::newRow("unknown option") << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--frob"_s};
+    QTest::newRow("missing --to") << QStringList {u"--from"_s, u"en"_s};
+    QTest::newRow("missing --from") << QStringList {u"--to"_s, u"de"_s};
+    QTest::newRow("empty code") << QStringList {u"--from"_s, u""_s, u"--to"_s, u"de"_s};
+    QTest::newRow("auto as destination") << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"auto"_s};
     QTest::newRow("code that would add a query key")
-        << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de&client=x"_s};
-    QTest::newRow("unreadable file") << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"/nonexistent/x.txt"_s};
+        << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de&client=x"_s};
+    QTest::newRow("unreadable file") << QStringList {
+        u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"/nonexistent/x.txt"_s};
     QTest::newRow("service with a path")
-        << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"http://h/x"_s};
+        << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"http://h/x"_s};
     QTest::newRow("service without scheme")
-        << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"example.com"_s};
-    QTest::newRow("bad time-out") << QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--timeout"_s, u"-5"_s};
+        << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"example.com"_s};
+    QTest::newRow("bad time-out") << QStringList {
+        u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--timeout"_s, u"-5"_s};
 }
 
 void TestCli::badArguments()
@@ -131,7 +135,7 @@ void TestCli::badArguments()
 void TestCli::failedRequests()
 {
     FService->SetMode(TTestService::TMode::NotFound);
-    const TRun run = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "Hello");
+    const TRun run = Run(ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "Hello");
     QCOMPARE(run.ExitCode, 3);
     QCOMPARE(run.Out, QByteArray());
     QCOMPARE(run.Err, QByteArray("quillory-cli: 1 of 1 requests failed\n"));
@@ -139,10 +143,11 @@ void TestCli::failedRequests()
 
 void TestCli::verbose()
 {
-    const TRun run = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--verbose"_s},
-                         "Hi");
+    const TRun run =
+        Run(ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--verbose"_s}, "Hi");
     QCOMPARE(run.ExitCode, 0);
-    const QByteArray urlLength = QByteArray::number(FService->Address().size() + qsizetype(strlen("/translate_a/t?client=t&text=Hi%0D%0A&sl=en&tl=de")));
+    const QByteArray urlLength = QByteArray::number(
+        FService->Address().size() + qsizetype(strlen("/translate_a/t?client=t&text=Hi%0D%0A&sl=en&tl=de")));
     const QByteArray expected = "request 1: URL of " + urlLength + " characters, ok";
     QVERIFY2(run.Err.contains(expected), run.Err.constData());
 }
@@ -169,7 +174,8 @@ void TestCli::serviceFromTheEnvironment()
 
     // The flag wins over the environment.
     env.insert(u"QUILLORY_SERVICE"_s, u"http://127.0.0.1:1"_s);
-    const TRun flagged = Run(ServiceArgs() + QStringList{u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "flag", env);
+    const TRun flagged =
+        Run(ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "flag", env);
     QCOMPARE(flagged.ExitCode, 0);
     QCOMPARE(flagged.Out, QByteArray("FLAG\n"));
 }
@@ -181,7 +187,7 @@ void TestCli::serviceFromTheStore()
     QFile store(config.filePath(u"Quillory/user.reg"_s));
     QVERIFY(store.open(QIODevice::WriteOnly));
     store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory\\Service]\n\"Address\"=\""
-                + FService->Address().toUtf8() + "\"\n\"TimeoutMs\"=dword:00001388\n");
+        + FService->Address().toUtf8() + "\"\n\"TimeoutMs\"=dword:00001388\n");
     store.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_CONFIG_HOME"_s, config.path());

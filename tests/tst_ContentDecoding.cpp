@@ -41,7 +41,8 @@ void TestContentDecoding::decodes_data()
     QTest::newRow("GZIP in capitals") << Compress(text, Gzip) << QByteArray(" GZIP ") << text;
     QTest::newRow("deflate, zlib-wrapped") << Compress(text, Zlib) << QByteArray("deflate") << text;
     QTest::newRow("deflate, raw") << Compress(text, Raw) << QByteArray("deflate") << text;
-    QTest::newRow("two codings") << Compress(Compress(text, Raw), Gzip) << QByteArray("deflate, gzip") << text;
+    QTest::newRow("two codings") << Compress(Compress(text, Raw), Gzip) << QByteArray("deflate, gzip")
+                                 << text;
     QTest::newRow("empty gzip member") << Compress({}, Gzip) << QByteArray("gzip") << QByteArray();
     QTest::newRow("at the limit") << Compress(QByteArray(Limit, 'a'), Gzip) << QByteArray("gzip")
                                   << QByteArray(Limit, 'a');
@@ -67,11 +68,13 @@ void TestContentDecoding::refuses_data()
     QTest::newRow("truncated gzip") << gz.left(gz.size() / 2) << QByteArray("gzip");
     QTest::newRow("gzip header only") << gz.left(10) << QByteArray("gzip");
     QTest::newRow("not compressed at all") << text << QByteArray("gzip");
-    QTest::newRow("garbage as deflate") << QByteArray("\xff\xff\xff\xff garbage", 13) << QByteArray("deflate");
+    QTest::newRow("garbage as deflate")
+        << QByteArray("\xff\xff\xff\xff garbage", 13) << QByteArray("deflate");
     QTest::newRow("unknown coding") << text << QByteArray("br");
-    QTest::newRow("bomb over the limit") << Compress(QByteArray(64 * Limit, '\0'), Gzip) << QByteArray("gzip");
-    QTest::newRow("one byte over the limit") << Compress(QByteArray(Limit + 1, 'a'), Zlib)
-                                             << QByteArray("deflate");
+    QTest::newRow("bomb over the limit")
+        << Compress(QByteArray(64 * Limit, '\0'), Gzip) << QByteArray("gzip");
+    QTest::newRow("one byte over the limit")
+        << Compress(QByteArray(Limit + 1, 'a'), Zlib) << QByteArray("deflate");
     QTest::newRow("raw body over the limit") << QByteArray(Limit + 1, 'a') << QByteArray();
 }
 

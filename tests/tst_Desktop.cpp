@@ -106,7 +106,8 @@ void TestDesktop::typeAndTranslate()
         reg.WriteBool(u"CopyBack"_s, false);
     }
     StartQuillory({});
-    const QString window = Xdotool({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Quillory$"_s});
+    const QString window =
+        Xdotool({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Quillory$"_s});
     QVERIFY2(!window.isEmpty(), "the window did not appear");
     const QString id = window.split(u'\n').first();
 
@@ -117,7 +118,7 @@ void TestDesktop::typeAndTranslate()
     Xdotool({u"mousemove"_s, u"--window"_s, id, u"360"_s, u"277"_s});
     Xdotool({u"click"_s, u"1"_s});
 
-    QTRY_COMPARE_WITH_TIMEOUT(FService->RequestTexts(), QStringList{u"hello world\r\n"_s}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(FService->RequestTexts(), QStringList {u"hello world\r\n"_s}, 10000);
     QCOMPARE(FService->Requests().first().Sl, u"en"_s);
     QCOMPARE(FService->Requests().first().Tl, u"de"_s);
     // The translation is in the destination pane: select it there and copy it.

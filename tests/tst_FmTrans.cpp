@@ -14,15 +14,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
-#include <QMimeData>
-#include <QScopeGuard>
-#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -280,10 +280,10 @@ void TestFmTrans::translate()
     w->btnTrans->Click();
     QCOMPARE(during, u"Please wait for translation..."_s);
     QVERIFY(busy);
-    QCOMPARE(blink, (QList<QColor>{Qt::red, Qt::red, CurrentSkin().CaptionText}));
+    QCOMPARE(blink, (QList<QColor> {Qt::red, Qt::red, CurrentSkin().CaptionText}));
 
     QCOMPARE(w->quwbDst->GetText(), u"GOOD MORNING\nSEE YOU\n"_s);
-    QCOMPARE(FService->RequestTexts(), QStringList{u"Good morning\r\nsee you\r\n"_s});
+    QCOMPARE(FService->RequestTexts(), QStringList {u"Good morning\r\nsee you\r\n"_s});
     QCOMPARE(FService->Requests().first().Sl, u"en"_s);
     QCOMPARE(FService->Requests().first().Tl, u"de"_s);
     QVERIFY(!w->Busy());
@@ -409,7 +409,7 @@ void TestFmTrans::idleEnabling()
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     RunEventLoop(50);
     for (QToolButton *b : {w->btnClearSrc, w->btnPrintSrc, w->btnClearDst, w->btnPrintDst, w->btnCopySrc,
-                           w->btnCutDst, w->btnUndoSrc})
+             w->btnCutDst, w->btnUndoSrc})
         QVERIFY(!b->isEnabled());
     w->quwbDst->SetText(u"text"_s);
     RunEventLoop(50);
@@ -563,11 +563,10 @@ void TestFmTrans::aboutTitle()
 void TestFmTrans::sectionApplied()
 {
     auto w = NewWindow();
-    w->ApplyLanguageSection(TLanguageSection({u"BTN_TRANS=Übersetzen"_s, u"BTN_SWAP=Tauschen"_s,
-                                              u"MENU_COPY=Kopieren"_s, u"MENU_LANG=Sprache"_s,
-                                              u"MSG_WAIT=Warten..."_s, u"Author=Anna"_s, u"LangName=Deutsch"_s,
-                                              u"LangCount=3"_s, u"LANG0=auto,Erkennen"_s, u"LANG1=en,Englisch"_s,
-                                              u"LANG2=de,Deutsch"_s}));
+    w->ApplyLanguageSection(
+        TLanguageSection({u"BTN_TRANS=Übersetzen"_s, u"BTN_SWAP=Tauschen"_s, u"MENU_COPY=Kopieren"_s,
+            u"MENU_LANG=Sprache"_s, u"MSG_WAIT=Warten..."_s, u"Author=Anna"_s, u"LangName=Deutsch"_s,
+            u"LangCount=3"_s, u"LANG0=auto,Erkennen"_s, u"LANG1=en,Englisch"_s, u"LANG2=de,Deutsch"_s}));
     QCOMPARE(w->btnTrans->Caption(), u"Übersetzen"_s);
     QCOMPARE(w->btnTrans2->Caption(), u"Übersetzen"_s);
     QCOMPARE(w->btnSwap->toolTip(), u"Tauschen"_s);
@@ -728,8 +727,8 @@ void TestFmTrans::dropFiles()
         file.write(QByteArray("file ") + name);
     }
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(dir.filePath(u"a.txt"_s)), QUrl::fromLocalFile(dir.filePath(u"b.txt"_s)),
-                  QUrl::fromLocalFile(dir.filePath(u"c.txt"_s))});
+    data.setUrls({QUrl::fromLocalFile(dir.filePath(u"a.txt"_s)),
+        QUrl::fromLocalFile(dir.filePath(u"b.txt"_s)), QUrl::fromLocalFile(dir.filePath(u"c.txt"_s))});
     DropOn(w->quwbSrc, data);
     QCOMPARE(w->quwbSrc->GetText(), u"file a.txt\n"_s);
 
@@ -770,12 +769,13 @@ void TestFmTrans::saveFile()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
     if (type == 1) {
-        QCOMPARE(bytes, QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(
-                                                        u"first line\r\nsecond line\r\n"), 2 * 25));
+        QCOMPARE(bytes,
+            QByteArray("\xFF\xFE")
+                + QByteArray(reinterpret_cast<const char *>(u"first line\r\nsecond line\r\n"), 2 * 25));
     } else {
         QVERIFY(bytes.startsWith("\xFF\xFE<\0H\0T\0M\0L\0>\0"));
-        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
-                                                (bytes.size() - 2) / 2);
+        const QString text = QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
         QVERIFY(text.contains(u"first line"_s));
         QVERIFY(text.endsWith(u"</HTML>\r\n"_s));
     }

@@ -70,17 +70,17 @@ void TestLanguageData::chooseSection_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList two{u"<English 0409>"_s, u"A=en"_s, u""_s, u"<Deutsch 0407>"_s, u"A=de"_s, u"B=de2"_s};
-    QTest::newRow("second section") << two << u"0407"_s << QStringList{u"A=de"_s, u"B=de2"_s};
-    QTest::newRow("first section, later one cut") << two << u"0409"_s << QStringList{u"A=en"_s, u""_s};
+    const QStringList two {u"<English 0409>"_s, u"A=en"_s, u""_s, u"<Deutsch 0407>"_s, u"A=de"_s, u"B=de2"_s};
+    QTest::newRow("second section") << two << u"0407"_s << QStringList {u"A=de"_s, u"B=de2"_s};
+    QTest::newRow("first section, later one cut") << two << u"0409"_s << QStringList {u"A=en"_s, u""_s};
     QStringList reversed = two.mid(3) + two.mid(0, 3);
-    QTest::newRow("order does not matter") << reversed << u"0407"_s << QStringList{u"A=de"_s, u"B=de2"_s};
+    QTest::newRow("order does not matter") << reversed << u"0407"_s << QStringList {u"A=de"_s, u"B=de2"_s};
     QTest::newRow("lower-case header does not match")
-        << QStringList{u"<zh 0c04>"_s, u"A=x"_s} << u"0C04"_s << QStringList();
+        << QStringList {u"<zh 0c04>"_s, u"A=x"_s} << u"0C04"_s << QStringList();
     QTest::newRow("several ids in one header")
-        << QStringList{u"<x 0404 0C04 1404>"_s, u"A=tw"_s} << u"0C04"_s << QStringList{u"A=tw"_s};
+        << QStringList {u"<x 0404 0C04 1404>"_s, u"A=tw"_s} << u"0C04"_s << QStringList {u"A=tw"_s};
     QTest::newRow("lines before any header are skipped")
-        << QStringList{u"A=stray"_s, u"<e 0409>"_s, u"A=en"_s} << u"0409"_s << QStringList{u"A=en"_s};
+        << QStringList {u"A=stray"_s, u"<e 0409>"_s, u"A=en"_s} << u"0409"_s << QStringList {u"A=en"_s};
     QTest::newRow("no section") << two << u"0411"_s << QStringList();
 }
 
@@ -95,11 +95,11 @@ void TestLanguageData::chooseSection()
 void TestLanguageData::keyLookup()
 {
     const TLanguageSection section({u"BTN_TRANS=Go"_s, u"btn_trans=Second"_s, u""_s, u";comment"_s,
-                                    u";BTN_SAVE=hidden"_s, u"BTN_SWAP= spaced =x "_s, u"EMPTY="_s, u"NOKEY"_s});
-    QCOMPARE(section.Value(u"BTN_TRANS"_s), u"Go"_s);          // the first one counts
-    QCOMPARE(section.Value(u"Btn_Trans"_s), u"Go"_s);          // keys without case
-    QCOMPARE(section.Value(u"BTN_SWAP"_s), u" spaced =x "_s);  // taken exactly
-    QVERIFY(!section.Given(u"BTN_SAVE"_s));                    // its key is ";BTN_SAVE"
+        u";BTN_SAVE=hidden"_s, u"BTN_SWAP= spaced =x "_s, u"EMPTY="_s, u"NOKEY"_s});
+    QCOMPARE(section.Value(u"BTN_TRANS"_s), u"Go"_s); // the first one counts
+    QCOMPARE(section.Value(u"Btn_Trans"_s), u"Go"_s); // keys without case
+    QCOMPARE(section.Value(u"BTN_SWAP"_s), u" spaced =x "_s); // taken exactly
+    QVERIFY(!section.Given(u"BTN_SAVE"_s)); // its key is ";BTN_SAVE"
     QVERIFY(!section.Given(u"EMPTY"_s));
     QVERIFY(!section.Given(u"NOKEY"_s));
     QCOMPARE(section.Lines().size(), 6); // the blank line and the pure comment are gone
@@ -110,8 +110,8 @@ void TestLanguageData::menuLanguageCaption_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("another word") << QStringList{u"MENU_LANG=Sprache"_s} << u"Sprache(Language)"_s;
-    QTest::newRow("Language with blanks") << QStringList{u"MENU_LANG=  Language\t"_s} << u"Language"_s;
+    QTest::newRow("another word") << QStringList {u"MENU_LANG=Sprache"_s} << u"Sprache(Language)"_s;
+    QTest::newRow("Language with blanks") << QStringList {u"MENU_LANG=  Language\t"_s} << u"Language"_s;
     QTest::newRow("not given") << QStringList() << u"(Language)"_s;
 }
 
@@ -126,7 +126,7 @@ void TestLanguageData::translatorCredit()
 {
     QCOMPARE(TLanguageSection({u"LangName=Deutsch"_s}).TranslatorCredit(), QString());
     QCOMPARE(TLanguageSection({u"Author=Anna"_s, u"LangName=Deutsch"_s}).TranslatorCredit(),
-             u"Language File [Deutsch] is translated by: \rAnna"_s);
+        u"Language File [Deutsch] is translated by: \rAnna"_s);
 }
 
 void TestLanguageData::langIdFromLocale_data()
@@ -207,15 +207,15 @@ void TestLanguageData::builtInData()
     QCOMPARE(section.Value(u"LangName"_s), langName);
     QCOMPARE(section.Value(u"BTN_TRANS"_s), translate);
 
-    static const char *keys[] = {
-        "Author", "LangName", "BTN_TEXT", "BTN_EXCEL", "BTN_OPTION", "BTN_TRANS", "BTN_SAVE", "BTN_SWAP",
-        "BTN_CLOSE", "BTN_MIN", "BTN_MAX", "CHK_WATCH", "CHK_COPY", "LBL_BOOK", "LBL_SHEET", "RB_COL", "RB_ROW",
-        "CHK_CMT", "CHK_REPLACE", "CHK_BACKUP", "CHK_AUTORUN", "CHK_MINCLOSE", "CHK_TEXTMODE", "LBL_SHOW",
-        "LBL_TRANS", "LBL_IE_BTN", "LBL_IE_MENU", "EDT_HOTKEY", "BTN_IE_ADD", "BTN_IE_DEL", "MENU_ABOUT",
-        "MENU_TOP", "MENU_BLUE", "MENU_PINK", "MENU_ORANGE", "MENU_GREEN", "MENU_WEB", "MENU_EXIT", "MENU_MORE",
-        "MENU_LANG", "MENU_OPEN", "MENU_SAVE", "MENU_PRINT", "MENU_REDO", "MENU_UNDO", "MENU_CUT", "MENU_COPY",
-        "MENU_PASTE", "MENU_CLEAR", "MENU_SELALL", "MSG_HOTKEY", "MSG_WAIT", "MENU_IE_OPTION", "MENU_IE_TRANS",
-        "LBL_ABOUT", "BTN_OK", "LangCount", "Sort"};
+    static const char *keys[] = {"Author", "LangName", "BTN_TEXT", "BTN_EXCEL", "BTN_OPTION", "BTN_TRANS",
+        "BTN_SAVE", "BTN_SWAP", "BTN_CLOSE", "BTN_MIN", "BTN_MAX", "CHK_WATCH", "CHK_COPY", "LBL_BOOK",
+        "LBL_SHEET", "RB_COL", "RB_ROW", "CHK_CMT", "CHK_REPLACE", "CHK_BACKUP", "CHK_AUTORUN",
+        "CHK_MINCLOSE", "CHK_TEXTMODE", "LBL_SHOW", "LBL_TRANS", "LBL_IE_BTN", "LBL_IE_MENU", "EDT_HOTKEY",
+        "BTN_IE_ADD", "BTN_IE_DEL", "MENU_ABOUT", "MENU_TOP", "MENU_BLUE", "MENU_PINK", "MENU_ORANGE",
+        "MENU_GREEN", "MENU_WEB", "MENU_EXIT", "MENU_MORE", "MENU_LANG", "MENU_OPEN", "MENU_SAVE",
+        "MENU_PRINT", "MENU_REDO", "MENU_UNDO", "MENU_CUT", "MENU_COPY", "MENU_PASTE", "MENU_CLEAR",
+        "MENU_SELALL", "MSG_HOTKEY", "MSG_WAIT", "MENU_IE_OPTION", "MENU_IE_TRANS", "LBL_ABOUT", "BTN_OK",
+        "LangCount", "Sort"};
     for (const char *key : keys)
         QVERIFY2(section.Given(QString::fromLatin1(key)), key);
     QCOMPARE(section.Value(u"Sort"_s), u"1"_s);
@@ -260,8 +260,8 @@ void TestLanguageData::missingResource()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes + "\x01"); // an odd trailing byte is ignored
     file.close();
-    QCOMPARE(*LoadLanguageData(u"0407"_s, file.fileName()), (QStringList{u"X=b"_s, u"Last=b"_s}));
-    QCOMPARE(*LoadLanguageData(u"0409"_s, file.fileName()), QStringList{u"X=a"_s});
+    QCOMPARE(*LoadLanguageData(u"0407"_s, file.fileName()), (QStringList {u"X=b"_s, u"Last=b"_s}));
+    QCOMPARE(*LoadLanguageData(u"0409"_s, file.fileName()), QStringList {u"X=a"_s});
 }
 
 void TestLanguageData::catalogueFill()
@@ -284,8 +284,8 @@ void TestLanguageData::catalogueFill()
 // translated with and whose positions match the pickers'.
 void TestLanguageData::catalogueDamagedData()
 {
-    const QStringList lines{u"LangCount=6"_s, u"LANG0=auto,Detect"_s, u"LANG1=en,English"_s,
-                            /* LANG2 missing */ u"LANG3=no comma"_s, u"LANG4=,No code"_s, u"LANG5=xx,Unknown"_s};
+    const QStringList lines {u"LangCount=6"_s, u"LANG0=auto,Detect"_s, u"LANG1=en,English"_s,
+        /* LANG2 missing */ u"LANG3=no comma"_s, u"LANG4=,No code"_s, u"LANG5=xx,Unknown"_s};
     const QList<TLangRec> langs = FillCatalogue(TLanguageSection(lines));
     QCOMPARE(langs.size(), 3);
     QCOMPARE(langs[2].Code, u"xx"_s);
@@ -302,18 +302,18 @@ void TestLanguageData::sortLanguages_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList five{u"Detect"_s, u"English"_s, u"Zulu"_s, u"Afrikaans"_s, u"Malay"_s};
+    const QStringList five {u"Detect"_s, u"English"_s, u"Zulu"_s, u"Afrikaans"_s, u"Malay"_s};
     QTest::newRow("sorted from the third")
-        << u"1"_s << five << QStringList{u"Detect"_s, u"English"_s, u"Afrikaans"_s, u"Malay"_s, u"Zulu"_s};
+        << u"1"_s << five << QStringList {u"Detect"_s, u"English"_s, u"Afrikaans"_s, u"Malay"_s, u"Zulu"_s};
     QTest::newRow("Sort other than 1") << u"yes"_s << five << five;
     QTest::newRow("no Sort") << QString() << five << five;
-    QTest::newRow("four: only the last two")
-        << u"1"_s << QStringList{u"Z"_s, u"Y"_s, u"X"_s, u"W"_s} << QStringList{u"Z"_s, u"Y"_s, u"W"_s, u"X"_s};
+    QTest::newRow("four: only the last two") << u"1"_s << QStringList {u"Z"_s, u"Y"_s, u"X"_s, u"W"_s}
+                                             << QStringList {u"Z"_s, u"Y"_s, u"W"_s, u"X"_s};
     QTest::newRow("three: nothing moves")
-        << u"1"_s << QStringList{u"Z"_s, u"Y"_s, u"X"_s} << QStringList{u"Z"_s, u"Y"_s, u"X"_s};
+        << u"1"_s << QStringList {u"Z"_s, u"Y"_s, u"X"_s} << QStringList {u"Z"_s, u"Y"_s, u"X"_s};
     QTest::newRow("code units, prefix first")
-        << u"1"_s << QStringList{u"a"_s, u"b"_s, u"ab"_s, u"Ab"_s, u"a"_s, u"é"_s, u"z"_s}
-        << QStringList{u"a"_s, u"b"_s, u"Ab"_s, u"a"_s, u"ab"_s, u"z"_s, u"é"_s};
+        << u"1"_s << QStringList {u"a"_s, u"b"_s, u"ab"_s, u"Ab"_s, u"a"_s, u"é"_s, u"z"_s}
+        << QStringList {u"a"_s, u"b"_s, u"Ab"_s, u"a"_s, u"ab"_s, u"z"_s, u"é"_s};
 }
 
 void TestLanguageData::sortLanguages()
@@ -321,7 +321,7 @@ void TestLanguageData::sortLanguages()
     QFETCH(QString, sort);
     QFETCH(QStringList, names);
     QFETCH(QStringList, expected);
-    QStringList lines{u"LangCount=%1"_s.arg(names.size())};
+    QStringList lines {u"LangCount=%1"_s.arg(names.size())};
     if (!sort.isNull())
         lines.append(u"Sort="_s + sort);
     for (qsizetype i = 0; i < names.size(); ++i)

@@ -43,7 +43,9 @@ void Hover(QWidget *widget, bool in)
 // The colour of row k of a gradient band of n rows from c1 toward c2.
 QRgb BandRow(const QColor &c1, const QColor &c2, int k, int n)
 {
-    auto channel = [&](int a, int b) { return std::min(255, a + int(std::nearbyint(k * double(b - a) / n))); };
+    auto channel = [&](int a, int b) {
+        return std::min(255, a + int(std::nearbyint(k * double(b - a) / n)));
+    };
     return qRgb(channel(c1.red(), c2.red()), channel(c1.green(), c2.green()), channel(c1.blue(), c2.blue()));
 }
 
@@ -59,10 +61,7 @@ public:
     QImage Background;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).drawImage(0, 0, Background);
-    }
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, Background); }
 };
 
 } // namespace
@@ -151,7 +150,8 @@ void TestLook::background()
         QCOMPARE(image.pixel(x, b1), Rgb(skin.BackMiddle)); // band 2 paints row b1 again
         QCOMPARE(image.pixel(x, b2), BandRow(skin.BackMiddle, skin.BackLower, b2 - b1, b2 - b1 + 1));
         QCOMPARE(image.pixel(x, b2 + 1), Rgb(skin.BackLower));
-        QCOMPARE(image.pixel(x, height - 3), BandRow(skin.BackLower, Qt::white, height - 3 - b2 - 1, height - b2));
+        QCOMPARE(
+            image.pixel(x, height - 3), BandRow(skin.BackLower, Qt::white, height - 3 - b2 - 1, height - b2));
         QCOMPARE(image.pixel(0, 0), Rgb(skin.WindowBorder));
         QCOMPARE(image.pixel(width - 1, height - 1), Rgb(skin.WindowBorder));
         QCOMPARE(image.pixel(1, 1), qRgb(255, 255, 255));

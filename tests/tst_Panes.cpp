@@ -124,12 +124,11 @@ void TestPanes::drops_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<QStringList>("raised");
-    const QList<QUrl> three{QUrl::fromLocalFile(u"/tmp/a.txt"_s), QUrl::fromLocalFile(u"/tmp/b.txt"_s),
-                            QUrl::fromLocalFile(u"/tmp/c.txt"_s)};
-    QTest::newRow("three files: the first, once") << true << three << QStringList{u"/tmp/a.txt"_s};
-    QTest::newRow("a web address first") << true
-                                         << QList<QUrl>{QUrl(u"https://example.org/x"_s), three[1]}
-                                         << QStringList{u"/tmp/b.txt"_s};
+    const QList<QUrl> three {QUrl::fromLocalFile(u"/tmp/a.txt"_s), QUrl::fromLocalFile(u"/tmp/b.txt"_s),
+        QUrl::fromLocalFile(u"/tmp/c.txt"_s)};
+    QTest::newRow("three files: the first, once") << true << three << QStringList {u"/tmp/a.txt"_s};
+    QTest::newRow("a web address first")
+        << true << QList<QUrl> {QUrl(u"https://example.org/x"_s), three[1]} << QStringList {u"/tmp/b.txt"_s};
     QTest::newRow("drops off") << false << three << QStringList();
 }
 
@@ -194,8 +193,8 @@ void TestPanes::pickerItem()
     }
     const QRgb back = selected ? qRgb(10, 20, 200) : qRgb(255, 255, 255);
     QCOMPARE(image.pixel(0, 0), back);
-    QCOMPARE(image.pixel(0, 5), back);  // the flag starts at x 1 ...
-    QCOMPARE(image.pixel(1, 1), back);  // ... and y 2
+    QCOMPARE(image.pixel(0, 5), back); // the flag starts at x 1 ...
+    QCOMPARE(image.pixel(1, 1), back); // ... and y 2
     const QImage flag = QImage(u":/flags/DE.png"_s).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(image.pixel(1, 2), flag.pixel(0, 0));
     QCOMPARE(image.pixel(16, 12), flag.pixel(15, 10));
@@ -213,7 +212,8 @@ void TestPanes::pickerItem()
 void TestPanes::pickerIgnoresTyping()
 {
     TLangList langs;
-    langs.SetLanguages({{u"Detect"_s, u"auto"_s, {}}, {u"English"_s, u"en"_s, {}}, {u"Deutsch"_s, u"de"_s, {}}});
+    langs.SetLanguages(
+        {{u"Detect"_s, u"auto"_s, {}}, {u"English"_s, u"en"_s, {}}, {u"Deutsch"_s, u"de"_s, {}}});
     TLangComboBox picker;
     picker.SetLanguages(&langs);
     QCOMPARE(picker.count(), 3);

@@ -143,7 +143,7 @@ void TestRegistry::namesWithoutCase()
     QCOMPARE(reg.ReadString(u"hotkeyshow"_s), u"Ctrl+Alt+H"_s);
     QStringList names;
     reg.GetValueNames(names);
-    QCOMPARE(names, QStringList{u"HotKeyShow"_s}); // kept as first written
+    QCOMPARE(names, QStringList {u"HotKeyShow"_s}); // kept as first written
 
     TRegistry other;
     QVERIFY(other.OpenKey(u"SOFTWARE\\QUILLORY\\Quillory"_s, false));
@@ -185,11 +185,21 @@ void TestRegistry::errors()
     }
     try {
         switch (operation) {
-        case 0: reg.ReadInteger(u"Absent"_s); break;
-        case 1: reg.ReadInteger(u"Text"_s); break;
-        case 2: reg.ReadString(u"Number"_s); break;
-        case 3: reg.ReadBool(u"Absent"_s); break;
-        default: reg.WriteInteger(u"Number"_s, 1); break;
+        case 0:
+            reg.ReadInteger(u"Absent"_s);
+            break;
+        case 1:
+            reg.ReadInteger(u"Text"_s);
+            break;
+        case 2:
+            reg.ReadString(u"Number"_s);
+            break;
+        case 3:
+            reg.ReadBool(u"Absent"_s);
+            break;
+        default:
+            reg.WriteInteger(u"Number"_s, 1);
+            break;
         }
         QFAIL("no error raised");
     } catch (const ERegistryException &e) {
@@ -227,7 +237,7 @@ void TestRegistry::deleteAndEnumerate()
     reg.WriteInteger(u"Drop"_s, 2);
     QStringList names;
     reg.GetKeyNames(names);
-    QCOMPARE(names, (QStringList{u"Zeta"_s, u"Alpha"_s, u"Mid"_s}));
+    QCOMPARE(names, (QStringList {u"Zeta"_s, u"Alpha"_s, u"Mid"_s}));
 
     QVERIFY(reg.DeleteValue(u"drop"_s));
     QVERIFY(!reg.DeleteValue(u"Drop"_s));
@@ -236,7 +246,7 @@ void TestRegistry::deleteAndEnumerate()
     QVERIFY(!reg.KeyExists(u"\\Software\\P\\Alpha\\Deep"_s));
     QVERIFY(!reg.DeleteKey(u"Alpha"_s));
     reg.GetKeyNames(names);
-    QCOMPARE(names, (QStringList{u"Zeta"_s, u"Mid"_s}));
+    QCOMPARE(names, (QStringList {u"Zeta"_s, u"Mid"_s}));
     QCOMPARE(reg.ReadInteger(u"Keep"_s), 1);
 }
 
@@ -256,7 +266,8 @@ void TestRegistry::rootsAndPermissions()
     QVERIFY(machine.readAll().contains("[HKEY_LOCAL_MACHINE\\Software\\Machine]"));
     QVERIFY(!UserFileText().contains("Machine"));
     for (const QString &name : {u"user.reg"_s, u"machine.reg"_s})
-        QCOMPARE(int(QFile::permissions(folder + name) & 0x0FFF), int(QFileDevice::ReadUser | QFileDevice::WriteUser));
+        QCOMPARE(int(QFile::permissions(folder + name) & 0x0FFF),
+            int(QFileDevice::ReadUser | QFileDevice::WriteUser));
 }
 
 void TestRegistry::damagedFile()
@@ -297,7 +308,7 @@ void TestRegistry::interruptedWriteKeepsOldFile()
     QCOMPARE(UserFileText(), before);
     QCOMPARE(reg.ReadString(u"Kept"_s), u"old value"_s);
     QCOMPARE(QDir(FDir->path() + u"/Quillory"_s).entryList(QDir::Files),
-             (QStringList{u"user.reg"_s})); // no temporary file or lock left behind
+        (QStringList {u"user.reg"_s})); // no temporary file or lock left behind
 }
 
 void TestRegistry::concurrentWriters()
@@ -394,7 +405,7 @@ void TestRegistry::runKeyIsAutostart()
     QCOMPARE(reg.ReadString(u"quillory"_s), command); // names compare without case here too
     QStringList names;
     reg.GetValueNames(names);
-    QCOMPARE(names, QStringList{ProductName});
+    QCOMPARE(names, QStringList {ProductName});
 
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -449,7 +460,7 @@ void TestRegistry::autostartLaunchers()
     QVERIFY(reg.OpenKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s, false));
     reg.WriteString(ProductName, u"\""_s + program + u"\" Start"_s);
     const QString entry = Autostart::Folder() + u"/Quillory.desktop"_s;
-    const QStringList expected{program, u"Start"_s};
+    const QStringList expected {program, u"Start"_s};
     const auto exec = Autostart::ReadExec(ProductName);
     QVERIFY(exec.has_value());
     QCOMPARE(Autostart::ExecArguments(*exec), expected);

@@ -21,7 +21,7 @@ private Q_SLOTS:
 
 void TestSelection::columnNames()
 {
-    QStringList names{u"stale"_s};
+    QStringList names {u"stale"_s};
     FillColumnNames(names);
     QCOMPARE(names.size(), 256);
     QCOMPARE(names.first(), u"A"_s);
@@ -52,37 +52,37 @@ void TestSelection::parse_data()
 
     const auto C = TSelectionMode::Columns;
     const auto R = TSelectionMode::Rows;
-    QTest::newRow("A,B-D") << C << u"A,B-D"_s << false << QList<int>{1, 2, 3, 4};
-    QTest::newRow("2,4-7") << R << u"2,4-7"_s << false << QList<int>{2, 4, 5, 6, 7};
-    QTest::newRow("b-d") << C << u"b-d"_s << false << QList<int>{2, 3, 4};
-    QTest::newRow("IV") << C << u"IV"_s << false << QList<int>{256};
-    QTest::newRow("IW") << C << u"IW"_s << false << QList<int>{};
-    QTest::newRow("ZZ") << C << u"ZZ"_s << false << QList<int>{};
-    QTest::newRow("AAA") << C << u"AAA"_s << false << QList<int>{};
-    QTest::newRow("A-C-E") << C << u"A-C-E"_s << false << QList<int>{};
-    QTest::newRow("2-3-4") << R << u"2-3-4"_s << false << QList<int>{2, 3};
-    QTest::newRow("columns 5-") << C << u"5-"_s << false << QList<int>{};
-    QTest::newRow("columns -5") << C << u"-5"_s << false << QList<int>{};
-    QTest::newRow("rows 5-") << R << u"5-"_s << false << QList<int>{};
-    QTest::newRow("rows -5") << R << u"-5"_s << false << QList<int>{};
-    QTest::newRow("columns empty") << C << QString() << false << QList<int>{};
-    QTest::newRow("rows empty") << R << QString() << true << QList<int>{};
-    QTest::newRow("rows 2,4,") << R << u"2,4,"_s << true << QList<int>{};
-    QTest::newRow("rows 2,,4") << R << u"2,,4"_s << true << QList<int>{};
-    QTest::newRow("C,C") << C << u"C,C"_s << false << QList<int>{3};
-    QTest::newRow("D,B-E") << C << u"D,B-E"_s << false << QList<int>{4, 2, 3, 5};
-    QTest::newRow("D-B") << C << u"D-B"_s << false << QList<int>{2, 3, 4};
-    QTest::newRow("B,A-C") << C << u"B,A-C"_s << false << QList<int>{2, 1, 3};
-    QTest::newRow("2.5-7") << R << u"2.5-7"_s << false << QList<int>{2, 3, 4, 5, 6, 7};
-    QTest::newRow("2.5") << R << u"2.5"_s << true << QList<int>{};
-    QTest::newRow("rows 0") << R << u"0"_s << false << QList<int>{};
-    QTest::newRow("rows .") << R << u"."_s << true << QList<int>{};
-    QTest::newRow("rows 5.") << R << u"5."_s << true << QList<int>{};
-    QTest::newRow("rows beyond 32 bits") << R << u"4294967296"_s << true << QList<int>{};
-    QTest::newRow("rows with blanks and sign") << R << u"  7,+3"_s << false << QList<int>{7, 3};
-    QTest::newRow("rows trailing blank") << R << u"7 "_s << true << QList<int>{};
-    QTest::newRow("rows .5-3") << R << u".5-3"_s << false << QList<int>{};
-    QTest::newRow("columns commas only") << C << u",,"_s << false << QList<int>{};
+    QTest::newRow("A,B-D") << C << u"A,B-D"_s << false << QList<int> {1, 2, 3, 4};
+    QTest::newRow("2,4-7") << R << u"2,4-7"_s << false << QList<int> {2, 4, 5, 6, 7};
+    QTest::newRow("b-d") << C << u"b-d"_s << false << QList<int> {2, 3, 4};
+    QTest::newRow("IV") << C << u"IV"_s << false << QList<int> {256};
+    QTest::newRow("IW") << C << u"IW"_s << false << QList<int> {};
+    QTest::newRow("ZZ") << C << u"ZZ"_s << false << QList<int> {};
+    QTest::newRow("AAA") << C << u"AAA"_s << false << QList<int> {};
+    QTest::newRow("A-C-E") << C << u"A-C-E"_s << false << QList<int> {};
+    QTest::newRow("2-3-4") << R << u"2-3-4"_s << false << QList<int> {2, 3};
+    QTest::newRow("columns 5-") << C << u"5-"_s << false << QList<int> {};
+    QTest::newRow("columns -5") << C << u"-5"_s << false << QList<int> {};
+    QTest::newRow("rows 5-") << R << u"5-"_s << false << QList<int> {};
+    QTest::newRow("rows -5") << R << u"-5"_s << false << QList<int> {};
+    QTest::newRow("columns empty") << C << QString() << false << QList<int> {};
+    QTest::newRow("rows empty") << R << QString() << true << QList<int> {};
+    QTest::newRow("rows 2,4,") << R << u"2,4,"_s << true << QList<int> {};
+    QTest::newRow("rows 2,,4") << R << u"2,,4"_s << true << QList<int> {};
+    QTest::newRow("C,C") << C << u"C,C"_s << false << QList<int> {3};
+    QTest::newRow("D,B-E") << C << u"D,B-E"_s << false << QList<int> {4, 2, 3, 5};
+    QTest::newRow("D-B") << C << u"D-B"_s << false << QList<int> {2, 3, 4};
+    QTest::newRow("B,A-C") << C << u"B,A-C"_s << false << QList<int> {2, 1, 3};
+    QTest::newRow("2.5-7") << R << u"2.5-7"_s << false << QList<int> {2, 3, 4, 5, 6, 7};
+    QTest::newRow("2.5") << R << u"2.5"_s << true << QList<int> {};
+    QTest::newRow("rows 0") << R << u"0"_s << false << QList<int> {};
+    QTest::newRow("rows .") << R << u"."_s << true << QList<int> {};
+    QTest::newRow("rows 5.") << R << u"5."_s << true << QList<int> {};
+    QTest::newRow("rows beyond 32 bits") << R << u"4294967296"_s << true << QList<int> {};
+    QTest::newRow("rows with blanks and sign") << R << u"  7,+3"_s << false << QList<int> {7, 3};
+    QTest::newRow("rows trailing blank") << R << u"7 "_s << true << QList<int> {};
+    QTest::newRow("rows .5-3") << R << u".5-3"_s << false << QList<int> {};
+    QTest::newRow("columns commas only") << C << u",,"_s << false << QList<int> {};
 }
 
 void TestSelection::parse()
@@ -104,15 +104,15 @@ void TestSelection::rowLimit()
     const QList<int> rows = ParseSelection(TSelectionMode::Rows, u"1-999999999"_s);
     QCOMPARE(rows.size(), DefaultRowLimit);
     QCOMPARE(rows.last(), DefaultRowLimit);
-    QCOMPARE(ParseSelection(TSelectionMode::Rows, u"8-2,50,4"_s, 5), (QList<int>{2, 3, 4, 5}));
-    QCOMPARE(ParseSelection(TSelectionMode::Rows, u"2147483647-2147483640"_s, 10), QList<int>{});
+    QCOMPARE(ParseSelection(TSelectionMode::Rows, u"8-2,50,4"_s, 5), (QList<int> {2, 3, 4, 5}));
+    QCOMPARE(ParseSelection(TSelectionMode::Rows, u"2147483647-2147483640"_s, 10), QList<int> {});
 
     TSelectionList list(100);
     list.AddToSelection(5);
     list.AddToSelection(7, 3);
     list.AddToSelection(0);
     list.AddToSelection(101);
-    QCOMPARE(list.Numbers(), (QList<int>{5, 3, 4, 6, 7}));
+    QCOMPARE(list.Numbers(), (QList<int> {5, 3, 4, 6, 7}));
     QVERIFY(list.InSelection(6));
     QVERIFY(!list.InSelection(101));
 }

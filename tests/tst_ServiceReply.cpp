@@ -24,9 +24,9 @@ void TestServiceReply::extractTranslation_data()
 
     QTest::newRow("worked example") << QByteArray(R"({"a":[{"b":"Gr\u00fc\x26 Gott\n","c":"x"}]})")
                                     << u"Gr\\u00fc& Gott\n"_s;
-    QTest::newRow("service shape")
-        << QByteArray(R"({"sentences":[{"trans":"Hallo Welt","orig":"Hello world"}],"src":"en"})")
-        << u"Hallo Welt"_s;
+    QTest::newRow("service shape") << QByteArray(
+        R"({"sentences":[{"trans":"Hallo Welt","orig":"Hello world"}],"src":"en"})")
+                                   << u"Hallo Welt"_s;
     QTest::newRow("bare literal, no colon") << QByteArray(R"("Hallo")") << u"Hallo"_s;
     QTest::newRow("no double quote") << QByteArray("{a:[b:c]}") << QString();
     QTest::newRow("empty body") << QByteArray() << QString();

@@ -45,7 +45,8 @@ void TestSourceFile::textFiles_data()
     QTest::newRow("UTF-16 BE") << u"text/utf16be.txt"_s << u"Grüße\r\nzweite Zeile 😀\r\n"_s;
     QTest::newRow("Windows-1252, every byte kept")
         << u"text/windows1252.txt"_s << u"café € 5 “quoted” \u0081\r\nnaïve\r\n"_s;
-    QTest::newRow("plain text in a .rtf file") << u"text/plain.rtf"_s << u"just plain text\r\nin a .rtf file\r\n"_s;
+    QTest::newRow("plain text in a .rtf file")
+        << u"text/plain.rtf"_s << u"just plain text\r\nin a .rtf file\r\n"_s;
 }
 
 void TestSourceFile::textFiles()
@@ -62,15 +63,18 @@ void TestSourceFile::rtfFiles_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("Unicode") << u"rtf/unicode.rtf"_s
-                             << QStringList{u"Grüße aus Köln — 日本語のテキスト"_s, u"Ελληνικά και русский"_s};
+                             << QStringList {
+                                    u"Grüße aus Köln — 日本語のテキスト"_s, u"Ελληνικά και русский"_s};
     QTest::newRow("code-page characters")
-        << u"rtf/codepage.rtf"_s << QStringList{u"Café naïve: 5 € and “quotes”"_s, u"Second paragraph"_s};
+        << u"rtf/codepage.rtf"_s << QStringList {u"Café naïve: 5 € and “quotes”"_s, u"Second paragraph"_s};
     QTest::newRow("table") << u"rtf/table.rtf"_s
-                           << QStringList{u"Before the table"_s, u"North\tSouth\t"_s, u"East\tWest\t"_s,
-                                          u"After the table"_s};
+                           << QStringList {u"Before the table"_s, u"North\tSouth\t"_s, u"East\tWest\t"_s,
+                                  u"After the table"_s};
     QTest::newRow("picture") << u"rtf/picture.rtf"_s
-                             << QStringList{u"Text before the picture"_s, u""_s, u"Text after the picture"_s};
-    QTest::newRow("\\'hh in code page 1251") << u"rtf/cp1251-handmade.rtf"_s << QStringList{u"Привет, мир"_s};
+                             << QStringList {
+                                    u"Text before the picture"_s, u""_s, u"Text after the picture"_s};
+    QTest::newRow("\\'hh in code page 1251")
+        << u"rtf/cp1251-handmade.rtf"_s << QStringList {u"Привет, мир"_s};
 }
 
 void TestSourceFile::rtfFiles()
@@ -93,8 +97,7 @@ void TestSourceFile::rtfPieces_data()
     QTest::newRow("negative \\u") << uR"({\rtf1 \u-3971?})"_s << QString(QChar(0xF07D));
     QTest::newRow("field result kept, instruction skipped")
         << uR"({\rtf1 {\field{\*\fldinst HYPERLINK "x"}{\fldrslt link}}})"_s << u"link"_s;
-    QTest::newRow("header and info skipped")
-        << uR"({\rtf1{\info{\title T}}{\header H}body})"_s << u"body"_s;
+    QTest::newRow("header and info skipped") << uR"({\rtf1{\info{\title T}}{\header H}body})"_s << u"body"_s;
     QTest::newRow("nbsp and dashes") << uR"({\rtf1 a\~b\endash c\emdash})"_s << u"a\u00a0b–c—"_s;
     QTest::newRow("control word ends at a space") << uR"({\rtf1\b bold\b0  x})"_s << u"bold x"_s;
 }
@@ -115,7 +118,8 @@ void TestSourceFile::hostileRtf_data()
     QTest::newRow("truncated escape") << uR"({\rtf1 abc \')"_s;
     QTest::newRow("truncated hex") << uR"({\rtf1 abc \'e)"_s;
     QTest::newRow("backslash at the end") << uR"({\rtf1 abc \)"_s;
-    QTest::newRow("huge numbers") << uR"({\rtf1\uc99999999999999999999 \u99999999999999999999999 x\ansicpg-99999999999 y})"_s;
+    QTest::newRow("huge numbers")
+        << uR"({\rtf1\uc99999999999999999999 \u99999999999999999999999 x\ansicpg-99999999999 y})"_s;
     QTest::newRow("huge \\bin") << uR"({\rtf1 a\bin999999999999 b})"_s;
     QTest::newRow("deep nesting") << (u"{\\rtf1 "_s + QString(200000, u'{') + u"x"_s);
     QTest::newRow("long control word") << (u"{\\rtf1 \\"_s + QString(100000, u'a') + u" x}"_s);
@@ -157,9 +161,15 @@ void TestSourceFile::missingFiles()
 
 void TestSourceFile::savedFormat()
 {
-    QCOMPARE(EncodeSavedText(u"ab\nc"_s), QByteArray("\xFF\xFE" "a\0b\0\r\0\n\0c\0\r\0\n\0", 16));
+    QCOMPARE(EncodeSavedText(u"ab\nc"_s),
+        QByteArray("\xFF\xFE"
+                   "a\0b\0\r\0\n\0c\0\r\0\n\0",
+            16));
     QCOMPARE(EncodeSavedText(QString()), QByteArray("\xFF\xFE", 2));
-    QCOMPARE(EncodeSavedText(u"x\r\n"_s), QByteArray("\xFF\xFE" "x\0\r\0\n\0", 8));
+    QCOMPARE(EncodeSavedText(u"x\r\n"_s),
+        QByteArray("\xFF\xFE"
+                   "x\0\r\0\n\0",
+            8));
 }
 
 void TestSourceFile::saveReplacesWhole()
@@ -176,7 +186,7 @@ void TestSourceFile::saveReplacesWhole()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), EncodeSavedText(u"new"_s));
     QVERIFY(QFile::permissions(name) & QFileDevice::ReadOther); // the old file's permissions
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"out.txt"_s});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {u"out.txt"_s});
 }
 
 void TestSourceFile::saveFailure()

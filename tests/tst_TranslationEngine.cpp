@@ -77,7 +77,8 @@ void TestTranslationEngine::urlEncodeUtf8_data()
     QTest::newRow("query characters") << u"&=?+#%/"_s << QByteArray("%26%3D%3F%2B%23%25%2F");
     QTest::newRow("three-byte UTF-8") << u"世"_s << QByteArray("%E4%B8%96");
     QTest::newRow("surrogate pair") << u"😀"_s << QByteArray("%F0%9F%98%80");
-    QTest::newRow("lone surrogates") << (QString(QChar(0xD800)) + u'a' + QChar(0xDC00)) << QByteArray("%3Fa%3F");
+    QTest::newRow("lone surrogates") << (QString(QChar(0xD800)) + u'a' + QChar(0xDC00))
+                                     << QByteArray("%3Fa%3F");
     QTest::newRow("NUL and DEL") << QString(QChar(0)) + QChar(0x7F) << QByteArray("%00%7F");
 }
 
@@ -109,18 +110,20 @@ void TestTranslationEngine::firstSpacePos()
 
 void TestTranslationEngine::measureMode()
 {
-    QVERIFY(FEngine->TranslatePiece(u"Hello"_s, {}, {}).endsWith(u"/translate_a/t?client=t&text=Hello&sl=&tl="_s));
+    QVERIFY(FEngine->TranslatePiece(u"Hello"_s, {}, {})
+                .endsWith(u"/translate_a/t?client=t&text=Hello&sl=&tl="_s));
     QCOMPARE(FEngine->TranslatePiece(u"Hello"_s, u"en"_s, {}),
-             FService->Address() + u"/translate_a/t?client=t&text=Hello&sl=en&tl="_s);
+        FService->Address() + u"/translate_a/t?client=t&text=Hello&sl=en&tl="_s);
     QCOMPARE(FEngine->TranslatePiece(u"  "_s, u"en"_s, u"de"_s), QString());
     QCOMPARE(FEngine->TranslatePiece(u" \t\r\n"_s, {}, {}), QString());
-    QCOMPARE(FEngine->TranslatePiece(u" a "_s, {}, {}), FService->Address() + u"/translate_a/t?client=t&text=%20a%20&sl=&tl="_s);
+    QCOMPARE(FEngine->TranslatePiece(u" a "_s, {}, {}),
+        FService->Address() + u"/translate_a/t?client=t&text=%20a%20&sl=&tl="_s);
     QVERIFY(FService->Requests().isEmpty());
     QCOMPARE(FEngine->RequestCount(), 0);
 
     FEngine->ApplySettings(TServiceSettings());
     QCOMPARE(FEngine->TranslatePiece(u"Hi"_s, u"en"_s, {}),
-             u"https://translate.googleapis.com/translate_a/t?client=t&text=Hi&sl=en&tl="_s);
+        u"https://translate.googleapis.com/translate_a/t?client=t&text=Hi&sl=en&tl="_s);
 }
 
 void TestTranslationEngine::requestOnTheWire()
@@ -144,8 +147,9 @@ void TestTranslationEngine::requestOnTheWire()
     for (const auto &[name, value] : r.Headers)
         names.append(name.toLower());
     std::sort(names.begin(), names.end());
-    QCOMPARE(names, (QList<QByteArray>{"accept", "accept-encoding", "accept-language", "connection", "host",
-                                       "user-agent"}));
+    QCOMPARE(names,
+        (QList<QByteArray> {
+            "accept", "accept-encoding", "accept-language", "connection", "host", "user-agent"}));
     QCOMPARE(r.Text, text);
     QCOMPARE(r.Header("Accept"), QByteArray("text/html, */*"));
     QCOMPARE(r.Header("User-Agent"), QByteArray("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"));
@@ -172,16 +176,18 @@ void TestTranslationEngine::translateText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("requests");
 
-    QTest::newRow("three short lines, one request") << u"one\ntwo\nthree"_s << QStringList{u"one\r\ntwo\r\nthree\r\n"_s};
-    QTest::newRow("lone LF, lone CR, U+2028") << u"a\nb\rc\u2028d"_s << QStringList{u"a\r\nb\r\nc\r\nd\r\n"_s};
-    QTest::newRow("CR LF U+2028 is one break") << u"a\r\n\u2028b"_s << QStringList{u"a\r\nb\r\n"_s};
-    QTest::newRow("LF CR is two breaks") << u"a\n\rb"_s << QStringList{u"a\r\n\r\nb\r\n"_s};
-    QTest::newRow("final break adds no line") << u"a\r\n"_s << QStringList{u"a\r\n"_s};
-    QTest::newRow("blank lines ride along") << u"a\n\n\n"_s << QStringList{u"a\r\n\r\n\r\n"_s};
-    QTest::newRow("NUL ends the text") << (u"a\nb"_s + QChar(0) + u"c\nd"_s) << QStringList{u"a\r\nb\r\n"_s};
+    QTest::newRow("three short lines, one request")
+        << u"one\ntwo\nthree"_s << QStringList {u"one\r\ntwo\r\nthree\r\n"_s};
+    QTest::newRow("lone LF, lone CR, U+2028")
+        << u"a\nb\rc\u2028d"_s << QStringList {u"a\r\nb\r\nc\r\nd\r\n"_s};
+    QTest::newRow("CR LF U+2028 is one break") << u"a\r\n\u2028b"_s << QStringList {u"a\r\nb\r\n"_s};
+    QTest::newRow("LF CR is two breaks") << u"a\n\rb"_s << QStringList {u"a\r\n\r\nb\r\n"_s};
+    QTest::newRow("final break adds no line") << u"a\r\n"_s << QStringList {u"a\r\n"_s};
+    QTest::newRow("blank lines ride along") << u"a\n\n\n"_s << QStringList {u"a\r\n\r\n\r\n"_s};
+    QTest::newRow("NUL ends the text") << (u"a\nb"_s + QChar(0) + u"c\nd"_s) << QStringList {u"a\r\nb\r\n"_s};
     QTest::newRow("empty") << QString() << QStringList();
     QTest::newRow("only blank lines") << u"\n \n\t\n"_s << QStringList();
-    QTest::newRow("spaces kept") << u"  indented \n"_s << QStringList{u"  indented \r\n"_s};
+    QTest::newRow("spaces kept") << u"  indented \n"_s << QStringList {u"  indented \r\n"_s};
 }
 
 void TestTranslationEngine::translateText()
@@ -212,21 +218,21 @@ void TestTranslationEngine::groupsAtTheLimit()
     // Measured at 1999: one request.
     const QString fits = line(room - 1);
     FEngine->TranslateText(fits, u"en"_s, u"de"_s);
-    QCOMPARE(FService->RequestTexts(), QStringList{WithCrLf(fits)});
+    QCOMPARE(FService->RequestTexts(), QStringList {WithCrLf(fits)});
 
     // Measured at exactly 2000: too long, so cut at its space.
     FService->ClearRequests();
     const QString tooLong = line(room);
     FEngine->TranslateText(tooLong, u"en"_s, u"de"_s);
     const qsizetype space = tooLong.indexOf(u' ');
-    QCOMPARE(FService->RequestTexts(),
-             (QStringList{tooLong.left(space + 1), WithCrLf(tooLong.mid(space + 1))}));
+    QCOMPARE(
+        FService->RequestTexts(), (QStringList {tooLong.left(space + 1), WithCrLf(tooLong.mid(space + 1))}));
 
     // Two lines that fit only one at a time go in two requests.
     FService->ClearRequests();
     const QString half = line(room / 2 + 10);
     FEngine->TranslateText(half + u'\n' + half, u"en"_s, u"de"_s);
-    QCOMPARE(FService->RequestTexts(), (QStringList{WithCrLf(half), WithCrLf(half)}));
+    QCOMPARE(FService->RequestTexts(), (QStringList {WithCrLf(half), WithCrLf(half)}));
 }
 
 void TestTranslationEngine::longPiece()
@@ -235,25 +241,25 @@ void TestTranslationEngine::longPiece()
     const QString word(3000, u'w');
     QCOMPARE(FEngine->TranslateLongPiece(word, u"en"_s, u"de"_s), word);
     QCOMPARE(FEngine->TranslateText(u"ab\n"_s + word, u"en"_s, u"de"_s), u"AB\r\n"_s + word + u"\r\n"_s);
-    QCOMPARE(FService->RequestTexts(), QStringList{u"ab\r\n"_s});
+    QCOMPARE(FService->RequestTexts(), QStringList {u"ab\r\n"_s});
 
     // "aaa bbb" too long as a whole: the last word never joins the piece.
     FService->ClearRequests();
     const QString a(1200, u'a'), b(1200, u'b');
     QCOMPARE(FEngine->TranslateLongPiece(a + u' ' + b, u"en"_s, u"de"_s), a.toUpper() + u' ' + b.toUpper());
-    QCOMPARE(FService->RequestTexts(), (QStringList{a + u' ', b}));
+    QCOMPARE(FService->RequestTexts(), (QStringList {a + u' ', b}));
 
     // A first word too long on its own is sent all the same.
     FService->ClearRequests();
     const QString big(2500, u'c');
     FEngine->TranslateLongPiece(big + u" d e"_s, u"en"_s, u"de"_s);
-    QCOMPARE(FService->RequestTexts(), (QStringList{big + u' ', u"d e"_s}));
+    QCOMPARE(FService->RequestTexts(), (QStringList {big + u' ', u"d e"_s}));
 }
 
 static QString RandomText(QRandomGenerator &rng, qsizetype length)
 {
     static const QList<QString> pieces = {u"a"_s, u"word"_s, u"Ünïcödé"_s, u"Съешь"_s, u"中文字"_s, u"😀"_s,
-                                           u"&amp;"_s, u"~"_s, u"\t"_s, u"x"_s, u"longerwordhere"_s};
+        u"&amp;"_s, u"~"_s, u"\t"_s, u"x"_s, u"longerwordhere"_s};
     QString text;
     while (text.size() < length) {
         const quint32 pick = rng.bounded(100);
@@ -287,7 +293,8 @@ void TestTranslationEngine::matchesTheStepByStepRules()
         line.replace(u'\n', u' ').replace(u'\r', u' ');
         FService->ClearRequests();
         const QString longResult = FEngine->TranslateLongPiece(line, u"en"_s, u"de"_s);
-        const TReferenceRun expectedLong = ReferenceTranslateLongPiece(*FEngine, line, &TTestService::PseudoTranslate);
+        const TReferenceRun expectedLong =
+            ReferenceTranslateLongPiece(*FEngine, line, &TTestService::PseudoTranslate);
         QCOMPARE(FService->RequestTexts(), expectedLong.Requests);
         QCOMPARE(longResult, expectedLong.Result);
     }
@@ -301,7 +308,7 @@ void TestTranslationEngine::terminateStopsGrowing()
     const QString text = QString(1500, u'a') + u" b c d "_s + tail;
     FEngine->Terminate();
     const QString result = FEngine->TranslateLongPiece(text, u"en"_s, u"de"_s);
-    QCOMPARE(FService->RequestTexts(), (QStringList{QString(1500, u'a') + u' ', u"b "_s, u"c "_s, u"d "_s}));
+    QCOMPARE(FService->RequestTexts(), (QStringList {QString(1500, u'a') + u' ', u"b "_s, u"c "_s, u"d "_s}));
     QVERIFY(result.endsWith(u"D "_s + tail));
 }
 

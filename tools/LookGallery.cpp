@@ -97,7 +97,8 @@ int main(int argc, char *argv[])
         for (const QSize size : {QSize(414, 516), QSize(319, 164)}) {
             QImage background;
             BuildBackground(background, size.width(), size.height());
-            ok &= Save(background, dir, u"background-%1x%2-%3.png"_s.arg(size.width()).arg(size.height()).arg(name));
+            ok &= Save(
+                background, dir, u"background-%1x%2-%3.png"_s.arg(size.width()).arg(size.height()).arg(name));
         }
 
         TBackdrop backdrop(QSize(414, 200));
@@ -113,9 +114,9 @@ int main(int argc, char *argv[])
         };
         const QList<TButtonCase> buttons = {
             {u"button-76x20-trans"_s, {76, 20}, true, false, u"Text"_s,
-             {u"normal"_s, u"hot"_s, u"pressed"_s, u"disabled"_s}},
+                {u"normal"_s, u"hot"_s, u"pressed"_s, u"disabled"_s}},
             {u"button-87x21-opaque"_s, {87, 21}, false, false, u"Translate"_s,
-             {u"normal"_s, u"hot"_s, u"pressed"_s, u"disabled"_s}},
+                {u"normal"_s, u"hot"_s, u"pressed"_s, u"disabled"_s}},
             {u"button-87x21-opaque-round"_s, {87, 21}, false, true, u"Translate"_s, {u"hot"_s, u"pressed"_s}},
         };
         for (const TButtonCase &c : buttons) {
@@ -138,8 +139,8 @@ int main(int argc, char *argv[])
 
         for (const bool checked : {true, false}) {
             for (const bool hot : {true, false}) {
-                const QString suffix = u"%1-%2-%3.png"_s.arg(name, checked ? u"checked"_s : u"unchecked"_s,
-                                                           hot ? u"hot"_s : u"cold"_s);
+                const QString suffix = u"%1-%2-%3.png"_s.arg(
+                    name, checked ? u"checked"_s : u"unchecked"_s, hot ? u"hot"_s : u"cold"_s);
                 QCheckBox check(u"Watch clipboard"_s, &backdrop);
                 check.setGeometry(30, 40, 160, 17);
                 check.setChecked(checked);
@@ -160,11 +161,12 @@ int main(int argc, char *argv[])
             combo.setGeometry(30, 120, 140, 21);
             TSkinedObj skin(backdrop.Background(), &backdrop, &combo);
             Hover(&combo, hot);
-            ok &= Save(Grab(backdrop, &combo), dir, u"combo-21-%1-%2.png"_s.arg(name, hot ? u"hot"_s : u"cold"_s));
+            ok &= Save(
+                Grab(backdrop, &combo), dir, u"combo-21-%1-%2.png"_s.arg(name, hot ? u"hot"_s : u"cold"_s));
         }
 
-        TMyTipInfo *tip = ShowBalloonTip(u"This hotkey key maybe occupied by another program"_s, QPoint(400, 300),
-                                         QApplication::font());
+        TMyTipInfo *tip = ShowBalloonTip(
+            u"This hotkey key maybe occupied by another program"_s, QPoint(400, 300), QApplication::font());
         QImage balloon(tip->Window()->size(), QImage::Format_ARGB32);
         balloon.fill(Qt::transparent);
         {

@@ -75,19 +75,19 @@ int main(int argc, char *argv[])
         u"Translates the given files, or standard input, and writes the translation to standard output."_s);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption fromOption(u"from"_s, u"Source language code, or \"auto\" to detect it."_s,
-                                        u"code"_s);
+    const QCommandLineOption fromOption(
+        u"from"_s, u"Source language code, or \"auto\" to detect it."_s, u"code"_s);
     const QCommandLineOption toOption(u"to"_s, u"Destination language code."_s, u"code"_s);
     const QCommandLineOption serviceOption(
         u"service"_s, u"Translation service address (http://host or https://host)."_s, u"url"_s);
-    const QCommandLineOption timeoutOption(u"timeout"_s, u"Time-out of each request in milliseconds."_s,
-                                           u"ms"_s);
+    const QCommandLineOption timeoutOption(
+        u"timeout"_s, u"Time-out of each request in milliseconds."_s, u"ms"_s);
     const QCommandLineOption verboseOption(u"verbose"_s, u"Describe every request on standard error."_s);
-    const QCommandLineOption listOption(u"list-languages"_s,
-                                        u"List the languages: index, code and name, separated by tabs."_s);
+    const QCommandLineOption listOption(
+        u"list-languages"_s, u"List the languages: index, code and name, separated by tabs."_s);
     parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, verboseOption, listOption});
-    parser.addPositionalArgument(u"files"_s, u"Text files to translate; standard input when none."_s,
-                                 u"[FILE...]"_s);
+    parser.addPositionalArgument(
+        u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
 
     if (!parser.parse(QCoreApplication::arguments())) {
         PrintError(parser.errorText());
@@ -175,11 +175,11 @@ int main(int argc, char *argv[])
     engine.ApplySettings(settings);
     if (parser.isSet(verboseOption)) {
         QObject::connect(&engine, &TTranslationEngine::RequestFinished, &engine,
-                         [&engine](qsizetype urlLength, bool ok, const QString &detail) {
-                             std::fprintf(stderr, "quillory-cli: request %d: URL of %lld characters, %s (%s)\n",
-                                          engine.RequestCount(), static_cast<long long>(urlLength),
-                                          ok ? "ok" : "failed", qUtf8Printable(detail));
-                         });
+            [&engine](qsizetype urlLength, bool ok, const QString &detail) {
+                std::fprintf(stderr, "quillory-cli: request %d: URL of %lld characters, %s (%s)\n",
+                    engine.RequestCount(), static_cast<long long>(urlLength), ok ? "ok" : "failed",
+                    qUtf8Printable(detail));
+            });
     }
     for (const QString &text : std::as_const(texts))
         WriteOut(WithPlatformLineBreaks(engine.TranslateText(text, from, to)));

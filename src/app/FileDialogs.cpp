@@ -21,8 +21,8 @@ int IndexOf(const QStringList &filters, const QString &filter)
 
 } // namespace
 
-QString TQtFileDialogs::GetOpenFileName(QWidget *parent, const QString &folder, const QStringList &filters,
-                                        int &filterIndex)
+QString TQtFileDialogs::GetOpenFileName(
+    QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex)
 {
     QFileDialog dialog(parent, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -36,17 +36,16 @@ QString TQtFileDialogs::GetOpenFileName(QWidget *parent, const QString &folder, 
     return dialog.selectedFiles().first();
 }
 
-QString TQtFileDialogs::GetSaveFileName(QWidget *parent, const QString &folder, const QStringList &filters,
-                                        int &filterIndex)
+QString TQtFileDialogs::GetSaveFileName(
+    QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex)
 {
     QFileDialog dialog(parent, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(u"txt"_s);
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filters](const QString &filter) {
-        dlgSaveTypeChange(&dialog, IndexOf(filters, filter));
-    });
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog, &filters](const QString &filter) { dlgSaveTypeChange(&dialog, IndexOf(filters, filter)); });
     if (filterIndex >= 1 && filterIndex <= filters.size()) {
         dialog.selectNameFilter(filters.at(filterIndex - 1));
         dlgSaveTypeChange(&dialog, filterIndex);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 
 class QFileDialog;
@@ -15,20 +16,20 @@ public:
     virtual ~TFileDialogs() = default;
     // The chosen file, or an empty string when cancelled. filterIndex is
     // 1-based, in and out.
-    virtual QString GetOpenFileName(QWidget *parent, const QString &folder, const QStringList &filters,
-                                    int &filterIndex) = 0;
-    virtual QString GetSaveFileName(QWidget *parent, const QString &folder, const QStringList &filters,
-                                    int &filterIndex) = 0;
+    virtual QString GetOpenFileName(
+        QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex) = 0;
+    virtual QString GetSaveFileName(
+        QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex) = 0;
 };
 
 // The system's file dialogs.
 class TQtFileDialogs final : public TFileDialogs
 {
 public:
-    QString GetOpenFileName(QWidget *parent, const QString &folder, const QStringList &filters,
-                            int &filterIndex) override;
-    QString GetSaveFileName(QWidget *parent, const QString &folder, const QStringList &filters,
-                            int &filterIndex) override;
+    QString GetOpenFileName(
+        QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex) override;
+    QString GetSaveFileName(
+        QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex) override;
 };
 
 // The save dialog's default extension follows its file type: "txt" for

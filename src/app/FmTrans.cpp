@@ -93,9 +93,10 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     quwbDst->InitDocument();
 
     // The destination tool buttons wear the pictures of their source twins.
-    const std::pair<QToolButton *, QToolButton *> twins[] = {
-        {btnClearDst, btnClearSrc}, {btnSaveDst, btnSaveSrc}, {btnCopyDst, btnCopySrc}, {btnCutDst, btnCutSrc},
-        {btnPasteDst, btnPasteSrc}, {btnUndoDst, btnUndoSrc}, {btnPrintDst, btnPrintSrc}, {btnRedoDst, btnRedoSrc}};
+    const std::pair<QToolButton *, QToolButton *> twins[] = {{btnClearDst, btnClearSrc},
+        {btnSaveDst, btnSaveSrc}, {btnCopyDst, btnCopySrc}, {btnCutDst, btnCutSrc},
+        {btnPasteDst, btnPasteSrc}, {btnUndoDst, btnUndoSrc}, {btnPrintDst, btnPrintSrc},
+        {btnRedoDst, btnRedoSrc}};
     for (const auto &[dst, src] : twins)
         dst->setIcon(src->icon());
 
@@ -313,8 +314,8 @@ void TFmTrans::CreateTextPage()
     btnSwap->setToolTip(u"Swap translation language"_s);
     btnSwap->OnClick = [this](TQuSpeedButton *sender) { btnSwapClick(sender); };
 
-    QToolButton **dstButtons[] = {&btnClearDst, &btnSaveDst, &btnCopyDst, &btnCutDst,
-                                  &btnPasteDst, &btnUndoDst, &btnRedoDst, &btnPrintDst};
+    QToolButton **dstButtons[] = {&btnClearDst, &btnSaveDst, &btnCopyDst, &btnCutDst, &btnPasteDst,
+        &btnUndoDst, &btnRedoDst, &btnPrintDst};
     for (int i = 0; i < 8; ++i) {
         *dstButtons[i] = NewToolButton(qupnlText, 440 + 28 * i, 0, 0);
         (*dstButtons[i])->setIcon(QIcon());
@@ -326,11 +327,11 @@ void TFmTrans::CreateTextPage()
     chkAutoCopy = new QCheckBox(u"Copy result to clipboard after translation"_s, qupnlText);
     chkAutoCopy->setGeometry(156, 0, 233, 17);
 
-    const TPaneCommand srcCommands[] = {TPaneCommand::Clear, TPaneCommand::Open,  TPaneCommand::Save,
-                                        TPaneCommand::Copy,  TPaneCommand::Cut,   TPaneCommand::Paste,
-                                        TPaneCommand::Undo,  TPaneCommand::Redo,  TPaneCommand::Print};
+    const TPaneCommand srcCommands[] = {TPaneCommand::Clear, TPaneCommand::Open, TPaneCommand::Save,
+        TPaneCommand::Copy, TPaneCommand::Cut, TPaneCommand::Paste, TPaneCommand::Undo, TPaneCommand::Redo,
+        TPaneCommand::Print};
     QToolButton **srcButtons[] = {&btnClearSrc, &btnOpenSrc, &btnSaveSrc, &btnCopySrc, &btnCutSrc,
-                                  &btnPasteSrc, &btnUndoSrc, &btnRedoSrc, &btnPrintSrc};
+        &btnPasteSrc, &btnUndoSrc, &btnRedoSrc, &btnPrintSrc};
     for (int i = 0; i < 9; ++i)
         *srcButtons[i] = NewToolButton(qupnlTool, -2 + 28 * i, 1, int(srcCommands[i]));
 
@@ -399,8 +400,8 @@ void TFmTrans::CreateExcelPage()
 
     // The spreadsheet commands are not built yet: their controls keep their
     // settings but take no input.
-    for (QWidget *w : std::initializer_list<QWidget *>{cbbBook, cbbSheet, rbCol, rbRow, edtCol, edtRow, chkComment,
-                                                       chkReplace, chkBackup, btnTrans2})
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             cbbBook, cbbSheet, rbCol, rbRow, edtCol, edtRow, chkComment, chkReplace, chkBackup, btnTrans2})
         w->setEnabled(false);
 }
 
@@ -451,7 +452,7 @@ void TFmTrans::CreateOptionPage()
     btnIEAdd2 = ieButton(12, 280, u"Add"_s);
     btnIEDel2 = ieButton(96, 280, u"Remove"_s);
     // Start at login and the hotkeys are not built yet.
-    for (QWidget *w : std::initializer_list<QWidget *>{chkAutoRun, edtHotkeyShow, edtHotkeyTrans})
+    for (QWidget *w : std::initializer_list<QWidget *> {chkAutoRun, edtHotkeyShow, edtHotkeyTrans})
         w->setEnabled(false);
 }
 
@@ -526,11 +527,11 @@ void TFmTrans::WirePaneCommands()
     };
     const TColumn columns[] = {
         {quwbSrc, pmSrc, btnClearSrc, btnSaveSrc, btnCopySrc, btnCutSrc, btnPasteSrc, btnUndoSrc, btnRedoSrc,
-         btnPrintSrc, mniClearSrc, mniSaveSrc, mniCopySrc, mniCutSrc, mniPasteSrc, mniUndoSrc, mniRedoSrc,
-         mniPrintSrc, mniSelectAllSrc, true},
+            btnPrintSrc, mniClearSrc, mniSaveSrc, mniCopySrc, mniCutSrc, mniPasteSrc, mniUndoSrc, mniRedoSrc,
+            mniPrintSrc, mniSelectAllSrc, true},
         {quwbDst, pmDst, btnClearDst, btnSaveDst, btnCopyDst, btnCutDst, btnPasteDst, btnUndoDst, btnRedoDst,
-         btnPrintDst, mniClearDst, mniSaveDst, mniCopyDst, mniCutDst, mniPasteDst, mniUndoDst, mniRedoDst,
-         mniPrintDst, mniSelectAllDst, false},
+            btnPrintDst, mniClearDst, mniSaveDst, mniCopyDst, mniCutDst, mniPasteDst, mniUndoDst, mniRedoDst,
+            mniPrintDst, mniSelectAllDst, false},
     };
     for (const TColumn &c : columns) {
         TQuWebBrowser *pane = c.Pane;
@@ -549,9 +550,9 @@ void TFmTrans::WirePaneCommands()
         connect(c.Save, &QToolButton::clicked, this, [this, pane] { SavePane(pane); });
 
         // The menu entries act through their pane's tool button.
-        const std::pair<QAction *, QToolButton *> entries[] = {
-            {c.MClear, c.Clear}, {c.MCopy, c.Copy}, {c.MCut, c.Cut},     {c.MPaste, c.Paste},
-            {c.MUndo, c.Undo},   {c.MRedo, c.Redo}, {c.MPrint, c.Print}, {c.MSave, c.Save}};
+        const std::pair<QAction *, QToolButton *> entries[] = {{c.MClear, c.Clear}, {c.MCopy, c.Copy},
+            {c.MCut, c.Cut}, {c.MPaste, c.Paste}, {c.MUndo, c.Undo}, {c.MRedo, c.Redo}, {c.MPrint, c.Print},
+            {c.MSave, c.Save}};
         for (const auto &[action, button] : entries)
             connect(action, &QAction::triggered, button, &QToolButton::click);
         connect(c.MSelectAll, &QAction::triggered, pane, &TQuWebBrowser::SelectAll);
@@ -572,7 +573,8 @@ void TFmTrans::WirePaneCommands()
     }
     connect(btnOpenSrc, &QToolButton::clicked, this, &TFmTrans::btnOpenSrcClick);
     connect(mniOpenSrc, &QAction::triggered, btnOpenSrc, &QToolButton::click);
-    quwbSrc->OnDropFile = [this](TQuWebBrowser *sender, const QString &file) { quwbSrcDropFile(sender, file); };
+    quwbSrc->OnDropFile = [this](
+                              TQuWebBrowser *sender, const QString &file) { quwbSrcDropFile(sender, file); };
 }
 
 // ---------------------------------------------------------------- files
@@ -580,7 +582,7 @@ void TFmTrans::WirePaneCommands()
 namespace {
 
 const QStringList OpenFilters = {u"Text File (*.txt)"_s, u"Rich Text Format (*.wri *.rtf)"_s,
-                                 u"HTML File (*.htm *.html)"_s, u"All Files (*)"_s};
+    u"HTML File (*.htm *.html)"_s, u"All Files (*)"_s};
 const QStringList SaveFilters = {u"Text File (*.txt)"_s, u"HTML File (*.htm *.html)"_s};
 
 // The remembered folder and filter of a dialog, when the key has them.
@@ -596,7 +598,8 @@ void ReadDialogMemory(const QString &dirName, const QString &typeName, QString &
         filterIndex = reg.ReadInteger(typeName);
 }
 
-void WriteDialogMemory(const QString &dirName, const QString &typeName, const QString &fileName, int filterIndex)
+void WriteDialogMemory(
+    const QString &dirName, const QString &typeName, const QString &fileName, int filterIndex)
 {
     try {
         TRegistry reg;
@@ -862,7 +865,8 @@ void TFmTrans::tmrOfficeTimer()
     QPalette palette = lblCap->palette();
     if (FBusy) {
         ++FOfficeTicks;
-        palette.setColor(QPalette::WindowText, FOfficeTicks % 3 == 0 ? CurrentSkin().CaptionText : QColor(Qt::red));
+        palette.setColor(
+            QPalette::WindowText, FOfficeTicks % 3 == 0 ? CurrentSkin().CaptionText : QColor(Qt::red));
     } else {
         palette.setColor(QPalette::WindowText, CurrentSkin().CaptionText);
         FOfficeTicks = 0;
@@ -924,10 +928,18 @@ void TFmTrans::LoadSaveSettings(bool load)
             if (SettingExists(reg, u"Backup"_s))
                 chkBackup->setChecked(reg.ReadBool(u"Backup"_s));
             switch (SettingExists(reg, u"Skin"_s) ? reg.ReadInteger(u"Skin"_s) : 0) {
-            case 1: mniPink1->trigger(); break;
-            case 2: mniOrange1->trigger(); break;
-            case 3: mniGreen1->trigger(); break;
-            default: mniBlue1->trigger(); break;
+            case 1:
+                mniPink1->trigger();
+                break;
+            case 2:
+                mniOrange1->trigger();
+                break;
+            case 3:
+                mniGreen1->trigger();
+                break;
+            default:
+                mniBlue1->trigger();
+                break;
             }
             LoadLanguageData();
         } else {
@@ -1070,18 +1082,18 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
         {u"MENU_CLEAR", text(mniClearDst)},
         {u"MENU_SELALL", text(mniSelectAllDst)},
         {nullptr, copy([this] {
-             const std::pair<QToolButton *, QAction *> pairs[] = {
-                 {btnOpenSrc, mniOpenSrc}, {btnSaveSrc, mniSaveSrc},   {btnClearSrc, mniClearSrc},
-                 {btnCopySrc, mniCopySrc}, {btnCutSrc, mniCutSrc},     {btnPasteSrc, mniPasteSrc},
-                 {btnRedoSrc, mniRedoSrc}, {btnUndoSrc, mniUndoSrc},   {btnPrintSrc, mniPrintSrc}};
+             const std::pair<QToolButton *, QAction *> pairs[] = {{btnOpenSrc, mniOpenSrc},
+                 {btnSaveSrc, mniSaveSrc}, {btnClearSrc, mniClearSrc}, {btnCopySrc, mniCopySrc},
+                 {btnCutSrc, mniCutSrc}, {btnPasteSrc, mniPasteSrc}, {btnRedoSrc, mniRedoSrc},
+                 {btnUndoSrc, mniUndoSrc}, {btnPrintSrc, mniPrintSrc}};
              for (const auto &[button, action] : pairs)
                  button->setToolTip(action->text());
          })},
         {nullptr, copy([this] {
-             const std::pair<QToolButton *, QToolButton *> pairs[] = {
-                 {btnSaveDst, btnSaveSrc},   {btnClearDst, btnClearSrc}, {btnCopyDst, btnCopySrc},
-                 {btnCutDst, btnCutSrc},     {btnPasteDst, btnPasteSrc}, {btnRedoDst, btnRedoSrc},
-                 {btnUndoDst, btnUndoSrc},   {btnPrintDst, btnPrintSrc}};
+             const std::pair<QToolButton *, QToolButton *> pairs[] = {{btnSaveDst, btnSaveSrc},
+                 {btnClearDst, btnClearSrc}, {btnCopyDst, btnCopySrc}, {btnCutDst, btnCutSrc},
+                 {btnPasteDst, btnPasteSrc}, {btnRedoDst, btnRedoSrc}, {btnUndoDst, btnUndoSrc},
+                 {btnPrintDst, btnPrintSrc}};
              for (const auto &[dst, src] : pairs)
                  dst->setToolTip(src->toolTip());
          })},
@@ -1109,8 +1121,8 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
 void TFmTrans::ApplySkin(int index)
 {
     SelectSkin(quint8(index));
-    for (TQuSpeedButton *button : {btnText, btnExcel, btnOption, btnSwap, btnSwap2, btnTrans, btnTrans2, btnSave,
-                                   btnIEAdd, btnIEDel, btnIEAdd2, btnIEDel2})
+    for (TQuSpeedButton *button : {btnText, btnExcel, btnOption, btnSwap, btnSwap2, btnTrans, btnTrans2,
+             btnSave, btnIEAdd, btnIEDel, btnIEAdd2, btnIEDel2})
         SetButtonColors(button, CurrentSkin().ButtonColors);
     QPalette palette = lblCap->palette();
     palette.setColor(QPalette::WindowText, CurrentSkin().CaptionText);
@@ -1142,9 +1154,8 @@ void TFmTrans::FormResize()
     qupnlSrc->resize(qupnlText->width() - 1, h);
     qupnlDst->move(qupnlDst->x(), qupnlText->height() - 26 - qupnlDst->height());
     const int row = qupnlSrc->y() + qupnlSrc->height() + 5;
-    for (QWidget *w : std::initializer_list<QWidget *>{cbbSrc, btnSwap, cbbDst, btnTrans, btnClearDst, btnSaveDst,
-                                                       btnCopyDst, btnCutDst, btnPasteDst, btnUndoDst, btnRedoDst,
-                                                       btnPrintDst})
+    for (QWidget *w : std::initializer_list<QWidget *> {cbbSrc, btnSwap, cbbDst, btnTrans, btnClearDst,
+             btnSaveDst, btnCopyDst, btnCutDst, btnPasteDst, btnUndoDst, btnRedoDst, btnPrintDst})
         w->move(w->x(), row);
     chkWatch->move(chkWatch->x(), qupnlDst->y() + qupnlDst->height() + 5);
     chkAutoCopy->move(chkAutoCopy->x(), chkWatch->y());

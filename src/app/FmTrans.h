@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QWidget>
+
 #include <memory>
 
 class QAction;
@@ -108,7 +109,8 @@ public:
     QRadioButton *rbCol = nullptr, *rbRow = nullptr;
     QLineEdit *edtCol = nullptr, *edtRow = nullptr;
     QCheckBox *chkComment = nullptr, *chkReplace = nullptr, *chkBackup = nullptr;
-    TQuPaintPanel *qupnl1 = nullptr, *qupnl2 = nullptr, *qupnl3 = nullptr, *qupnl4 = nullptr, *qupnl5 = nullptr;
+    TQuPaintPanel *qupnl1 = nullptr, *qupnl2 = nullptr, *qupnl3 = nullptr, *qupnl4 = nullptr,
+                  *qupnl5 = nullptr;
     // The Options page.
     QCheckBox *chkAutoRun = nullptr, *chkMin = nullptr, *chkTextMode = nullptr;
     QLabel *lblShow = nullptr, *lblTrans = nullptr, *lblIEBtn = nullptr, *lblIEMenu = nullptr;

@@ -1,5 +1,5 @@
-#include "Fonts.h"
 #include "FmTrans.h"
+#include "Fonts.h"
 #include "QuitSignals.h"
 #include "Settings.h"
 

@@ -1,17 +1,22 @@
 #include "ContentDecoding.h"
 
 #include <QList>
+
 #include <zlib.h>
 
 namespace {
 
-enum class TWrap { ZlibOrGzip, Raw };
+enum class TWrap
+{
+    ZlibOrGzip,
+    Raw
+};
 
 // Inflates one stream. Output beyond maxSize, damaged data and a stream that
 // ends before its end marker all fail.
 std::optional<QByteArray> Inflate(const QByteArray &in, TWrap wrap, qsizetype maxSize)
 {
-    z_stream zs{};
+    z_stream zs {};
     // 15 + 32: zlib or gzip header, detected; -15: raw deflate without header.
     if (inflateInit2(&zs, wrap == TWrap::Raw ? -MAX_WBITS : MAX_WBITS + 32) != Z_OK)
         return std::nullopt;
@@ -61,8 +66,8 @@ std::optional<QByteArray> DecodeOne(const QByteArray &body, const QByteArray &co
 
 } // namespace
 
-std::optional<QByteArray> DecodeContent(const QByteArray &body, const QByteArray &contentEncoding,
-                                        qsizetype maxSize)
+std::optional<QByteArray> DecodeContent(
+    const QByteArray &body, const QByteArray &contentEncoding, qsizetype maxSize)
 {
     if (body.size() > maxSize)
         return std::nullopt;

@@ -91,7 +91,8 @@ QByteArray TQtHttpClient::Get(const QString &url)
     const QByteArray raw = reply->readAll();
     auto body = DecodeContent(raw, reply->rawHeader("Content-Encoding"), MaxBodySize);
     if (!body) {
-        FLastError = u"undecodable content coding \"%1\""_s.arg(QString::fromLatin1(reply->rawHeader("Content-Encoding")));
+        FLastError = u"undecodable content coding \"%1\""_s.arg(
+            QString::fromLatin1(reply->rawHeader("Content-Encoding")));
         return {};
     }
     return *body;
@@ -102,6 +103,5 @@ void TQtHttpClient::Disconnect() noexcept
     try {
         if (FManager)
             FManager->clearConnectionCache();
-    } catch (...) {
-    }
+    } catch (...) { }
 }

@@ -70,11 +70,26 @@ QString DecodeEscapes(const QString &literal)
         }
         const QChar e = literal.at(i + 1);
         switch (e.unicode()) {
-        case u't': out += u'\t'; i += 2; break;
-        case u'r': out += u'\r'; i += 2; break;
-        case u'n': out += u'\n'; i += 2; break;
-        case u'\\': out += u'\\'; i += 2; break;
-        case u'"': out += u'"'; i += 2; break;
+        case u't':
+            out += u'\t';
+            i += 2;
+            break;
+        case u'r':
+            out += u'\r';
+            i += 2;
+            break;
+        case u'n':
+            out += u'\n';
+            i += 2;
+            break;
+        case u'\\':
+            out += u'\\';
+            i += 2;
+            break;
+        case u'"':
+            out += u'"';
+            i += 2;
+            break;
         case u'x':
             if (i + 3 < n) {
                 const int h1 = HexValue(literal.at(i + 2));

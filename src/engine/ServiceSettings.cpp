@@ -27,7 +27,8 @@ std::optional<int> TServiceSettings::ParseTimeout(const QString &text, QString *
     const qlonglong ms = text.trimmed().toLongLong(&ok);
     if (!ok || ms < 1 || ms > MaxTimeoutMs) {
         if (error)
-            *error = u"invalid time-out \"%1\": expected milliseconds from 1 to %2"_s.arg(text).arg(MaxTimeoutMs);
+            *error =
+                u"invalid time-out \"%1\": expected milliseconds from 1 to %2"_s.arg(text).arg(MaxTimeoutMs);
         return std::nullopt;
     }
     return int(ms);

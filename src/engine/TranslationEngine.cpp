@@ -59,8 +59,7 @@ private:
 
 TTranslationEngine::TTranslationEngine(QObject *parent)
     : TTranslationEngine(std::make_unique<TQtHttpClient>(), parent)
-{
-}
+{ }
 
 TTranslationEngine::TTranslationEngine(std::unique_ptr<THttpClient> client, QObject *parent)
     : QObject(parent)
@@ -130,7 +129,8 @@ qsizetype TTranslationEngine::FirstSpacePos(QStringView text)
     return text.indexOf(u' ') + 1;
 }
 
-QString TTranslationEngine::BuildUrl(const QString &text, const QString &srcCode, const QString &dstCode) const
+QString TTranslationEngine::BuildUrl(
+    const QString &text, const QString &srcCode, const QString &dstCode) const
 {
     return FServiceAddress + u"/translate_a/t?client=t&text="_s + QString::fromLatin1(UrlEncodeUtf8(text))
         + u"&sl="_s + srcCode + u"&tl="_s + dstCode;
@@ -142,7 +142,8 @@ bool TTranslationEngine::Fits(qsizetype encodedLength, qsizetype contentChars) c
     return measured < FMaxUrlLen;
 }
 
-QString TTranslationEngine::TranslatePiece(const QString &text, const QString &srcCode, const QString &dstCode)
+QString TTranslationEngine::TranslatePiece(
+    const QString &text, const QString &srcCode, const QString &dstCode)
 {
     if (TrimsToNothing(text))
         return {};
@@ -159,8 +160,8 @@ QString TTranslationEngine::TranslatePiece(const QString &text, const QString &s
         detail = error.isEmpty() ? u"empty reply"_s : error;
     } else {
         result = ServiceReply::ExtractTranslation(body);
-        detail = result.isEmpty() ? u"no translation in the reply"_s
-                                  : u"%1 characters back"_s.arg(result.size());
+        detail =
+            result.isEmpty() ? u"no translation in the reply"_s : u"%1 characters back"_s.arg(result.size());
     }
     if (result.isEmpty())
         ++FFailedCount;
@@ -168,8 +169,8 @@ QString TTranslationEngine::TranslatePiece(const QString &text, const QString &s
     return result;
 }
 
-QString TTranslationEngine::TranslateLongPiece(const QString &text, const QString &srcCode,
-                                               const QString &dstCode)
+QString TTranslationEngine::TranslateLongPiece(
+    const QString &text, const QString &srcCode, const QString &dstCode)
 {
     // The text is only ever cut right after a space, so a piece measures as the
     // sum of its words. Adding up their encoded lengths gives the same pieces
@@ -262,7 +263,8 @@ QString TTranslationEngine::TranslateText(const QString &text, const QString &sr
         for (qsizetype i = next; i < end; ++i)
             group.append(lines[i]).append(u"\r\n");
         next = end;
-        result += first ? TranslateLongPiece(group, srcCode, dstCode) : TranslatePiece(group, srcCode, dstCode);
+        result +=
+            first ? TranslateLongPiece(group, srcCode, dstCode) : TranslatePiece(group, srcCode, dstCode);
     }
     return result;
 }

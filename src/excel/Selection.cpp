@@ -17,7 +17,8 @@ std::optional<int> StrictInteger(const QString &text)
     if (rest.isEmpty() || rest.contains(u' '))
         return std::nullopt;
     for (qsizetype k = 0; k < rest.size(); ++k)
-        if (!(rest[k].isDigit() && rest[k].unicode() < 0x80) && !(k == 0 && (rest[k] == u'+' || rest[k] == u'-')))
+        if (!(rest[k].isDigit() && rest[k].unicode() < 0x80)
+            && !(k == 0 && (rest[k] == u'+' || rest[k] == u'-')))
             return std::nullopt;
     const int value = rest.toInt(&ok);
     if (!ok)

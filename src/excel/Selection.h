@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
 #include <stdexcept>
 
 // The columns or rows of a worksheet to translate, as typed on the Excel
@@ -40,8 +41,7 @@ class TSelectionList
 public:
     explicit TSelectionList(int limit = DefaultRowLimit)
         : FLimit(limit)
-    {
-    }
+    { }
     bool InSelection(int number) const { return FMembers.contains(number); }
     // A single number (last below 0) or a range in either direction; numbers
     // below 1 or above the limit are left out.

@@ -3,6 +3,7 @@
 #include "LanguageData.h"
 
 #include <QFile>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +49,6 @@ void SortLanguages(QList<TLangRec> &langs)
         return;
     // A stable sort gives the same order as swapping neighbours until none
     // is out of order.
-    std::stable_sort(langs.begin() + 2, langs.end(),
-                     [](const TLangRec &a, const TLangRec &b) { return a.Name < b.Name; });
+    std::stable_sort(
+        langs.begin() + 2, langs.end(), [](const TLangRec &a, const TLangRec &b) { return a.Name < b.Name; });
 }

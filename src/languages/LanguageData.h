@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
 #include <optional>
 
 // The interface texts of the program in several languages, built in as one

@@ -3,8 +3,8 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 void TLangList::SetLanguages(const QList<TLangRec> &langs)
 {
@@ -20,7 +20,7 @@ QPixmap TLangList::Flag(qsizetype index) const
 }
 
 void cbbSrcDrawItem(QPainter &painter, const TLangList &langs, int index, bool selected, const QRect &rect,
-                    const QPalette &palette)
+    const QPalette &palette)
 {
     const QColor back = selected ? palette.color(QPalette::Highlight) : QColor(Qt::white);
     painter.fillRect(rect, back);
@@ -46,15 +46,14 @@ public:
     TLangItemDelegate(const TLangComboBox *combo)
         : QStyledItemDelegate(const_cast<TLangComboBox *>(combo))
         , FCombo(combo)
-    {
-    }
+    { }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         if (!FCombo->Languages())
             return;
         cbbSrcDrawItem(*painter, *FCombo->Languages(), index.row(), option.state & QStyle::State_Selected,
-                       option.rect, option.palette);
+            option.rect, option.palette);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
@@ -97,8 +96,10 @@ void TLangComboBox::paintEvent(QPaintEvent *)
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     if (!FLangs)
         return;
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    const QRect item(field.left(), field.top() + (field.height() - ItemHeight) / 2, field.width(), ItemHeight);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect item(
+        field.left(), field.top() + (field.height() - ItemHeight) / 2, field.width(), ItemHeight);
     cbbSrcDrawItem(painter, *FLangs, currentIndex(), hasFocus(), item, palette());
 }
 

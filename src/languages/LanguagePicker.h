@@ -28,7 +28,7 @@ private:
 // selected, white otherwise; the flag at (1, 2) from the rect's corner and the
 // name flag width + 3 further right.
 void cbbSrcDrawItem(QPainter &painter, const TLangList &langs, int index, bool selected, const QRect &rect,
-                    const QPalette &palette);
+    const QPalette &palette);
 
 // A language picker: one item per catalogue entry, each 15 pixels high and
 // drawn as its flag and name. Typing into it does nothing; the mouse and the

@@ -108,10 +108,17 @@ bool TFmAbout::eventFilter(QObject *watched, QEvent *event)
     if (watched == lblAbout || watched == lblThanks) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
-        case QEvent::MouseButtonPress: FormMouseDown(mouse); return true;
-        case QEvent::MouseMove: mouseMoveEvent(mouse); return true;
-        case QEvent::MouseButtonRelease: mouseReleaseEvent(mouse); return true;
-        default: break;
+        case QEvent::MouseButtonPress:
+            FormMouseDown(mouse);
+            return true;
+        case QEvent::MouseMove:
+            mouseMoveEvent(mouse);
+            return true;
+        case QEvent::MouseButtonRelease:
+            mouseReleaseEvent(mouse);
+            return true;
+        default:
+            break;
         }
     }
     return QDialog::eventFilter(watched, event);

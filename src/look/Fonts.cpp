@@ -9,7 +9,8 @@ QString LoadProgramFont()
 {
     static const QString family = [] {
         QString tahoma;
-        for (const QString &file : {u"/usr/share/wine/fonts/tahoma.ttf"_s, u"/usr/share/wine/fonts/tahomabd.ttf"_s}) {
+        for (const QString &file :
+            {u"/usr/share/wine/fonts/tahoma.ttf"_s, u"/usr/share/wine/fonts/tahomabd.ttf"_s}) {
             if (!QFile::exists(file))
                 continue;
             const int id = QFontDatabase::addApplicationFont(file);

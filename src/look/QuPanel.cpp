@@ -4,8 +4,7 @@
 
 TQuPaintPanel::TQuPaintPanel(QWidget *parent)
     : QFrame(parent)
-{
-}
+{ }
 
 void TQuPaintPanel::paintEvent(QPaintEvent *event)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+
 #include <functional>
 
 // A plain panel that paints its normal look and then lets its owner paint on

@@ -18,13 +18,34 @@ void TQuSpeedButton::SetColor(QColor &field, const QColor &c)
     update();
 }
 
-void TQuSpeedButton::SetFrameColorTop(const QColor &c) { SetColor(FFrameColorTop, c); }
-void TQuSpeedButton::SetFrameColorBottom(const QColor &c) { SetColor(FFrameColorBottom, c); }
-void TQuSpeedButton::SetSelColorTop(const QColor &c) { SetColor(FSelColorTop, c); }
-void TQuSpeedButton::SetSelColorBottom(const QColor &c) { SetColor(FSelColorBottom, c); }
-void TQuSpeedButton::SetClientColorTop(const QColor &c) { SetColor(FClientColorTop, c); }
-void TQuSpeedButton::SetClientColorBottom(const QColor &c) { SetColor(FClientColorBottom, c); }
-void TQuSpeedButton::SetFontColor(const QColor &c) { SetColor(FFontColor, c); }
+void TQuSpeedButton::SetFrameColorTop(const QColor &c)
+{
+    SetColor(FFrameColorTop, c);
+}
+void TQuSpeedButton::SetFrameColorBottom(const QColor &c)
+{
+    SetColor(FFrameColorBottom, c);
+}
+void TQuSpeedButton::SetSelColorTop(const QColor &c)
+{
+    SetColor(FSelColorTop, c);
+}
+void TQuSpeedButton::SetSelColorBottom(const QColor &c)
+{
+    SetColor(FSelColorBottom, c);
+}
+void TQuSpeedButton::SetClientColorTop(const QColor &c)
+{
+    SetColor(FClientColorTop, c);
+}
+void TQuSpeedButton::SetClientColorBottom(const QColor &c)
+{
+    SetColor(FClientColorBottom, c);
+}
+void TQuSpeedButton::SetFontColor(const QColor &c)
+{
+    SetColor(FFontColor, c);
+}
 
 void TQuSpeedButton::SetRoundCorner(bool on)
 {

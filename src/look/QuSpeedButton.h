@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QWidget>
+
 #include <functional>
 
 // A flat button that paints itself with vertical colour gradients, in three

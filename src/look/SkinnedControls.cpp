@@ -126,12 +126,23 @@ void TSkinedObj::PaintOver(QPainter &p)
 {
     p.setRenderHint(QPainter::Antialiasing, false);
     switch (FKind) {
-    case TKind::Memo: MemoProc(p); break;
-    case TKind::Edit: EditProc(p); break;
-    case TKind::ComboBox: ComboBoxProc(p); break;
-    case TKind::CheckBox: CheckBoxProc(p); break;
-    case TKind::RadioButton: RadioButtonProc(p); break;
-    default: break;
+    case TKind::Memo:
+        MemoProc(p);
+        break;
+    case TKind::Edit:
+        EditProc(p);
+        break;
+    case TKind::ComboBox:
+        ComboBoxProc(p);
+        break;
+    case TKind::CheckBox:
+        CheckBoxProc(p);
+        break;
+    case TKind::RadioButton:
+        RadioButtonProc(p);
+        break;
+    default:
+        break;
     }
 }
 
@@ -273,7 +284,7 @@ namespace {
 // The form's controls, top down. The parts a control is made of (a combo
 // box's popup, a memo's viewport) belong to it and get no object of their own.
 void AttachTree(QList<TSkinedObj *> &list, const QImage *background, QWidget *form, QWidget *parent,
-                const QList<QWidget *> &except)
+    const QList<QWidget *> &except)
 {
     for (QObject *object : parent->children()) {
         auto *child = qobject_cast<QWidget *>(object);
@@ -287,7 +298,8 @@ void AttachTree(QList<TSkinedObj *> &list, const QImage *background, QWidget *fo
 
 } // namespace
 
-void AttachSkins(QList<TSkinedObj *> &list, const QImage *background, QWidget *form, const QList<QWidget *> &except)
+void AttachSkins(
+    QList<TSkinedObj *> &list, const QImage *background, QWidget *form, const QList<QWidget *> &except)
 {
     AttachTree(list, background, form, form, except);
 }

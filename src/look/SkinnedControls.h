@@ -72,6 +72,6 @@ void DrawLineExcludingEnd(QPainter &painter, QPoint from, QPoint to);
 // Attaches a skin object to the form's control and all its descendants but
 // those in `except` (and their descendants); DetachSkins frees them last
 // first, which gives the controls their own look back.
-void AttachSkins(QList<TSkinedObj *> &list, const QImage *background, QWidget *form,
-                 const QList<QWidget *> &except = {});
+void AttachSkins(
+    QList<TSkinedObj *> &list, const QImage *background, QWidget *form, const QList<QWidget *> &except = {});
 void DetachSkins(QList<TSkinedObj *> &list);

@@ -32,8 +32,8 @@ QString SystemError(const QString &what, int code)
 
 } // namespace
 
-bool WriteFileAtomically(const QString &fileName, const QByteArray &data, QFileDevice::Permissions permissions,
-                         QString *error, const std::function<void()> &beforeReplace)
+bool WriteFileAtomically(const QString &fileName, const QByteArray &data,
+    QFileDevice::Permissions permissions, QString *error, const std::function<void()> &beforeReplace)
 {
     const QByteArray target = QFile::encodeName(fileName);
     QByteArray temp = target + ".XXXXXX";

@@ -118,9 +118,8 @@ bool WriteCommand(const QString &name, const QString &command, QString *error)
         return false;
     }
     return WriteFileAtomically(path, DesktopEntry(name, ExecFromCommand(command)).toUtf8(),
-                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                   | QFileDevice::ReadOther,
-                               error);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
+        error);
 }
 
 bool Remove(const QString &name)
@@ -220,11 +219,20 @@ QString EscapeValue(const QString &value)
     QString out;
     for (QChar c : value) {
         switch (c.unicode()) {
-        case u'\\': out += u"\\\\"_s; break;
-        case u'\n': out += u"\\n"_s; break;
-        case u'\t': out += u"\\t"_s; break;
-        case u'\r': out += u"\\r"_s; break;
-        default: out += c;
+        case u'\\':
+            out += u"\\\\"_s;
+            break;
+        case u'\n':
+            out += u"\\n"_s;
+            break;
+        case u'\t':
+            out += u"\\t"_s;
+            break;
+        case u'\r':
+            out += u"\\r"_s;
+            break;
+        default:
+            out += c;
         }
     }
     if (out.startsWith(u' '))
@@ -242,12 +250,24 @@ QString UnescapeValue(const QString &value)
             continue;
         }
         switch (value[++i].unicode()) {
-        case u's': out += u' '; break;
-        case u'n': out += u'\n'; break;
-        case u't': out += u'\t'; break;
-        case u'r': out += u'\r'; break;
-        case u'\\': out += u'\\'; break;
-        default: out += u'\\'; out += value[i];
+        case u's':
+            out += u' ';
+            break;
+        case u'n':
+            out += u'\n';
+            break;
+        case u't':
+            out += u'\t';
+            break;
+        case u'r':
+            out += u'\r';
+            break;
+        case u'\\':
+            out += u'\\';
+            break;
+        default:
+            out += u'\\';
+            out += value[i];
         }
     }
     return out;

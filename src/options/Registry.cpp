@@ -12,7 +12,6 @@
 #include <QSet>
 #include <QtEndian>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,13 +39,14 @@ void ReportBadLines(const QString &fileName, const QByteArray &content, const QS
 {
     static QMutex lock;
     static QSet<QByteArray> reported;
-    const QByteArray id = QFile::encodeName(fileName) + QCryptographicHash::hash(content, QCryptographicHash::Sha1);
+    const QByteArray id =
+        QFile::encodeName(fileName) + QCryptographicHash::hash(content, QCryptographicHash::Sha1);
     QMutexLocker locker(&lock);
     if (reported.contains(id))
         return;
     reported.insert(id);
     qWarning("%s: %lld unreadable lines left out, the first: %s", qUtf8Printable(fileName),
-             static_cast<long long>(badLines.size()), qUtf8Printable(badLines.first()));
+        static_cast<long long>(badLines.size()), qUtf8Printable(badLines.first()));
 }
 
 TRegistryFile LoadStore(TRootKey root)
@@ -79,7 +79,7 @@ bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &chan
     if (!change(store))
         return false;
     return WriteFileAtomically(fileName, store.Serialize(RootName(root)),
-                               QFileDevice::ReadOwner | QFileDevice::WriteOwner, nullptr, BeforeReplaceHook());
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner, nullptr, BeforeReplaceHook());
 }
 
 QByteArray TextData(const QString &text)

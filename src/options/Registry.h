@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 #include <stdexcept>
 
@@ -38,8 +39,7 @@ public:
     explicit ERegistryException(const QString &message)
         : std::runtime_error(message.toStdString())
         , FMessage(message)
-    {
-    }
+    { }
     QString Message() const { return FMessage; }
 
 private:

@@ -96,7 +96,8 @@ bool Quotable(const TRegValue &value)
     const QByteArray &d = value.Data;
     if (d.size() < 2 || d.size() % 2 || d.at(d.size() - 1) || d.at(d.size() - 2))
         return false;
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(d.constData()), d.size() / 2 - 1);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t *>(d.constData()), d.size() / 2 - 1);
     for (QChar c : text)
         if (c.unicode() < 0x20 || c.isSurrogate())
             return false;
@@ -241,17 +242,19 @@ QByteArray TRegistryFile::Serialize(const QString &rootName) const
 {
     QByteArray out = "REGEDIT4\n";
     for (const TRegKeyData &key : Keys) {
-        out += "\n[" + rootName.toUtf8() + (key.Path.isEmpty() ? QByteArray() : "\\" + key.Path.toUtf8()) + "]\n";
+        out += "\n[" + rootName.toUtf8() + (key.Path.isEmpty() ? QByteArray() : "\\" + key.Path.toUtf8())
+            + "]\n";
         for (const TRegValue &v : key.Values) {
             out += v.Name.isEmpty() ? QByteArray("@") : '"' + Escape(v.Name) + '"';
             out += '=';
             if (v.Type == REG_SZ && Quotable(v)) {
-                const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(v.Data.constData()),
-                                                        v.Data.size() / 2 - 1);
+                const QString text = QString::fromUtf16(
+                    reinterpret_cast<const char16_t *>(v.Data.constData()), v.Data.size() / 2 - 1);
                 out += '"' + Escape(text) + '"';
             } else if (v.Type == REG_DWORD && v.Data.size() == 4) {
-                out += "dword:" + QByteArray::number(qFromLittleEndian<quint32>(v.Data.constData()), 16)
-                                      .rightJustified(8, '0');
+                out += "dword:"
+                    + QByteArray::number(qFromLittleEndian<quint32>(v.Data.constData()), 16)
+                          .rightJustified(8, '0');
             } else if (v.Type == REG_BINARY) {
                 out += "hex:" + HexBytes(v.Data);
             } else {
@@ -313,7 +316,8 @@ bool TRegistryFile::DeleteKey(const QString &path)
     const QString normal = NormalizePath(path);
     if (normal.isEmpty() || !KeyExists(normal))
         return false;
-    Keys.removeIf([&](const TRegKeyData &key) { return SameName(key.Path, normal) || IsBelow(key.Path, normal); });
+    Keys.removeIf(
+        [&](const TRegKeyData &key) { return SameName(key.Path, normal) || IsBelow(key.Path, normal); });
     return true;
 }
 

@@ -10,9 +10,9 @@
 // leniently and written whole.
 struct TRegValue
 {
-    QString Name;     // as first written; empty for the key's default value
+    QString Name; // as first written; empty for the key's default value
     quint32 Type = 0; // REG_SZ, REG_DWORD, ...
-    QByteArray Data;  // as the registry holds it: DWORD little-endian, texts UTF-16LE with their NUL
+    QByteArray Data; // as the registry holds it: DWORD little-endian, texts UTF-16LE with their NUL
 };
 
 struct TRegKeyData
@@ -28,7 +28,8 @@ class TRegistryFile
 {
 public:
     // Reads what parses; the lines that do not are listed in badLines.
-    static TRegistryFile Parse(const QByteArray &text, const QString &rootName, QStringList *badLines = nullptr);
+    static TRegistryFile Parse(
+        const QByteArray &text, const QString &rootName, QStringList *badLines = nullptr);
     QByteArray Serialize(const QString &rootName) const;
 
     static QString NormalizePath(const QString &path);

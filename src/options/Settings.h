@@ -30,7 +30,7 @@ enum class TSettingType
 
 struct TSettingDef
 {
-    QString Name;     // as the program writes it
+    QString Name; // as the program writes it
     TSettingType Type;
     QVariant Default; // invalid: no default of our own (the file dialog's)
 };

@@ -12,14 +12,14 @@ namespace {
 // Destinations whose text is not part of the body.
 bool IsSkippedDestination(const QByteArray &word)
 {
-    static const char *const skipped[] = {
-        "fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf", "footer",
-        "footerl", "footerr", "footerf", "fldinst", "listtable", "listoverridetable", "revtbl", "rsidtbl",
-        "generator", "xmlnstbl", "datastore", "themedata", "colorschememapping", "latentstyles", "pgdsctbl",
-        "footnote", "object", "objdata", "nonshppict", "shppict", "bkmkstart", "bkmkend", "author", "operator",
-        "title", "subject", "keywords", "comment", "doccomm", "filetbl", "pnseclvl", "listtext", "shpinst",
-        "atnid", "atnauthor", "annotation", "xe", "tc", "mmathPr", "userprops", "ftnsep", "ftnsepc", "aftnsep",
-        "aftnsepc", "ftncn", "aftncn", "template"};
+    static const char *const skipped[] = {"fonttbl", "colortbl", "stylesheet", "info", "pict", "header",
+        "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "fldinst", "listtable",
+        "listoverridetable", "revtbl", "rsidtbl", "generator", "xmlnstbl", "datastore", "themedata",
+        "colorschememapping", "latentstyles", "pgdsctbl", "footnote", "object", "objdata", "nonshppict",
+        "shppict", "bkmkstart", "bkmkend", "author", "operator", "title", "subject", "keywords", "comment",
+        "doccomm", "filetbl", "pnseclvl", "listtext", "shpinst", "atnid", "atnauthor", "annotation", "xe",
+        "tc", "mmathPr", "userprops", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc", "ftncn", "aftncn",
+        "template"};
     for (const char *name : skipped)
         if (word == name)
             return true;
@@ -31,8 +31,7 @@ class TRtfParser
 public:
     explicit TRtfParser(QStringView rtf)
         : FIn(rtf)
-    {
-    }
+    { }
 
     QString Run()
     {
@@ -208,7 +207,8 @@ private:
         } else if (word == "ansicpg") {
             FCodePage = int(std::clamp<long long>(param, 0, 65535));
         } else if (word == "bin") {
-            FPos = std::min<qsizetype>(FIn.size(), FPos + qsizetype(std::clamp<long long>(param, 0, FIn.size())));
+            FPos = std::min<qsizetype>(
+                FIn.size(), FPos + qsizetype(std::clamp<long long>(param, 0, FIn.size())));
         } else if (word == "par" || word == "line" || word == "row" || word == "sect" || word == "page") {
             Text(QStringLiteral("\n"));
         } else if (word == "tab" || word == "cell") {

@@ -81,8 +81,8 @@ QString TQuWebBrowser::GetHTML() const
     const qsizetype bodyTag = html.indexOf(u"<body"_s);
     const qsizetype bodyStart = bodyTag < 0 ? -1 : html.indexOf(u'>', bodyTag);
     const qsizetype bodyEnd = html.lastIndexOf(u"</body>"_s);
-    const QString body = bodyStart >= 0 && bodyEnd > bodyStart ? html.mid(bodyStart + 1, bodyEnd - bodyStart - 1)
-                                                               : QString();
+    const QString body =
+        bodyStart >= 0 && bodyEnd > bodyStart ? html.mid(bodyStart + 1, bodyEnd - bodyStart - 1) : QString();
     const QString title = FEditor->document()->metaInformation(QTextDocument::DocumentTitle).toHtmlEscaped();
     return u"<HTML><HEAD><TITLE>"_s + title + u"</TITLE></HEAD>\r\n<BODY>"_s + body + u"</BODY></HTML>"_s;
 }

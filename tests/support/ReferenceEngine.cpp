@@ -98,18 +98,18 @@ struct TReference
 
 } // namespace
 
-TReferenceRun ReferenceTranslateText(TTranslationEngine &engine, const QString &text,
-                                     QString (*translate)(const QString &))
+TReferenceRun ReferenceTranslateText(
+    TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &))
 {
-    TReference ref{engine, translate, {}};
+    TReference ref {engine, translate, {}};
     ref.Run.Result = ref.Text(text);
     return ref.Run;
 }
 
-TReferenceRun ReferenceTranslateLongPiece(TTranslationEngine &engine, const QString &text,
-                                          QString (*translate)(const QString &))
+TReferenceRun ReferenceTranslateLongPiece(
+    TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &))
 {
-    TReference ref{engine, translate, {}};
+    TReference ref {engine, translate, {}};
     ref.Run.Result = ref.LongPiece(text);
     return ref.Run;
 }

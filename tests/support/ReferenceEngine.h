@@ -11,10 +11,10 @@ class TTranslationEngine;
 struct TReferenceRun
 {
     QStringList Requests; // the texts sent, in order
-    QString Result;       // the translation, with each request answered by translate()
+    QString Result; // the translation, with each request answered by translate()
 };
 
-TReferenceRun ReferenceTranslateText(TTranslationEngine &engine, const QString &text,
-                                     QString (*translate)(const QString &));
-TReferenceRun ReferenceTranslateLongPiece(TTranslationEngine &engine, const QString &text,
-                                          QString (*translate)(const QString &));
+TReferenceRun ReferenceTranslateText(
+    TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &));
+TReferenceRun ReferenceTranslateLongPiece(
+    TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &));

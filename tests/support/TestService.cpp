@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
@@ -25,7 +26,7 @@ namespace {
 
 QByteArray Deflate(const QByteArray &data, int windowBits, int level)
 {
-    z_stream zs{};
+    z_stream zs {};
     deflateInit2(&zs, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))) + 32, Qt::Uninitialized);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
@@ -38,8 +39,8 @@ QByteArray Deflate(const QByteArray &data, int windowBits, int level)
     return out;
 }
 
-QByteArray Response(int status, const QByteArray &reason, const QByteArray &body,
-                    const QList<QByteArray> &extraHeaders = {})
+QByteArray Response(
+    int status, const QByteArray &reason, const QByteArray &body, const QList<QByteArray> &extraHeaders = {})
 {
     QByteArray r = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
     r += "Content-Type: application/json; charset=UTF-8\r\n";
@@ -58,8 +59,7 @@ class TTestServiceWorker : public QObject
 public:
     explicit TTestServiceWorker(std::shared_ptr<TTestService::TState> state)
         : FState(std::move(state))
-    {
-    }
+    { }
 
     quint16 Listen()
     {
@@ -144,20 +144,41 @@ private:
         else if (path != "/translate_a/t")
             mode = TTestService::TMode::NotFound;
 
-        const QByteArray body = TTestService::ReplyBody(TTestService::PseudoTranslate(request.Text), request.Text);
+        const QByteArray body =
+            TTestService::ReplyBody(TTestService::PseudoTranslate(request.Text), request.Text);
         using M = TTestService::TMode;
         switch (mode) {
-        case M::Normal: socket->write(Response(200, "OK", body)); break;
-        case M::Gzip: socket->write(Response(200, "OK", TTestService::Compress(body, 15 + 16), {"Content-Encoding: gzip"})); break;
-        case M::RawDeflate: socket->write(Response(200, "OK", TTestService::Compress(body, -15), {"Content-Encoding: deflate"})); break;
-        case M::ZlibDeflate: socket->write(Response(200, "OK", TTestService::Compress(body, 15), {"Content-Encoding: deflate"})); break;
-        case M::EmptyBody: socket->write(Response(200, "OK", {})); break;
-        case M::NotFound: socket->write(Response(404, "Not Found", "not here")); break;
-        case M::ServerError: socket->write(Response(500, "Internal Server Error", body)); break;
-        case M::Redirect:
-            socket->write(Response(302, "Found", body, {"Location: /moved?" + request.Target.mid(query + 1)}));
+        case M::Normal:
+            socket->write(Response(200, "OK", body));
             break;
-        case M::NoQuote: socket->write(Response(200, "OK", "{sentences:[{trans:nothing}]}")); break;
+        case M::Gzip:
+            socket->write(
+                Response(200, "OK", TTestService::Compress(body, 15 + 16), {"Content-Encoding: gzip"}));
+            break;
+        case M::RawDeflate:
+            socket->write(
+                Response(200, "OK", TTestService::Compress(body, -15), {"Content-Encoding: deflate"}));
+            break;
+        case M::ZlibDeflate:
+            socket->write(
+                Response(200, "OK", TTestService::Compress(body, 15), {"Content-Encoding: deflate"}));
+            break;
+        case M::EmptyBody:
+            socket->write(Response(200, "OK", {}));
+            break;
+        case M::NotFound:
+            socket->write(Response(404, "Not Found", "not here"));
+            break;
+        case M::ServerError:
+            socket->write(Response(500, "Internal Server Error", body));
+            break;
+        case M::Redirect:
+            socket->write(
+                Response(302, "Found", body, {"Location: /moved?" + request.Target.mid(query + 1)}));
+            break;
+        case M::NoQuote:
+            socket->write(Response(200, "OK", "{sentences:[{trans:nothing}]}"));
+            break;
         case M::DropMidBody: {
             QByteArray r = Response(200, "OK", body + QByteArray(1000, ' '));
             socket->write(r.left(r.size() - 900));
@@ -213,7 +234,8 @@ TTestService::TTestService()
 
 TTestService::~TTestService()
 {
-    QMetaObject::invokeMethod(FWorker, [this] { delete FWorker; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        FWorker, [this] { delete FWorker; }, Qt::BlockingQueuedConnection);
     FThread.quit();
     FThread.wait();
 }
@@ -280,12 +302,26 @@ QByteArray TTestService::EscapeForReply(const QString &text)
     for (const char ch : text.toUtf8()) {
         const auto b = uchar(ch);
         switch (b) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '&': case '<': case '>': case '=': case '\'':
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '&':
+        case '<':
+        case '>':
+        case '=':
+        case '\'':
             out += "\\x" + QByteArray::number(b, 16).rightJustified(2, '0');
             break;
         default:

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+
 #include <memory>
 
 class TTestServiceWorker;
@@ -19,17 +20,17 @@ public:
     enum class TMode
     {
         Normal,
-        Gzip,          // the normal reply, gzip content coding
-        RawDeflate,    // deflate content coding without the zlib wrapper
-        ZlibDeflate,   // deflate content coding as the standard has it
-        EmptyBody,     // 200 with nothing in it
-        NotFound,      // 404
-        ServerError,   // 500
-        Redirect,      // 302 to another path, which would answer normally
-        NoQuote,       // a body without any double quote
-        DropMidBody,   // the connection closed in the middle of the body
-        Slow,          // the normal reply after SlowMs
-        Custom,        // CustomBody with CustomEncoding
+        Gzip, // the normal reply, gzip content coding
+        RawDeflate, // deflate content coding without the zlib wrapper
+        ZlibDeflate, // deflate content coding as the standard has it
+        EmptyBody, // 200 with nothing in it
+        NotFound, // 404
+        ServerError, // 500
+        Redirect, // 302 to another path, which would answer normally
+        NoQuote, // a body without any double quote
+        DropMidBody, // the connection closed in the middle of the body
+        Slow, // the normal reply after SlowMs
+        Custom, // CustomBody with CustomEncoding
     };
 
     struct TRequest
