@@ -2,6 +2,7 @@
 
 #include "SourceFile.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringDecoder>
 
@@ -9,21 +10,55 @@
 
 namespace {
 
-// Destinations whose text is not part of the body.
-bool IsSkippedDestination(const QByteArray &word)
+enum class TWordAction
 {
-    static const char *const skipped[] = {"fonttbl", "colortbl", "stylesheet", "info", "pict", "header",
-        "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "fldinst", "listtable",
-        "listoverridetable", "revtbl", "rsidtbl", "generator", "xmlnstbl", "datastore", "themedata",
-        "colorschememapping", "latentstyles", "pgdsctbl", "footnote", "object", "objdata", "nonshppict",
-        "shppict", "bkmkstart", "bkmkend", "author", "operator", "title", "subject", "keywords", "comment",
-        "doccomm", "filetbl", "pnseclvl", "listtext", "shpinst", "atnid", "atnauthor", "annotation", "xe",
-        "tc", "mmathPr", "userprops", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc", "ftncn", "aftncn",
-        "template"};
-    for (const char *name : skipped)
-        if (word == name)
-            return true;
-    return false;
+    None,
+    Unicode,
+    UnicodeSkip,
+    CodePage,
+    Binary,
+    Character,
+    Skip, // a destination whose text is not part of the body
+};
+
+const QHash<QByteArray, TWordAction> &WordActions()
+{
+    static const QHash<QByteArray, TWordAction> actions = [] {
+        QHash<QByteArray, TWordAction> table;
+        table.insert("u", TWordAction::Unicode);
+        table.insert("uc", TWordAction::UnicodeSkip);
+        table.insert("ansicpg", TWordAction::CodePage);
+        table.insert("bin", TWordAction::Binary);
+        for (const char *word : {"par", "line", "row", "sect", "page", "tab", "cell", "lquote", "rquote",
+                 "ldblquote", "rdblquote", "bullet", "endash", "emdash", "emspace", "enspace", "qmspace"})
+            table.insert(word, TWordAction::Character);
+        for (const char *word : {"fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "headerl",
+                 "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "fldinst", "listtable",
+                 "listoverridetable", "revtbl", "rsidtbl", "generator", "xmlnstbl", "datastore", "themedata",
+                 "colorschememapping", "latentstyles", "pgdsctbl", "footnote", "object", "objdata",
+                 "nonshppict", "shppict", "bkmkstart", "bkmkend", "author", "operator", "title", "subject",
+                 "keywords", "comment", "doccomm", "filetbl", "pnseclvl", "listtext", "shpinst", "atnid",
+                 "atnauthor", "annotation", "xe", "tc", "mmathPr", "userprops", "ftnsep", "ftnsepc",
+                 "aftnsep", "aftnsepc", "ftncn", "aftncn", "template"})
+            table.insert(word, TWordAction::Skip);
+        return table;
+    }();
+    return actions;
+}
+
+TWordAction WordAction(const QByteArray &word)
+{
+    return WordActions().value(word, TWordAction::None);
+}
+
+// The character a control word stands for.
+QChar WordCharacter(const QByteArray &word)
+{
+    static const QHash<QByteArray, char16_t> characters = {{"par", u'\n'}, {"line", u'\n'}, {"row", u'\n'},
+        {"sect", u'\n'}, {"page", u'\n'}, {"tab", u'\t'}, {"cell", u'\t'}, {"lquote", 0x2018},
+        {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"bullet", 0x2022},
+        {"endash", 0x2013}, {"emdash", 0x2014}, {"emspace", u' '}, {"enspace", u' '}, {"qmspace", u' '}};
+    return QChar(characters.value(word, u' '));
 }
 
 class TRtfParser
@@ -96,10 +131,15 @@ private:
         if (FCodePage == 1252 || FCodePage == 0) {
             text = DecodeWindows1252(FBytes);
         } else {
-            QStringDecoder decoder(QByteArray("windows-" + QByteArray::number(FCodePage)).constData());
-            if (!decoder.isValid())
-                decoder = QStringDecoder(QByteArray("CP" + QByteArray::number(FCodePage)).constData());
-            text = decoder.isValid() ? decoder.decode(FBytes) : DecodeWindows1252(FBytes);
+            // One decoder for the document's code page, looked up once.
+            if (FDecoderPage != FCodePage) {
+                FDecoderPage = FCodePage;
+                const QByteArray page = QByteArray::number(FCodePage);
+                FDecoder = QStringDecoder(QByteArray("windows-" + page).constData());
+                if (!FDecoder.isValid())
+                    FDecoder = QStringDecoder(QByteArray("CP" + page).constData());
+            }
+            text = FDecoder.isValid() ? FDecoder.decode(FBytes) : DecodeWindows1252(FBytes);
         }
         FBytes.clear();
         if (!FState.Skip)
@@ -192,7 +232,8 @@ private:
     void Word(const QByteArray &word, bool hasParam, long long param)
     {
         FlushBytes();
-        if (word == "u" && hasParam) {
+        const TWordAction action = WordAction(word);
+        if (action == TWordAction::Unicode && hasParam) {
             long long code = param;
             if (code < 0)
                 code += 65536;
@@ -202,35 +243,25 @@ private:
             return;
         }
         FPendingSkip = 0;
-        if (word == "uc") {
+        switch (action) {
+        case TWordAction::UnicodeSkip:
             FState.UnicodeSkip = int(std::clamp<long long>(hasParam ? param : 1, 0, 16));
-        } else if (word == "ansicpg") {
+            break;
+        case TWordAction::CodePage:
             FCodePage = int(std::clamp<long long>(param, 0, 65535));
-        } else if (word == "bin") {
+            break;
+        case TWordAction::Binary:
             FPos = std::min<qsizetype>(
                 FIn.size(), FPos + qsizetype(std::clamp<long long>(param, 0, FIn.size())));
-        } else if (word == "par" || word == "line" || word == "row" || word == "sect" || word == "page") {
-            Text(QStringLiteral("\n"));
-        } else if (word == "tab" || word == "cell") {
-            Text(QStringLiteral("\t"));
-        } else if (word == "lquote") {
-            Text(QString(QChar(0x2018)));
-        } else if (word == "rquote") {
-            Text(QString(QChar(0x2019)));
-        } else if (word == "ldblquote") {
-            Text(QString(QChar(0x201C)));
-        } else if (word == "rdblquote") {
-            Text(QString(QChar(0x201D)));
-        } else if (word == "bullet") {
-            Text(QString(QChar(0x2022)));
-        } else if (word == "endash") {
-            Text(QString(QChar(0x2013)));
-        } else if (word == "emdash") {
-            Text(QString(QChar(0x2014)));
-        } else if (word == "emspace" || word == "enspace" || word == "qmspace") {
-            Text(QStringLiteral(" "));
-        } else if (IsSkippedDestination(word)) {
+            break;
+        case TWordAction::Character:
+            Text(QString(WordCharacter(word)));
+            break;
+        case TWordAction::Skip:
             FState.Skip = true;
+            break;
+        default:
+            break;
         }
     }
 
@@ -244,6 +275,8 @@ private:
     QString FOut;
     QByteArray FBytes;
     int FCodePage = 1252;
+    int FDecoderPage = -1;
+    QStringDecoder FDecoder;
     int FPendingSkip = 0;
 };
 
