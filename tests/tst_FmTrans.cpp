@@ -442,7 +442,8 @@ void TestFmTrans::paneMenus()
     QVERIFY(!w->mniClearSrc->isEnabled());
     QVERIFY(!w->mniPrintSrc->isEnabled());
 
-    // The menu's Clear is the tool button's.
+    // The menu's Clear is the tool button's, whatever state the button shows.
+    w->btnClearDst->setEnabled(false);
     w->mniClearDst->trigger();
     QVERIFY(w->quwbDst->GetText().isEmpty());
 }

@@ -549,12 +549,13 @@ void TFmTrans::WirePaneCommands()
         connect(c.Print, &QToolButton::clicked, pane, &TQuWebBrowser::Print);
         connect(c.Save, &QToolButton::clicked, this, [this, pane] { SavePane(pane); });
 
-        // The menu entries act through their pane's tool button.
+        // The menu entries act through their pane's tool button, whatever
+        // state the button is in at the moment.
         const std::pair<QAction *, QToolButton *> entries[] = {{c.MClear, c.Clear}, {c.MCopy, c.Copy},
             {c.MCut, c.Cut}, {c.MPaste, c.Paste}, {c.MUndo, c.Undo}, {c.MRedo, c.Redo}, {c.MPrint, c.Print},
             {c.MSave, c.Save}};
         for (const auto &[action, button] : entries)
-            connect(action, &QAction::triggered, button, &QToolButton::click);
+            connect(action, &QAction::triggered, button, [button] { Q_EMIT button->clicked(); });
         connect(c.MSelectAll, &QAction::triggered, pane, &TQuWebBrowser::SelectAll);
 
         const TColumn column = c;
@@ -572,7 +573,7 @@ void TFmTrans::WirePaneCommands()
         });
     }
     connect(btnOpenSrc, &QToolButton::clicked, this, &TFmTrans::btnOpenSrcClick);
-    connect(mniOpenSrc, &QAction::triggered, btnOpenSrc, &QToolButton::click);
+    connect(mniOpenSrc, &QAction::triggered, btnOpenSrc, [this] { Q_EMIT btnOpenSrc->clicked(); });
     quwbSrc->OnDropFile = [this](
                               TQuWebBrowser *sender, const QString &file) { quwbSrcDropFile(sender, file); };
 }

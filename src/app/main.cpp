@@ -4,10 +4,29 @@
 #include "Settings.h"
 
 #include <QApplication>
+#include <QProxyStyle>
+
+namespace {
+
+// The platform's style, with tool tips that come up after 100 ms.
+class TQuilloryStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+        QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay)
+            return 100;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setStyle(new TQuilloryStyle);
     QApplication::setApplicationName(ProductName);
     QApplication::setApplicationVersion(ProductVersion);
     QApplication::setQuitOnLastWindowClosed(false);
