@@ -554,8 +554,10 @@ void TFmTrans::WirePaneCommands()
         const std::pair<QAction *, QToolButton *> entries[] = {{c.MClear, c.Clear}, {c.MCopy, c.Copy},
             {c.MCut, c.Cut}, {c.MPaste, c.Paste}, {c.MUndo, c.Undo}, {c.MRedo, c.Redo}, {c.MPrint, c.Print},
             {c.MSave, c.Save}};
-        for (const auto &[action, button] : entries)
-            connect(action, &QAction::triggered, button, [button] { Q_EMIT button->clicked(); });
+        for (const auto &entry : entries) {
+            QToolButton *button = entry.second;
+            connect(entry.first, &QAction::triggered, button, [button] { Q_EMIT button->clicked(); });
+        }
         connect(c.MSelectAll, &QAction::triggered, pane, &TQuWebBrowser::SelectAll);
 
         const TColumn column = c;

@@ -105,17 +105,17 @@ void TFmAbout::mouseReleaseEvent(QMouseEvent *)
 
 bool TFmAbout::eventFilter(QObject *watched, QEvent *event)
 {
+    // The labels are part of the box's surface.
     if (watched == lblAbout || watched == lblThanks) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            FormMouseDown(mouse);
+            FormMouseDown(static_cast<QMouseEvent *>(event));
             return true;
         case QEvent::MouseMove:
-            mouseMoveEvent(mouse);
+            mouseMoveEvent(static_cast<QMouseEvent *>(event));
             return true;
         case QEvent::MouseButtonRelease:
-            mouseReleaseEvent(mouse);
+            mouseReleaseEvent(static_cast<QMouseEvent *>(event));
             return true;
         default:
             break;
