@@ -12,6 +12,7 @@
 #include "SkinColors.h"
 #include "SkinnedControls.h"
 #include "SourceFile.h"
+#include "TextLines.h"
 #include "TranslationEngine.h"
 #include "WebBrowserWithUI.h"
 
@@ -53,15 +54,6 @@ QFont PixelFont(int pixels, bool bold = false)
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
-}
-
-// Trims characters up to U+0020 at both ends, as the commands test texts.
-bool TrimsToNothing(const QString &text)
-{
-    for (QChar c : text)
-        if (c.unicode() > 0x20)
-            return false;
-    return true;
 }
 
 void ReportSettingsError(const ERegistryException &error)
@@ -264,6 +256,20 @@ void TFmTrans::CreateControls()
     tmrOffice->start();
 }
 
+TQuPaintPanel *TFmTrans::NewBorderPanel(QWidget *parent)
+{
+    auto *panel = new TQuPaintPanel(parent);
+    panel->OnPaint = [this](TQuPaintPanel *sender, QPainter &canvas) { qupnl1Paint(sender, canvas); };
+    panel->installEventFilter(this);
+    return panel;
+}
+
+void TFmTrans::qupnl1Paint(TQuPaintPanel *sender, QPainter &canvas)
+{
+    // Pane borders and separator lines in the scheme's colour.
+    canvas.fillRect(sender->rect(), CurrentSkin().PaneBorder);
+}
+
 QToolButton *TFmTrans::NewToolButton(QWidget *parent, int x, int y, int command)
 {
     auto *button = new QToolButton(parent);
@@ -278,11 +284,7 @@ QToolButton *TFmTrans::NewToolButton(QWidget *parent, int x, int y, int command)
 void TFmTrans::CreateTextPage()
 {
     auto borderPanel = [this] {
-        auto *panel = new TQuPaintPanel(qupnlText);
-        panel->OnPaint = [](TQuPaintPanel *sender, QPainter &canvas) {
-            canvas.fillRect(sender->rect(), CurrentSkin().PaneBorder);
-        };
-        panel->installEventFilter(this);
+        auto *panel = NewBorderPanel(qupnlText);
         auto *layout = new QVBoxLayout(panel);
         layout->setContentsMargins(1, 1, 1, 1);
         return panel;
@@ -346,12 +348,8 @@ void TFmTrans::CreateExcelPage()
 {
     QWidget *page = qupnlExcel;
     auto line = [this, page](int y) {
-        auto *panel = new TQuPaintPanel(page);
+        auto *panel = NewBorderPanel(page);
         panel->setGeometry(10, y, 373, 1);
-        panel->OnPaint = [](TQuPaintPanel *sender, QPainter &canvas) {
-            canvas.fillRect(sender->rect(), CurrentSkin().PaneBorder);
-        };
-        panel->installEventFilter(this);
         return panel;
     };
     lblBook = new QLabel(u"Select WorkBook:"_s, page);
@@ -414,11 +412,8 @@ void TFmTrans::CreateOptionPage()
     chkMin->setGeometry(12, 36, 360, 17);
     chkTextMode = new QCheckBox(u"Use TEXT mode when translate html file"_s, page);
     chkTextMode->setGeometry(12, 58, 360, 17);
-    qupnl5 = new TQuPaintPanel(page);
+    qupnl5 = NewBorderPanel(page);
     qupnl5->setGeometry(10, 86, 373, 1);
-    qupnl5->OnPaint = [](TQuPaintPanel *sender, QPainter &canvas) {
-        canvas.fillRect(sender->rect(), CurrentSkin().PaneBorder);
-    };
     lblShow = new QLabel(u"The hotkey to Show/Hide main form"_s, page);
     lblShow->move(12, 98);
     edtHotkeyShow = new QLineEdit(page);

@@ -47,14 +47,11 @@ public:
     // Whether the window is to be shown when the program starts.
     bool ShowMainForm() const { return FShowMainForm; }
 
-    // The engine, for the settings of its service.
-    TTranslationEngine *Engine() const { return FEngine; }
     const TLangList &Langs() const { return FLangs; }
     bool Busy() const { return FBusy; }
     QString WaitText() const { return FWaitText; }
     QString TranslatorCredit() const { return FTranslatorCredit; }
     const QImage &Background() const { return FBackground; }
-    const QList<TSkinedObj *> &SkinObjects() const { return FSkins; }
 
     // Commands.
     void btnTransClick();
@@ -160,6 +157,8 @@ private:
     void CreateOptionPage();
     void CreateMenus();
     QToolButton *NewToolButton(QWidget *parent, int x, int y, int command);
+    TQuPaintPanel *NewBorderPanel(QWidget *parent);
+    void qupnl1Paint(TQuPaintPanel *sender, QPainter &canvas);
     void WirePaneCommands();
     void ClearSpeedButtonHover();
     void qupnlTextPaint(TQuPaintPanel *sender, QPainter &canvas);

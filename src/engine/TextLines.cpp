@@ -23,3 +23,11 @@ QList<QStringView> SplitTextLines(QStringView text)
     }
     return lines;
 }
+
+bool TrimsToNothing(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0x20)
+            return false;
+    return true;
+}

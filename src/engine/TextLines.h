@@ -8,3 +8,6 @@
 // then one U+2028 are skipped if present, so CR LF is a single break. A NUL
 // ends the text, and a text that ends with a break has no empty last line.
 QList<QStringView> SplitTextLines(QStringView text);
+
+// Whether a text holds nothing above U+0020: what trims to nothing at both ends.
+bool TrimsToNothing(QStringView text);

@@ -27,14 +27,6 @@ qsizetype ContentChars(QStringView text)
     return count;
 }
 
-bool TrimsToNothing(QStringView text)
-{
-    for (QChar c : text)
-        if (c.unicode() > 0x20)
-            return false;
-    return true;
-}
-
 // Lets the event loop run between words while a piece grows. Looking for
 // events costs more than adding a word, so it is done at most every few
 // milliseconds, which keeps the window just as responsive.

@@ -82,22 +82,6 @@ bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &chan
         QFileDevice::ReadOwner | QFileDevice::WriteOwner, nullptr, BeforeReplaceHook());
 }
 
-QByteArray TextData(const QString &text)
-{
-    QByteArray data(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    data.append(2, '\0');
-    return data;
-}
-
-QString DataText(const QByteArray &data)
-{
-    qsizetype units = data.size() / 2;
-    const auto *p = reinterpret_cast<const char16_t *>(data.constData());
-    while (units > 0 && p[units - 1] == 0)
-        --units;
-    return QString::fromUtf16(p, units);
-}
-
 } // namespace
 
 TRegistry::TRegistry() = default;
@@ -178,7 +162,7 @@ bool TRegistry::Read(const QString &name, quint32 *type, QByteArray *data) const
         if (!command)
             return false;
         *type = REG_SZ;
-        *data = TextData(*command);
+        *data = RegistryTextData(*command);
         return true;
     }
     const TRegistryFile store = LoadStore(FRoot);
@@ -230,7 +214,7 @@ QString TRegistry::ReadString(const QString &name) const
         return {};
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         throw ERegistryException(u"Invalid data type for '%1'"_s.arg(name));
-    return DataText(data);
+    return RegistryDataText(data);
 }
 
 QByteArray TRegistry::ReadBinaryData(const QString &name) const
@@ -248,7 +232,7 @@ void TRegistry::Write(const QString &name, quint32 type, const QByteArray &data)
 {
     bool ok = false;
     if (FOpen && IsRunKey(FCurrentPath)) {
-        ok = type == REG_SZ && Autostart::WriteCommand(name, DataText(data));
+        ok = type == REG_SZ && Autostart::WriteCommand(name, RegistryDataText(data));
     } else if (FOpen) {
         const QString path = FCurrentPath;
         ok = ModifyStore(FRoot, [&](TRegistryFile &store) {
@@ -280,12 +264,12 @@ void TRegistry::WriteBool(const QString &name, bool value)
 
 void TRegistry::WriteString(const QString &name, const QString &value)
 {
-    Write(name, REG_SZ, TextData(value));
+    Write(name, REG_SZ, RegistryTextData(value));
 }
 
 void TRegistry::WriteExpandString(const QString &name, const QString &value)
 {
-    Write(name, REG_EXPAND_SZ, TextData(value));
+    Write(name, REG_EXPAND_SZ, RegistryTextData(value));
 }
 
 void TRegistry::WriteBinaryData(const QString &name, const QByteArray &data)

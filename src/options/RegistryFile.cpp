@@ -83,13 +83,6 @@ QByteArray HexBytes(const QByteArray &data)
     return out;
 }
 
-QByteArray TextData(const QString &text)
-{
-    QByteArray data(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    data.append(2, '\0');
-    return data;
-}
-
 // A text can be written between quotes when it reads back the same.
 bool Quotable(const TRegValue &value)
 {
@@ -101,7 +94,7 @@ bool Quotable(const TRegValue &value)
     for (QChar c : text)
         if (c.unicode() < 0x20 || c.isSurrogate())
             return false;
-    return TextData(text) == d;
+    return RegistryTextData(text) == d;
 }
 
 bool ParseValue(const QByteArray &line, TRegValue *value)
@@ -122,7 +115,7 @@ bool ParseValue(const QByteArray &line, TRegValue *value)
         if (!ReadQuoted(rest, p, &text) || p != rest.size())
             return false;
         value->Type = REG_SZ;
-        value->Data = TextData(text);
+        value->Data = RegistryTextData(text);
         return true;
     }
     if (rest.startsWith("dword:")) {
@@ -153,6 +146,22 @@ bool ParseValue(const QByteArray &line, TRegValue *value)
 }
 
 } // namespace
+
+QByteArray RegistryTextData(const QString &text)
+{
+    QByteArray data(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    data.append(2, '\0');
+    return data;
+}
+
+QString RegistryDataText(const QByteArray &data)
+{
+    qsizetype units = data.size() / 2;
+    const auto *p = reinterpret_cast<const char16_t *>(data.constData());
+    while (units > 0 && p[units - 1] == 0)
+        --units;
+    return QString::fromUtf16(p, units);
+}
 
 TRegValue *TRegKeyData::FindValue(const QString &name)
 {

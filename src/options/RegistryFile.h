@@ -24,6 +24,11 @@ struct TRegKeyData
     const TRegValue *FindValue(const QString &name) const;
 };
 
+// A text as the registry holds it: UTF-16LE with its terminating NUL, and back
+// (trailing NULs dropped).
+QByteArray RegistryTextData(const QString &text);
+QString RegistryDataText(const QByteArray &data);
+
 class TRegistryFile
 {
 public:
