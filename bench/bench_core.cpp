@@ -1,10 +1,10 @@
 // Figures of the core data: loading the interface language data and choosing
 // a section, and settings reads and writes on a store of 200 values.
 
-#include "LanguageCatalogue.h"
-#include "LanguageData.h"
-#include "Registry.h"
-#include "Settings.h"
+#include "languages/LanguageCatalogue.h"
+#include "languages/LanguageData.h"
+#include "options/Registry.h"
+#include "options/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,10 +5,10 @@
 //  2. TranslateText of 1 MB of mixed text against the loopback service.
 // Both check that the requests are exactly those of the step-by-step rules.
 
-#include "HttpClient.h"
-#include "ReferenceEngine.h"
-#include "TestService.h"
-#include "TranslationEngine.h"
+#include "engine/HttpClient.h"
+#include "engine/TranslationEngine.h"
+#include "support/ReferenceEngine.h"
+#include "support/TestService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

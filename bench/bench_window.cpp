@@ -5,9 +5,9 @@
 //                         idles for a second and prints the resident memory;
 //   bench_window idle     times the idle update with 1 MB of text in each pane.
 
-#include "FmTrans.h"
-#include "Fonts.h"
-#include "WebBrowserWithUI.h"
+#include "app/FmTrans.h"
+#include "look/Fonts.h"
+#include "panes/WebBrowserWithUI.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

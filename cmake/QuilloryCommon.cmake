@@ -17,9 +17,7 @@ target_compile_definitions(quillory_common INTERFACE
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_NO_FOREACH
-    QT_USE_QSTRINGBUILDER
-    QUILLORY_VERSION="${PROJECT_VERSION}"
-    QUILLORY_HOMEPAGE="${PROJECT_HOMEPAGE_URL}")
+    QT_USE_QSTRINGBUILDER)
 
 # A fuzzing build instruments every target for coverage and checks memory.
 if(QUILLORY_BUILD_FUZZ)

@@ -1,4 +1,5 @@
-#include "TestService.h"
+#include "Version.h"
+#include "support/TestService.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,5 +1,5 @@
-#include "ContentDecoding.h"
-#include "TestService.h"
+#include "engine/ContentDecoding.h"
+#include "support/TestService.h"
 
 #include <QTest>
 

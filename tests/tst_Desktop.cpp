@@ -1,8 +1,8 @@
-#include "LanguageCatalogue.h"
-#include "LanguageData.h"
-#include "Registry.h"
-#include "Settings.h"
-#include "TestService.h"
+#include "languages/LanguageCatalogue.h"
+#include "languages/LanguageData.h"
+#include "options/Registry.h"
+#include "options/Settings.h"
+#include "support/TestService.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "LanguageCatalogue.h"
-#include "LanguageData.h"
-#include "Scramble.h"
+#include "languages/LanguageCatalogue.h"
+#include "languages/LanguageData.h"
+#include "languages/Scramble.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
-#include "BalloonTip.h"
-#include "Fonts.h"
-#include "QuPanel.h"
-#include "QuSpeedButton.h"
-#include "SkinColors.h"
-#include "SkinnedControls.h"
+#include "look/BalloonTip.h"
+#include "look/Fonts.h"
+#include "look/QuPanel.h"
+#include "look/QuSpeedButton.h"
+#include "look/SkinColors.h"
+#include "look/SkinnedControls.h"
 
 #include <QApplication>
 #include <QCheckBox>

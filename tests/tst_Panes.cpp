@@ -1,7 +1,7 @@
-#include "Fonts.h"
-#include "LanguagePicker.h"
-#include "PaneTools.h"
-#include "WebBrowserWithUI.h"
+#include "languages/LanguagePicker.h"
+#include "look/Fonts.h"
+#include "panes/PaneTools.h"
+#include "panes/WebBrowserWithUI.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
-#include "Autostart.h"
-#include "Registry.h"
-#include "ServiceSettings.h"
-#include "Settings.h"
+#include "engine/ServiceSettings.h"
+#include "options/Autostart.h"
+#include "options/Registry.h"
+#include "options/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "RtfReader.h"
-#include "SourceFile.h"
+#include "panes/RtfReader.h"
+#include "panes/SourceFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ReferenceEngine.h"
-#include "TestService.h"
-#include "TranslationEngine.h"
+#include "engine/TranslationEngine.h"
+#include "support/ReferenceEngine.h"
+#include "support/TestService.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxyFactory>

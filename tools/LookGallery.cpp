@@ -2,11 +2,11 @@
 // every colour scheme and state, so the look can be reviewed without
 // starting the program.
 
-#include "BalloonTip.h"
-#include "Fonts.h"
-#include "QuSpeedButton.h"
-#include "SkinColors.h"
-#include "SkinnedControls.h"
+#include "look/BalloonTip.h"
+#include "look/Fonts.h"
+#include "look/QuSpeedButton.h"
+#include "look/SkinColors.h"
+#include "look/SkinnedControls.h"
 
 #include <QApplication>
 #include <QCheckBox>

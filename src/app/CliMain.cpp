@@ -1,11 +1,12 @@
 // quillory-cli: translates files, or standard input, from the command line.
 
-#include "LanguageCatalogue.h"
-#include "LanguageData.h"
-#include "ServiceSettings.h"
-#include "Settings.h"
-#include "SourceFile.h"
-#include "TranslationEngine.h"
+#include "Version.h"
+#include "engine/ServiceSettings.h"
+#include "engine/TranslationEngine.h"
+#include "languages/LanguageCatalogue.h"
+#include "languages/LanguageData.h"
+#include "options/Settings.h"
+#include "panes/SourceFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LanguagePicker.h"
-#include "WindowChrome.h"
+#include "languages/LanguagePicker.h"
+#include "look/WindowChrome.h"
 
 #include <QImage>
 #include <QList>

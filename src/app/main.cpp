@@ -1,7 +1,7 @@
-#include "FmTrans.h"
-#include "Fonts.h"
-#include "QuitSignals.h"
-#include "Settings.h"
+#include "app/FmTrans.h"
+#include "app/QuitSignals.h"
+#include "look/Fonts.h"
+#include "options/Settings.h"
 
 #include <QApplication>
 #include <QProxyStyle>

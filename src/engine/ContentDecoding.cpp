@@ -1,4 +1,4 @@
-#include "ContentDecoding.h"
+#include "engine/ContentDecoding.h"
 
 #include <QList>
 

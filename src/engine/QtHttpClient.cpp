@@ -1,6 +1,6 @@
-#include "QtHttpClient.h"
+#include "engine/QtHttpClient.h"
 
-#include "ContentDecoding.h"
+#include "engine/ContentDecoding.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

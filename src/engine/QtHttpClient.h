@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpClient.h"
+#include "engine/HttpClient.h"
 
 #include <memory>
 

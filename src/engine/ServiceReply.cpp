@@ -1,4 +1,4 @@
-#include "ServiceReply.h"
+#include "engine/ServiceReply.h"
 
 namespace ServiceReply {
 

@@ -1,4 +1,4 @@
-#include "ServiceSettings.h"
+#include "engine/ServiceSettings.h"
 
 #include <QUrl>
 

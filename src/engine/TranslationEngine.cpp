@@ -1,8 +1,8 @@
-#include "TranslationEngine.h"
+#include "engine/TranslationEngine.h"
 
-#include "QtHttpClient.h"
-#include "ServiceReply.h"
-#include "TextLines.h"
+#include "engine/QtHttpClient.h"
+#include "engine/ServiceReply.h"
+#include "engine/TextLines.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceSettings.h"
+#include "engine/ServiceSettings.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Selection.h"
+#include "excel/Selection.h"
 
 #include <limits>
 

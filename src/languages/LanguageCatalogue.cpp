@@ -1,6 +1,6 @@
-#include "LanguageCatalogue.h"
+#include "languages/LanguageCatalogue.h"
 
-#include "LanguageData.h"
+#include "languages/LanguageData.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "LanguageData.h"
+#include "languages/LanguageData.h"
 
-#include "Scramble.h"
-#include "TextLines.h"
+#include "engine/TextLines.h"
+#include "languages/Scramble.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "LanguagePicker.h"
+#include "languages/LanguagePicker.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

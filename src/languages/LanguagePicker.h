@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LanguageCatalogue.h"
+#include "languages/LanguageCatalogue.h"
 
 #include <QComboBox>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "Scramble.h"
+#include "languages/Scramble.h"
 
 QString ScrambleText(const QString &text, char16_t seed)
 {

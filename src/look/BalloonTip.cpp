@@ -1,6 +1,6 @@
-#include "BalloonTip.h"
+#include "look/BalloonTip.h"
 
-#include "SkinColors.h"
+#include "look/SkinColors.h"
 
 #include <QApplication>
 #include <QMouseEvent>

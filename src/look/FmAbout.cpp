@@ -1,8 +1,8 @@
-#include "FmAbout.h"
+#include "look/FmAbout.h"
 
-#include "QuSpeedButton.h"
-#include "Settings.h"
-#include "SkinColors.h"
+#include "look/QuSpeedButton.h"
+#include "look/SkinColors.h"
+#include "options/Settings.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "QuPanel.h"
+#include "look/QuPanel.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "QuSpeedButton.h"
+#include "look/QuSpeedButton.h"
 
-#include "SkinColors.h"
+#include "look/SkinColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>

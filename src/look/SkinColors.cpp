@@ -1,6 +1,6 @@
-#include "SkinColors.h"
+#include "look/SkinColors.h"
 
-#include "QuSpeedButton.h"
+#include "look/QuSpeedButton.h"
 
 #include <QPainter>
 

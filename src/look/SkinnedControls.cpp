@@ -1,6 +1,6 @@
-#include "SkinnedControls.h"
+#include "look/SkinnedControls.h"
 
-#include "SkinColors.h"
+#include "look/SkinColors.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "WindowChrome.h"
+#include "look/WindowChrome.h"
 
 #include <algorithm>
 

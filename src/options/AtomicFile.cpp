@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "options/AtomicFile.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

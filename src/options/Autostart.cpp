@@ -1,7 +1,7 @@
-#include "Autostart.h"
+#include "options/Autostart.h"
 
-#include "AtomicFile.h"
-#include "Registry.h"
+#include "options/AtomicFile.h"
+#include "options/Registry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "Registry.h"
+#include "options/Registry.h"
 
-#include "AtomicFile.h"
-#include "Autostart.h"
-#include "RegistryFile.h"
+#include "options/AtomicFile.h"
+#include "options/Autostart.h"
+#include "options/RegistryFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "RegistryFile.h"
+#include "options/RegistryFile.h"
 
-#include "Registry.h"
+#include "options/Registry.h"
 
 #include <QHash>
 #include <QtEndian>

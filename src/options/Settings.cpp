@@ -1,7 +1,7 @@
-#include "Settings.h"
+#include "options/Settings.h"
 
-#include "Registry.h"
-#include "ServiceSettings.h"
+#include "engine/ServiceSettings.h"
+#include "options/Registry.h"
 
 using namespace Qt::StringLiterals;
 

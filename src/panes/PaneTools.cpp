@@ -1,6 +1,6 @@
-#include "PaneTools.h"
+#include "panes/PaneTools.h"
 
-#include "WebBrowserWithUI.h"
+#include "panes/WebBrowserWithUI.h"
 
 #include <QPainter>
 #include <QPainterPath>

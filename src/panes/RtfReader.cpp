@@ -1,6 +1,6 @@
-#include "RtfReader.h"
+#include "panes/RtfReader.h"
 
-#include "SourceFile.h"
+#include "panes/SourceFile.h"
 
 #include <QHash>
 #include <QList>

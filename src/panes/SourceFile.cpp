@@ -1,8 +1,8 @@
-#include "SourceFile.h"
+#include "panes/SourceFile.h"
 
-#include "AtomicFile.h"
-#include "RtfReader.h"
-#include "TextLines.h"
+#include "engine/TextLines.h"
+#include "options/AtomicFile.h"
+#include "panes/RtfReader.h"
 
 #include <QFile>
 #include <QFileInfo>

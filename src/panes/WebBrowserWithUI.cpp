@@ -1,4 +1,4 @@
-#include "WebBrowserWithUI.h"
+#include "panes/WebBrowserWithUI.h"
 
 #include <QApplication>
 #include <QClipboard>

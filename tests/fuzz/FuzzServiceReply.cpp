@@ -1,8 +1,8 @@
 // Fuzz target for everything a reply of the translation service goes through:
 // the content decoding, then the extraction of the translation.
 
-#include "ContentDecoding.h"
-#include "ServiceReply.h"
+#include "engine/ContentDecoding.h"
+#include "engine/ServiceReply.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "ReferenceEngine.h"
+#include "support/ReferenceEngine.h"
 
-#include "TranslationEngine.h"
+#include "engine/TranslationEngine.h"
 
 using namespace Qt::StringLiterals;
 

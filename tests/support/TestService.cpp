@@ -1,4 +1,4 @@
-#include "TestService.h"
+#include "support/TestService.h"
 
 #include <QMutexLocker>
 #include <QPointer>
