@@ -3,7 +3,9 @@
 //                         (bench_window.sh times it from process start);
 //   bench_window memory   shows the window with 10 KB of text in each pane,
 //                         idles for a second and prints the resident memory;
-//   bench_window idle     times the idle update with 1 MB of text in each pane.
+//   bench_window idle     times the idle update with 1 MB of text in each pane;
+//   bench_window bare     the same as startup for a bare QTextEdit window of
+//                         the same size, the yardstick of the start time.
 
 #include "app/FmTrans.h"
 #include "look/Fonts.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
@@ -67,10 +70,25 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(QFont(LoadProgramFont(), 8));
 
+    auto ready = [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        std::_Exit(0);
+    };
+    if (std::strcmp(mode, "bare") == 0) {
+        QTextEdit bare;
+        bare.resize(414, 516);
+        bare.show();
+        WhenExposed(bare, ready);
+        return QApplication::exec();
+    }
+
     TFmTrans window;
+    auto *source = window.findChild<TQuWebBrowser *>(u"quwbSrc"_s);
+    auto *destination = window.findChild<TQuWebBrowser *>(u"quwbDst"_s);
     if (std::strcmp(mode, "idle") == 0) {
-        window.quwbSrc->SetText(Filler(1024 * 1024));
-        window.quwbDst->SetText(Filler(1024 * 1024));
+        source->SetText(Filler(1024 * 1024));
+        destination->SetText(Filler(1024 * 1024));
         const int passes = 200;
         QElapsedTimer timer;
         timer.start();
@@ -83,16 +101,13 @@ int main(int argc, char *argv[])
 
     const bool memory = std::strcmp(mode, "memory") == 0;
     if (memory) {
-        window.quwbSrc->SetText(Filler(10 * 1024));
-        window.quwbDst->SetText(Filler(10 * 1024));
+        source->SetText(Filler(10 * 1024));
+        destination->SetText(Filler(10 * 1024));
     }
     window.show();
-    WhenExposed(window, [memory] {
-        if (!memory) {
-            std::printf("ready\n");
-            std::fflush(stdout);
-            std::_Exit(0);
-        }
+    WhenExposed(window, [memory, ready] {
+        if (!memory)
+            ready();
         QTimer::singleShot(1000, qApp, [] {
             std::printf(
                 "Resident memory at idle, 10 KB of text in each pane: %ld KB (limit 60 MB)\n", ResidentKb());

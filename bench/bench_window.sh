@@ -23,15 +23,28 @@ if [ -z "${DISPLAY:-}" ]; then
     rm -f "$display_file"
 fi
 
+# Median of 15 timed starts of a mode, in ms. The two modes take turns, so a
+# change in the machine's load weighs on both alike.
 "$bench" startup >/dev/null # warm the file cache once; the figures are the starts after it
-times=()
-for _ in $(seq 1 15); do
+"$bench" bare >/dev/null
+window_times=()
+bare_times=()
+time_start() {
+    local start end
     start=$(date +%s%N)
-    "$bench" startup | head -n 1 >/dev/null
+    "$bench" "$1" | head -n 1 >/dev/null
     end=$(date +%s%N)
-    times+=($(( (end - start) / 1000000 )))
+    echo $(( (end - start) / 1000000 ))
+}
+for _ in $(seq 1 15); do
+    window_times+=("$(time_start startup)")
+    bare_times+=("$(time_start bare)")
 done
-median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 8p)
-echo "Start to a shown window ready for typing: median ${median} ms of 15 starts (limit 300 ms)"
+median() { printf '%s\n' "$@" | sort -n | sed -n 8p; }
+window=$(median "${window_times[@]}")
+bare=$(median "${bare_times[@]}")
+echo "Start to a shown window ready for typing: median ${window} ms of 15 starts (limit 300 ms)"
+echo "A bare QTextEdit window of the same size, started the same way: median ${bare} ms;" \
+    "the window takes $(awk -v w="$window" -v b="$bare" 'BEGIN { printf "%.2f", w / b }')x (aim 1.15x)"
 "$bench" memory
 QT_QPA_PLATFORM=offscreen "$bench" idle

@@ -1,5 +1,6 @@
 #include "app/FileDialogs.h"
 #include "app/FmTrans.h"
+#include "app/TextPage.h"
 #include "engine/TranslationEngine.h"
 #include "languages/LanguageData.h"
 #include "look/FmAbout.h"
@@ -7,6 +8,7 @@
 #include "look/QuPanel.h"
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"
+#include "look/WindowChrome.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
 #include "panes/WebBrowserWithUI.h"
@@ -30,6 +32,36 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A control of the window, found by its name; a missing one ends the test run.
+template<typename T> T *Ctl(const std::unique_ptr<TFmTrans> &window, const char *name)
+{
+    T *found = window->findChild<T *>(name ? QString::fromLatin1(name) : QString());
+    if (!found)
+        qFatal("the window has no %s named %s", T::staticMetaObject.className(), name ? name : "(any)");
+    return found;
+}
+
+TTextPage *Page(const std::unique_ptr<TFmTrans> &window)
+{
+    return Ctl<TTextPage>(window, "qupnlText");
+}
+
+TWindowChrome *Chrome(const std::unique_ptr<TFmTrans> &window)
+{
+    return window->findChild<TWindowChrome *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Shows a page by its button, as a click does; the spreadsheet and options
+// pages are made then.
+void ShowPage(const std::unique_ptr<TFmTrans> &window, const char *button)
+{
+    Ctl<TQuSpeedButton>(window, button)->Click();
+}
+
+} // namespace
 
 // The main window on the offscreen platform, with a throw-away settings
 // folder and the loopback translation service.
@@ -61,6 +93,7 @@ private Q_SLOTS:
     void resizeClampPerAxis();
     void titleDoubleClick();
     void aboutTitle();
+    void sectionApplied_data();
     void sectionApplied();
     void schemes();
     void rightClickOpensMenu();
@@ -130,28 +163,35 @@ void TestFmTrans::firstStartOnEmptyStore()
     auto w = NewWindow();
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false)); // the key exists after start
-    QVERIFY(!w->chkWatch->isChecked());
-    QVERIFY(!w->chkAutoCopy->isChecked());
-    QVERIFY(w->rbCol->isChecked());
-    QVERIFY(!w->rbRow->isChecked());
-    QVERIFY(w->chkReplace->isChecked());
-    QVERIFY(!w->chkComment->isChecked());
-    QVERIFY(!w->chkBackup->isChecked());
-    QVERIFY(w->mniBlue1->isChecked());
+    // The spreadsheet and options pages are made when first shown.
+    QVERIFY(!w->findChild<QWidget *>(u"qupnlExcel"_s));
+    QVERIFY(!w->findChild<QWidget *>(u"qupnlOption"_s));
+    ShowPage(w, "btnExcel");
+    ShowPage(w, "btnOption");
+    ShowPage(w, "btnText");
+    QVERIFY(!Ctl<QCheckBox>(w, "chkWatch")->isChecked());
+    QVERIFY(!Ctl<QCheckBox>(w, "chkAutoCopy")->isChecked());
+    QVERIFY(Ctl<QRadioButton>(w, "rbCol")->isChecked());
+    QVERIFY(!Ctl<QRadioButton>(w, "rbRow")->isChecked());
+    QVERIFY(Ctl<QCheckBox>(w, "chkReplace")->isChecked());
+    QVERIFY(!Ctl<QCheckBox>(w, "chkComment")->isChecked());
+    QVERIFY(!Ctl<QCheckBox>(w, "chkBackup")->isChecked());
+    QVERIFY(Ctl<QAction>(w, "mniBlue1")->isChecked());
     QCOMPARE(CurrentSkinIndex(), int(SkinBlue));
-    QVERIFY(!w->chkMin->isChecked());
-    QCOMPARE(w->edtHotkeyShow->text(), u"None"_s);
-    QCOMPARE(w->edtHotkeyTrans->text(), u"None"_s);
-    QVERIFY(w->chkTextMode->isChecked());
-    for (auto *picker : {w->cbbSrc, w->cbbDst, w->cbbSrc2, w->cbbDst2})
+    QVERIFY(!Ctl<QCheckBox>(w, "chkMin")->isChecked());
+    QCOMPARE(Ctl<QLineEdit>(w, "edtHotkeyShow")->text(), u"None"_s);
+    QCOMPARE(Ctl<QLineEdit>(w, "edtHotkeyTrans")->text(), u"None"_s);
+    QVERIFY(Ctl<QCheckBox>(w, "chkTextMode")->isChecked());
+    for (auto *picker : {Ctl<TLangComboBox>(w, "cbbSrc"), Ctl<TLangComboBox>(w, "cbbDst"),
+             Ctl<TLangComboBox>(w, "cbbSrc2"), Ctl<TLangComboBox>(w, "cbbDst2")})
         QCOMPARE(picker->currentIndex(), 0);
-    QCOMPARE(w->cbbSrc->count(), 53);
-    QCOMPARE(w->lblCap->text(), u"Quillory5.3"_s);
-    QVERIFY(w->btnText->StatusDown());
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc")->count(), 53);
+    QCOMPARE(Ctl<QLabel>(w, "lblCap")->text(), u"Quillory5.3"_s);
+    QVERIFY(Ctl<TQuSpeedButton>(w, "btnText")->StatusDown());
     QVERIFY(w->ShowMainForm());
     QVERIFY(!TFmTrans(true).ShowMainForm());
-    QCOMPARE(w->quwbSrc->GetHTML().left(6), u"<HTML>"_s);
-    QVERIFY(w->quwbSrc->GetHTML().contains(u"<TITLE>New Document</TITLE>"_s));
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetHTML().left(6), u"<HTML>"_s);
+    QVERIFY(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetHTML().contains(u"<TITLE>New Document</TITLE>"_s));
 }
 
 void TestFmTrans::storedSettings_data()
@@ -172,25 +212,28 @@ void TestFmTrans::storedSettings()
     WriteSetting(name, value);
     auto w = NewWindow();
     if (name == u"Skin"_s) {
-        QCOMPARE(w->mniGreen1->isChecked(), value == 3);
-        QCOMPARE(w->mniBlue1->isChecked(), value != 3);
+        QCOMPARE(Ctl<QAction>(w, "mniGreen1")->isChecked(), value == 3);
+        QCOMPARE(Ctl<QAction>(w, "mniBlue1")->isChecked(), value != 3);
         QCOMPARE(CurrentSkinIndex(), value == 3 ? 3 : 0);
         w.reset();
         TRegistry reg;
         QVERIFY(reg.OpenKey(SettingsKeyPath, false));
         QCOMPARE(reg.ReadInteger(u"Skin"_s), value == 3 ? 3 : 0);
     } else if (name == u"TransCol"_s) {
-        QVERIFY(w->rbRow->isChecked());
-        QVERIFY(!w->rbCol->isChecked());
+        ShowPage(w, "btnExcel");
+        QVERIFY(Ctl<QRadioButton>(w, "rbRow")->isChecked());
+        QVERIFY(!Ctl<QRadioButton>(w, "rbCol")->isChecked());
     } else if (name == u"AsComment"_s) {
-        QVERIFY(w->chkComment->isChecked());
-        QVERIFY(!w->chkReplace->isChecked());
+        ShowPage(w, "btnExcel");
+        QVERIFY(Ctl<QCheckBox>(w, "chkComment")->isChecked());
+        QVERIFY(!Ctl<QCheckBox>(w, "chkReplace")->isChecked());
     } else {
-        QCOMPARE(w->cbbSrc->currentIndex(), -1);
-        QCOMPARE(w->cbbSrc2->currentIndex(), -1);
-        w->quwbSrc->SetText(u"Hello"_s);
-        w->cbbDst->setCurrentIndex(2);
-        w->RunTextTranslation();
+        QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc")->currentIndex(), -1);
+        ShowPage(w, "btnExcel");
+        QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc2")->currentIndex(), -1);
+        Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"Hello"_s);
+        Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(2);
+        Page(w)->RunTextTranslation();
         QVERIFY(FService->Requests().isEmpty());
     }
 }
@@ -199,11 +242,12 @@ void TestFmTrans::settingsSavedAtExit()
 {
     {
         auto w = NewWindow();
-        w->chkAutoCopy->setChecked(true);
-        w->mniPink1->trigger();
-        w->chkMin->setChecked(true);
-        w->chkTextMode->setChecked(false);
-        w->btnSave->Click(); // the options are stored by Save
+        Ctl<QCheckBox>(w, "chkAutoCopy")->setChecked(true);
+        Ctl<QAction>(w, "mniPink1")->trigger();
+        ShowPage(w, "btnOption");
+        Ctl<QCheckBox>(w, "chkMin")->setChecked(true);
+        Ctl<QCheckBox>(w, "chkTextMode")->setChecked(false);
+        Ctl<TQuSpeedButton>(w, "btnSave")->Click(); // the options are stored by Save
     }
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
@@ -215,9 +259,10 @@ void TestFmTrans::settingsSavedAtExit()
     QCOMPARE(reg.ReadBool(u"TransCol"_s), true);
 
     auto again = NewWindow();
-    QVERIFY(again->chkAutoCopy->isChecked());
-    QVERIFY(again->mniPink1->isChecked());
-    QVERIFY(again->chkMin->isChecked());
+    QVERIFY(Ctl<QCheckBox>(again, "chkAutoCopy")->isChecked());
+    QVERIFY(Ctl<QAction>(again, "mniPink1")->isChecked());
+    ShowPage(again, "btnOption");
+    QVERIFY(Ctl<QCheckBox>(again, "chkMin")->isChecked());
 }
 
 void TestFmTrans::pages()
@@ -225,32 +270,35 @@ void TestFmTrans::pages()
     auto w = NewWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QTest::mouseClick(w->btnExcel, Qt::LeftButton, {}, QPoint(5, 5));
-    QVERIFY(w->qupnlExcel->isVisible());
-    QVERIFY(!w->qupnlText->isVisible());
-    QVERIFY(!w->qupnlTool->isVisible());
-    QVERIFY(w->btnExcel->StatusDown());
-    QVERIFY(!w->btnText->StatusDown());
-    QCOMPARE(w->qupnlExcel->pos(), QPoint(10, 65));
+    QTest::mouseClick(Ctl<TQuSpeedButton>(w, "btnExcel"), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(Ctl<QWidget>(w, "qupnlExcel")->isVisible());
+    QVERIFY(!Ctl<QWidget>(w, "qupnlText")->isVisible());
+    QVERIFY(!Ctl<QWidget>(w, "qupnlTool")->isVisible());
+    QVERIFY(Ctl<TQuSpeedButton>(w, "btnExcel")->StatusDown());
+    QVERIFY(!Ctl<TQuSpeedButton>(w, "btnText")->StatusDown());
+    QCOMPARE(Ctl<QWidget>(w, "qupnlExcel")->pos(), QPoint(10, 65));
 
-    // Showing the Options page reloads the stored options, dropping unsaved changes.
-    w->chkMin->setChecked(true);
-    QTest::mouseClick(w->btnOption, Qt::LeftButton, {}, QPoint(5, 5));
-    QVERIFY(w->qupnlOption->isVisible());
-    QVERIFY(!w->qupnlExcel->isVisible());
-    QVERIFY(w->btnOption->StatusDown());
-    QVERIFY(!w->btnExcel->StatusDown());
-    QVERIFY(!w->chkMin->isChecked());
+    // Showing the Options page again reloads the stored options, dropping
+    // unsaved changes.
+    QTest::mouseClick(Ctl<TQuSpeedButton>(w, "btnOption"), Qt::LeftButton, {}, QPoint(5, 5));
+    Ctl<QCheckBox>(w, "chkMin")->setChecked(true);
+    QTest::mouseClick(Ctl<TQuSpeedButton>(w, "btnExcel"), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(Ctl<TQuSpeedButton>(w, "btnOption"), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(Ctl<QWidget>(w, "qupnlOption")->isVisible());
+    QVERIFY(!Ctl<QWidget>(w, "qupnlExcel")->isVisible());
+    QVERIFY(Ctl<TQuSpeedButton>(w, "btnOption")->StatusDown());
+    QVERIFY(!Ctl<TQuSpeedButton>(w, "btnExcel")->StatusDown());
+    QVERIFY(!Ctl<QCheckBox>(w, "chkMin")->isChecked());
 
-    QTest::mouseClick(w->btnText, Qt::LeftButton, {}, QPoint(5, 5));
-    QVERIFY(w->qupnlText->isVisible());
-    QVERIFY(w->qupnlTool->isVisible());
-    QVERIFY(!w->btnOption->StatusDown());
+    QTest::mouseClick(Ctl<TQuSpeedButton>(w, "btnText"), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(Ctl<QWidget>(w, "qupnlText")->isVisible());
+    QVERIFY(Ctl<QWidget>(w, "qupnlTool")->isVisible());
+    QVERIFY(!Ctl<TQuSpeedButton>(w, "btnOption")->StatusDown());
 
     // Controls whose commands are not built take no input.
-    QVERIFY(!w->btnTrans2->isEnabled());
-    QVERIFY(!w->edtHotkeyShow->isEnabled());
-    QVERIFY(w->btnOpenSrc->isEnabled());
+    QVERIFY(!Ctl<TQuSpeedButton>(w, "btnTrans2")->isEnabled());
+    QVERIFY(!Ctl<QLineEdit>(w, "edtHotkeyShow")->isEnabled());
+    QVERIFY(Ctl<QToolButton>(w, "btnOpenSrc")->isEnabled());
 }
 
 void TestFmTrans::translate()
@@ -258,37 +306,32 @@ void TestFmTrans::translate()
     auto w = NewWindow();
     const int en = LangIndex(*w, u"en"_s);
     const int de = LangIndex(*w, u"de"_s);
-    w->cbbSrc->setCurrentIndex(en);
-    w->cbbDst->setCurrentIndex(de);
-    w->quwbSrc->SetText(u"Good morning\nsee you"_s);
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(en);
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(de);
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"Good morning\nsee you"_s);
 
     // While the request waits, the destination shows the wait text and the
-    // title blinks.
+    // title blinks; the command returns to the event loop at once.
     FService->SetMode(TTestService::TMode::Slow);
     FService->SetSlowMs(500);
-    QString during;
-    bool busy = false;
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), u"Please wait for translation..."_s);
+    QVERIFY(Page(w)->Busy());
+    QVERIFY(!Ctl<TQuSpeedButton>(w, "btnTrans")->isEnabled());
     QList<QColor> blink;
-    QTimer::singleShot(150, this, [&] {
-        during = w->quwbDst->GetText();
-        busy = w->Busy() && !w->btnTrans->isEnabled();
-        for (int i = 0; i < 3; ++i) {
-            w->tmrOfficeTimer();
-            blink.append(w->lblCap->palette().color(QPalette::WindowText));
-        }
-    });
-    w->btnTrans->Click();
-    QCOMPARE(during, u"Please wait for translation..."_s);
-    QVERIFY(busy);
+    for (int i = 0; i < 3; ++i) {
+        w->tmrOfficeTimer();
+        blink.append(Ctl<QLabel>(w, "lblCap")->palette().color(QPalette::WindowText));
+    }
     QCOMPARE(blink, (QList<QColor> {Qt::red, Qt::red, CurrentSkin().CaptionText}));
 
-    QCOMPARE(w->quwbDst->GetText(), u"GOOD MORNING\nSEE YOU\n"_s);
+    QTRY_COMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), u"GOOD MORNING\nSEE YOU\n"_s);
     QCOMPARE(FService->RequestTexts(), QStringList {u"Good morning\r\nsee you\r\n"_s});
     QCOMPARE(FService->Requests().first().Sl, u"en"_s);
     QCOMPARE(FService->Requests().first().Tl, u"de"_s);
-    QVERIFY(!w->Busy());
-    QVERIFY(w->btnTrans->isEnabled());
-    QVERIFY(!w->btnTrans->StatusDown());
+    QVERIFY(!Page(w)->Busy());
+    QVERIFY(Ctl<TQuSpeedButton>(w, "btnTrans")->isEnabled());
+    QVERIFY(!Ctl<TQuSpeedButton>(w, "btnTrans")->StatusDown());
 
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
@@ -298,8 +341,9 @@ void TestFmTrans::translate()
     // The next start selects them on both pages.
     w.reset();
     auto again = NewWindow();
-    QCOMPARE(again->cbbSrc2->currentIndex(), en);
-    QCOMPARE(again->cbbDst2->currentIndex(), de);
+    ShowPage(again, "btnExcel");
+    QCOMPARE(Ctl<TLangComboBox>(again, "cbbSrc2")->currentIndex(), en);
+    QCOMPARE(Ctl<TLangComboBox>(again, "cbbDst2")->currentIndex(), de);
 }
 
 void TestFmTrans::translateRefusals_data()
@@ -317,13 +361,13 @@ void TestFmTrans::translateRefusals()
     QFETCH(QString, source);
     QFETCH(bool, stored);
     auto w = NewWindow();
-    w->quwbDst->SetText(u"kept"_s);
-    w->quwbSrc->SetText(source);
-    w->cbbSrc->setCurrentIndex(1);
-    w->cbbDst->setCurrentIndex(dst);
-    w->RunTextTranslation();
+    Ctl<TQuWebBrowser>(w, "quwbDst")->SetText(u"kept"_s);
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(source);
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(1);
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(dst);
+    Page(w)->RunTextTranslation();
     QVERIFY(FService->Requests().isEmpty());
-    QCOMPARE(w->quwbDst->GetText(), u"kept"_s);
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), u"kept"_s);
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
     QCOMPARE(reg.ValueExists(u"LastDst"_s), stored);
@@ -332,50 +376,51 @@ void TestFmTrans::translateRefusals()
 void TestFmTrans::busyCommandRefusesAnother()
 {
     auto w = NewWindow();
-    w->cbbSrc->setCurrentIndex(0);
-    w->cbbDst->setCurrentIndex(LangIndex(*w, u"fr"_s));
-    w->quwbSrc->SetText(u"one"_s);
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(0);
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"fr"_s));
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"one"_s);
     FService->SetMode(TTestService::TMode::Slow);
     FService->SetSlowMs(400);
-    QTimer::singleShot(100, this, [&] {
-        w->btnTrans->Click();
-        w->RunTextTranslation();
-    });
-    w->btnTrans->Click();
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QTest::qWait(100);
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    Page(w)->RunTextTranslation();
+    QTRY_COMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), u"ONE\n"_s);
     QCOMPARE(FService->Requests().size(), 1);
-    QCOMPARE(w->quwbDst->GetText(), u"ONE\n"_s);
 }
 
 void TestFmTrans::copyBack()
 {
     auto w = NewWindow();
-    w->cbbDst->setCurrentIndex(LangIndex(*w, u"es"_s));
-    w->quwbSrc->SetText(u"copy me"_s);
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"es"_s));
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"copy me"_s);
     QGuiApplication::clipboard()->setText(u"before"_s);
-    w->RunTextTranslation();
+    Page(w)->RunTextTranslation();
+    QTRY_VERIFY(!Page(w)->Busy());
     QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
-    w->chkAutoCopy->setChecked(true);
-    w->RunTextTranslation();
-    QCOMPARE(QGuiApplication::clipboard()->text(), u"COPY ME\r\n"_s);
+    Ctl<QCheckBox>(w, "chkAutoCopy")->setChecked(true);
+    Page(w)->RunTextTranslation();
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"COPY ME\r\n"_s);
 }
 
 void TestFmTrans::swapLanguages()
 {
     auto w = NewWindow();
-    w->cbbSrc->setCurrentIndex(0);
-    w->cbbDst->setCurrentIndex(3);
-    w->btnSwap->Click();
-    QCOMPARE(w->cbbSrc->currentIndex(), 0); // automatic detection never moves to the destination
-    QCOMPARE(w->cbbDst->currentIndex(), 3);
-    QVERIFY(!w->btnSwap->StatusDown());
-    w->cbbSrc->setCurrentIndex(5);
-    w->cbbDst->setCurrentIndex(0);
-    w->btnSwap->Click();
-    QCOMPARE(w->cbbSrc->currentIndex(), 0);
-    QCOMPARE(w->cbbDst->currentIndex(), 5);
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(0);
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(3);
+    Ctl<TQuSpeedButton>(w, "btnSwap")->Click();
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc")->currentIndex(),
+        0); // automatic detection never moves to the destination
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbDst")->currentIndex(), 3);
+    QVERIFY(!Ctl<TQuSpeedButton>(w, "btnSwap")->StatusDown());
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(5);
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(0);
+    Ctl<TQuSpeedButton>(w, "btnSwap")->Click();
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc")->currentIndex(), 0);
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbDst")->currentIndex(), 5);
     // Typing into a picker does nothing.
-    QTest::keyClicks(w->cbbDst, u"zz"_s);
-    QCOMPARE(w->cbbDst->currentIndex(), 5);
+    QTest::keyClicks(Ctl<TLangComboBox>(w, "cbbDst"), u"zz"_s);
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbDst")->currentIndex(), 5);
 }
 
 void TestFmTrans::enterInsertsLineBreak()
@@ -383,14 +428,14 @@ void TestFmTrans::enterInsertsLineBreak()
     auto w = NewWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QTextEdit *editor = w->quwbSrc->Editor();
+    QTextEdit *editor = Ctl<TQuWebBrowser>(w, "quwbSrc")->Editor();
     editor->setFocus();
     QTest::keyClicks(editor, u"ab"_s);
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClicks(editor, u"cd"_s);
     QCOMPARE(editor->document()->blockCount(), 1); // a line break, not a new paragraph
     QVERIFY(editor->document()->toRawText().contains(QChar::LineSeparator));
-    QCOMPARE(w->quwbSrc->GetText(), u"ab\ncd"_s);
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"ab\ncd"_s);
 }
 
 // Runs the event loop as the program does, waiting when there is nothing to
@@ -408,44 +453,46 @@ void TestFmTrans::idleEnabling()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     RunEventLoop(50);
-    for (QToolButton *b : {w->btnClearSrc, w->btnPrintSrc, w->btnClearDst, w->btnPrintDst, w->btnCopySrc,
-             w->btnCutDst, w->btnUndoSrc})
+    for (QToolButton *b : {Ctl<QToolButton>(w, "btnClearSrc"), Ctl<QToolButton>(w, "btnPrintSrc"),
+             Ctl<QToolButton>(w, "btnClearDst"), Ctl<QToolButton>(w, "btnPrintDst"),
+             Ctl<QToolButton>(w, "btnCopySrc"), Ctl<QToolButton>(w, "btnCutDst"),
+             Ctl<QToolButton>(w, "btnUndoSrc")})
         QVERIFY(!b->isEnabled());
-    w->quwbDst->SetText(u"text"_s);
+    Ctl<TQuWebBrowser>(w, "quwbDst")->SetText(u"text"_s);
     RunEventLoop(50);
-    QVERIFY(w->btnClearDst->isEnabled());
-    QVERIFY(w->btnPrintDst->isEnabled());
-    QVERIFY(!w->btnCopyDst->isEnabled());
-    w->quwbDst->SelectAll();
+    QVERIFY(Ctl<QToolButton>(w, "btnClearDst")->isEnabled());
+    QVERIFY(Ctl<QToolButton>(w, "btnPrintDst")->isEnabled());
+    QVERIFY(!Ctl<QToolButton>(w, "btnCopyDst")->isEnabled());
+    Ctl<TQuWebBrowser>(w, "quwbDst")->SelectAll();
     RunEventLoop(50);
-    QVERIFY(w->btnCopyDst->isEnabled());
-    QVERIFY(w->btnCutDst->isEnabled()); // the Cut button follows Copy
-    QVERIFY(!w->btnClearSrc->isEnabled());
+    QVERIFY(Ctl<QToolButton>(w, "btnCopyDst")->isEnabled());
+    QVERIFY(Ctl<QToolButton>(w, "btnCutDst")->isEnabled()); // the Cut button follows Copy
+    QVERIFY(!Ctl<QToolButton>(w, "btnClearSrc")->isEnabled());
 
-    w->btnClearDst->click();
-    QVERIFY(w->quwbDst->GetText().isEmpty());
+    Ctl<QToolButton>(w, "btnClearDst")->click();
+    QVERIFY(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().isEmpty());
     RunEventLoop(50);
-    QVERIFY(!w->btnClearDst->isEnabled());
+    QVERIFY(!Ctl<QToolButton>(w, "btnClearDst")->isEnabled());
 }
 
 void TestFmTrans::paneMenus()
 {
     auto w = NewWindow();
-    w->quwbDst->SetText(u"read only here"_s);
-    w->quwbDst->SelectAll();
-    Q_EMIT w->pmDst->aboutToShow();
-    QVERIFY(w->mniCopyDst->isEnabled());
-    QVERIFY(w->mniCutDst->isEnabled());
-    QVERIFY(w->mniSelectAllDst->isEnabled());
-    QVERIFY(w->mniClearDst->isEnabled());
-    Q_EMIT w->pmSrc->aboutToShow();
-    QVERIFY(!w->mniClearSrc->isEnabled());
-    QVERIFY(!w->mniPrintSrc->isEnabled());
+    Ctl<TQuWebBrowser>(w, "quwbDst")->SetText(u"read only here"_s);
+    Ctl<TQuWebBrowser>(w, "quwbDst")->SelectAll();
+    Q_EMIT Ctl<QMenu>(w, "pmDst")->aboutToShow();
+    QVERIFY(Ctl<QAction>(w, "mniCopyDst")->isEnabled());
+    QVERIFY(Ctl<QAction>(w, "mniCutDst")->isEnabled());
+    QVERIFY(Ctl<QAction>(w, "mniSelectAllDst")->isEnabled());
+    QVERIFY(Ctl<QAction>(w, "mniClearDst")->isEnabled());
+    Q_EMIT Ctl<QMenu>(w, "pmSrc")->aboutToShow();
+    QVERIFY(!Ctl<QAction>(w, "mniClearSrc")->isEnabled());
+    QVERIFY(!Ctl<QAction>(w, "mniPrintSrc")->isEnabled());
 
     // The menu's Clear is the tool button's, whatever state the button shows.
-    w->btnClearDst->setEnabled(false);
-    w->mniClearDst->trigger();
-    QVERIFY(w->quwbDst->GetText().isEmpty());
+    Ctl<QToolButton>(w, "btnClearDst")->setEnabled(false);
+    Ctl<QAction>(w, "mniClearDst")->trigger();
+    QVERIFY(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().isEmpty());
 }
 
 void TestFmTrans::layout_data()
@@ -469,21 +516,26 @@ void TestFmTrans::layout()
     auto w = NewWindow();
     w->resize(size);
     w->FormResize();
-    QCOMPARE(w->qupnlText->geometry(), QRect(10, 65, size.width() - 20, size.height() - 66));
-    QCOMPARE(w->qupnlSrc->size(), pane);
-    QCOMPARE(w->qupnlDst->size(), pane);
-    QCOMPARE(w->cbbSrc->y(), row);
-    QCOMPARE(w->btnPrintDst->y(), row);
-    QCOMPARE(w->chkWatch->y(), checks);
-    QCOMPARE(w->chkAutoCopy->y(), checks);
-    QCOMPARE(w->qupnlTool->width(), toolWidth);
-    QCOMPARE(w->btnClose->x(), size.width() - 22);
-    QCOMPARE(w->btnMin->x(), size.width() - 54);
+    QCOMPARE(Ctl<QWidget>(w, "qupnlText")->geometry(), QRect(10, 65, size.width() - 20, size.height() - 66));
+    QCOMPARE(Ctl<QWidget>(w, "qupnlSrc")->size(), pane);
+    QCOMPARE(Ctl<QWidget>(w, "qupnlDst")->size(), pane);
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc")->y(), row);
+    QWidget *page = Ctl<QWidget>(w, "qupnlText");
+    QWidget *tools = Ctl<QWidget>(w, "qupnlTool");
+    QCOMPARE(Ctl<QToolButton>(w, "btnPrintDst")->mapTo(page, QPoint()).y(), row);
+    QCOMPARE(Ctl<QCheckBox>(w, "chkWatch")->y(), checks);
+    QCOMPARE(Ctl<QCheckBox>(w, "chkAutoCopy")->y(), checks);
+    QCOMPARE(Ctl<QWidget>(w, "qupnlTool")->width(), toolWidth);
+    QCOMPARE(Ctl<TQuSpeedButton>(w, "btnClose")->x(), size.width() - 22);
+    QCOMPARE(Ctl<TQuSpeedButton>(w, "btnMin")->x(), size.width() - 54);
     QCOMPARE(w->Background().size(), size);
     if (size.width() >= 677) {
         // Every tool button is inside its strip or page.
-        QVERIFY(w->btnPrintDst->geometry().right() < w->qupnlText->width());
-        QVERIFY(w->btnPrintSrc->geometry().right() < w->qupnlTool->width());
+        auto right = [](QWidget *button, QWidget *in) {
+            return button->mapTo(in, QPoint(button->width() - 1, 0)).x();
+        };
+        QVERIFY(right(Ctl<QToolButton>(w, "btnPrintDst"), page) < page->width());
+        QVERIFY(right(Ctl<QToolButton>(w, "btnPrintSrc"), tools) < tools->width());
     }
 }
 
@@ -494,28 +546,28 @@ void TestFmTrans::resizeClampPerAxis()
     const QPoint origin = w->mapToGlobal(QPoint());
 
     // The left edge dragged far right: the width stops at 414, the right edge stays.
-    w->FormMouseMove(QPoint(1, 100), origin + QPoint(1, 100));
-    QCOMPARE(w->ResizeZone(), TResizeZone::rzLeft);
+    Chrome(w)->MouseMove(QPoint(1, 100), origin + QPoint(1, 100));
+    QCOMPARE(Chrome(w)->ResizeZone(), TResizeZone::rzLeft);
     QCOMPARE(w->cursor().shape(), Qt::SizeHorCursor);
-    w->FormMouseDown(Qt::LeftButton, QPoint(1, 100), origin + QPoint(1, 100));
-    QVERIFY(w->Resizing());
-    w->FormMouseMove(QPoint(301, 100), origin + QPoint(301, 100));
+    Chrome(w)->MouseDown(Qt::LeftButton, QPoint(1, 100), origin + QPoint(1, 100));
+    QVERIFY(Chrome(w)->Resizing());
+    Chrome(w)->MouseMove(QPoint(301, 100), origin + QPoint(301, 100));
     QCOMPARE(w->geometry(), QRect(186, 100, 414, 600));
-    w->FormMouseUp();
-    QVERIFY(!w->Resizing());
+    Chrome(w)->MouseUp();
+    QVERIFY(!Chrome(w)->Resizing());
 
     // The bottom-right corner: each axis held on its own.
-    w->FormMouseMove(QPoint(412, 597), w->mapToGlobal(QPoint(412, 597)));
-    QCOMPARE(w->ResizeZone(), TResizeZone::rzBottomRight);
+    Chrome(w)->MouseMove(QPoint(412, 597), w->mapToGlobal(QPoint(412, 597)));
+    QCOMPARE(Chrome(w)->ResizeZone(), TResizeZone::rzBottomRight);
     const QPoint start = w->mapToGlobal(QPoint(412, 597));
-    w->FormMouseDown(Qt::LeftButton, QPoint(412, 597), start);
-    w->FormMouseMove(QPoint(), start + QPoint(-50, 40));
+    Chrome(w)->MouseDown(Qt::LeftButton, QPoint(412, 597), start);
+    Chrome(w)->MouseMove(QPoint(), start + QPoint(-50, 40));
     QCOMPARE(w->geometry(), QRect(186, 100, 414, 640));
-    w->FormMouseUp();
+    Chrome(w)->MouseUp();
 
     // Away from the edges the cursor is the arrow and a press moves the window.
-    w->FormMouseMove(QPoint(4, 100), w->mapToGlobal(QPoint(4, 100)));
-    QCOMPARE(w->ResizeZone(), TResizeZone::rzNone);
+    Chrome(w)->MouseMove(QPoint(4, 100), w->mapToGlobal(QPoint(4, 100)));
+    QCOMPARE(Chrome(w)->ResizeZone(), TResizeZone::rzNone);
     QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -524,78 +576,96 @@ void TestFmTrans::titleDoubleClick()
     auto w = NewWindow();
     const QRect bounds(50, 60, 500, 600);
     w->setGeometry(bounds);
-    w->FormDblClick(QPoint(100, 23));
-    QVERIFY(!w->Maximized());
-    w->FormDblClick(QPoint(100, 22));
-    QVERIFY(w->Maximized());
+    Chrome(w)->DoubleClick(QPoint(100, 23));
+    QVERIFY(!Chrome(w)->Maximized());
+    Chrome(w)->DoubleClick(QPoint(100, 22));
+    QVERIFY(Chrome(w)->Maximized());
     QCOMPARE(w->geometry(), w->screen()->availableGeometry());
     // While maximised a press neither moves nor resizes, and the cursor stays.
-    w->FormMouseMove(QPoint(1, 100), w->mapToGlobal(QPoint(1, 100)));
-    QCOMPARE(w->ResizeZone(), TResizeZone::rzNone);
-    w->FormDblClick(QPoint(100, 5));
-    QVERIFY(!w->Maximized());
+    Chrome(w)->MouseMove(QPoint(1, 100), w->mapToGlobal(QPoint(1, 100)));
+    QCOMPARE(Chrome(w)->ResizeZone(), TResizeZone::rzNone);
+    Chrome(w)->DoubleClick(QPoint(100, 5));
+    QVERIFY(!Chrome(w)->Maximized());
     QCOMPARE(w->geometry(), bounds);
 }
 
 void TestFmTrans::aboutTitle()
 {
     auto w = NewWindow();
-    QCOMPARE(w->FmAbout->lblAbout->text(), u"About Quillory 5.3"_s);
-    QCOMPARE(w->FmAbout->btnOk->Caption(), u"OK"_s);
+    QCOMPARE(Ctl<TFmAbout>(w, nullptr)->lblAbout->text(), u"About Quillory 5.3"_s);
+    QCOMPARE(Ctl<TFmAbout>(w, nullptr)->btnOk->Caption(), u"OK"_s);
     w->ApplyLanguageSection(TLanguageSection({u"LBL_ABOUT=Über"_s, u"BTN_OK=Gut"_s}));
-    QCOMPARE(w->FmAbout->lblAbout->text(), u"Über Quillory 5.3"_s);
-    QCOMPARE(w->FmAbout->btnOk->Caption(), u"Gut"_s);
+    QCOMPARE(Ctl<TFmAbout>(w, nullptr)->lblAbout->text(), u"Über Quillory 5.3"_s);
+    QCOMPARE(Ctl<TFmAbout>(w, nullptr)->btnOk->Caption(), u"Gut"_s);
     QVERIFY(w->TranslatorCredit().isEmpty());
     w->ApplyLanguageSection(TLanguageSection({u"BTN_TEXT=T"_s}));
-    QCOMPARE(w->FmAbout->lblAbout->text(), u"Über Quillory 5.3"_s); // composed once, not appended
+    QCOMPARE(
+        Ctl<TFmAbout>(w, nullptr)->lblAbout->text(), u"Über Quillory 5.3"_s); // composed once, not appended
 
-    // Enter closes the box, Escape does not.
-    QTimer::singleShot(50, this, [&] {
-        QTest::keyClick(w->FmAbout, Qt::Key_Escape);
-        QVERIFY(w->FmAbout->isVisible());
-        QVERIFY(!w->mniAbout1->isEnabled());
-        QTest::keyClick(w->FmAbout, Qt::Key_Return);
-    });
+    // The box opens without waiting in a loop of its own; Enter closes it,
+    // Escape does not.
     w->mniAbout1Click();
-    QVERIFY(!w->FmAbout->isVisible());
-    QVERIFY(w->mniAbout1->isEnabled());
+    QVERIFY(Ctl<TFmAbout>(w, nullptr)->isVisible());
+    QTest::keyClick(Ctl<TFmAbout>(w, nullptr), Qt::Key_Escape);
+    QVERIFY(Ctl<TFmAbout>(w, nullptr)->isVisible());
+    QVERIFY(!Ctl<QAction>(w, "mniAbout1")->isEnabled());
+    QTest::keyClick(Ctl<TFmAbout>(w, nullptr), Qt::Key_Return);
+    QVERIFY(!Ctl<TFmAbout>(w, nullptr)->isVisible());
+    QVERIFY(Ctl<QAction>(w, "mniAbout1")->isEnabled());
+}
+
+void TestFmTrans::sectionApplied_data()
+{
+    QTest::addColumn<bool>("pageMadeBefore");
+    QTest::newRow("spreadsheet page made before") << true;
+    QTest::newRow("spreadsheet page made after") << false;
 }
 
 void TestFmTrans::sectionApplied()
 {
+    QFETCH(bool, pageMadeBefore);
     auto w = NewWindow();
+    if (pageMadeBefore)
+        ShowPage(w, "btnExcel");
     w->ApplyLanguageSection(
         TLanguageSection({u"BTN_TRANS=Übersetzen"_s, u"BTN_SWAP=Tauschen"_s, u"MENU_COPY=Kopieren"_s,
             u"MENU_LANG=Sprache"_s, u"MSG_WAIT=Warten..."_s, u"Author=Anna"_s, u"LangName=Deutsch"_s,
             u"LangCount=3"_s, u"LANG0=auto,Erkennen"_s, u"LANG1=en,Englisch"_s, u"LANG2=de,Deutsch"_s}));
-    QCOMPARE(w->btnTrans->Caption(), u"Übersetzen"_s);
-    QCOMPARE(w->btnTrans2->Caption(), u"Übersetzen"_s);
-    QCOMPARE(w->btnSwap->toolTip(), u"Tauschen"_s);
-    QCOMPARE(w->btnSwap2->toolTip(), u"Swap translation language"_s);
-    QCOMPARE(w->mniCopySrc->text(), u"Kopieren"_s);
-    QCOMPARE(w->mniCopyDst->text(), u"Kopieren"_s);
-    QCOMPARE(w->btnCopyDst->toolTip(), u"Kopieren"_s);
-    QCOMPARE(w->btnCopySrc->toolTip(), u"Kopieren"_s);
-    QCOMPARE(w->mniLanguage1->title(), u"Sprache(Language)"_s);
-    QCOMPARE(w->WaitText(), u"Warten..."_s);
+    QCOMPARE(Ctl<TQuSpeedButton>(w, "btnTrans")->Caption(), u"Übersetzen"_s);
+    ShowPage(w, "btnExcel");
+    QCOMPARE(Ctl<TQuSpeedButton>(w, "btnTrans2")->Caption(), u"Übersetzen"_s);
+    QCOMPARE(Ctl<TQuSpeedButton>(w, "btnSwap")->toolTip(), u"Tauschen"_s);
+    QCOMPARE(Ctl<TQuSpeedButton>(w, "btnSwap2")->toolTip(), u"Swap translation language"_s);
+    QCOMPARE(Ctl<QAction>(w, "mniCopySrc")->text(), u"Kopieren"_s);
+    QCOMPARE(Ctl<QAction>(w, "mniCopyDst")->text(), u"Kopieren"_s);
+    QCOMPARE(Ctl<QToolButton>(w, "btnCopyDst")->toolTip(), u"Kopieren"_s);
+    QCOMPARE(Ctl<QToolButton>(w, "btnCopySrc")->toolTip(), u"Kopieren"_s);
+    QCOMPARE(Ctl<QMenu>(w, "mniLanguage1")->title(), u"Sprache(Language)"_s);
+    QCOMPARE(Page(w)->WaitText(), u"Warten..."_s);
     QCOMPARE(w->TranslatorCredit(), u"Language File [Deutsch] is translated by: \rAnna"_s);
-    QCOMPARE(w->cbbSrc->count(), 3);
-    QCOMPARE(w->cbbDst2->count(), 3);
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc")->count(), 3);
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbDst2")->count(), 3);
     QCOMPARE(w->Langs().At(2).Name, u"Deutsch"_s);
-    QCOMPARE(w->chkWatch->text(), u"Watch clipboard"_s); // not given: the design text stays
+    QCOMPARE(Ctl<QCheckBox>(w, "chkWatch")->text(), u"Watch clipboard"_s); // not given: the design text stays
 }
 
 void TestFmTrans::schemes()
 {
     auto w = NewWindow();
-    w->mniGreen1->trigger();
+    Ctl<QAction>(w, "mniGreen1")->trigger();
     QCOMPARE(CurrentSkinIndex(), int(SkinGreen));
-    QCOMPARE(w->btnTrans->FrameColorBottom(), SkinTable(SkinGreen).ButtonColors.FrameBottom);
-    QCOMPARE(w->FmAbout->btnOk->SelColorTop(), SkinTable(SkinGreen).ButtonColors.SelTop);
+    QCOMPARE(Ctl<TQuSpeedButton>(w, "btnTrans")->FrameColorBottom(),
+        SkinTable(SkinGreen).ButtonColors.FrameBottom);
+    QCOMPARE(Ctl<TFmAbout>(w, nullptr)->btnOk->SelColorTop(), SkinTable(SkinGreen).ButtonColors.SelTop);
     QCOMPARE(w->Background().pixel(0, 0), SkinTable(SkinGreen).WindowBorder.rgb());
-    QCOMPARE(w->lblCap->palette().color(QPalette::WindowText), SkinTable(SkinGreen).CaptionText);
-    QVERIFY(w->mniGreen1->isChecked());
-    QVERIFY(!w->mniBlue1->isChecked());
+    QCOMPARE(
+        Ctl<QLabel>(w, "lblCap")->palette().color(QPalette::WindowText), SkinTable(SkinGreen).CaptionText);
+    QVERIFY(Ctl<QAction>(w, "mniGreen1")->isChecked());
+    QVERIFY(!Ctl<QAction>(w, "mniBlue1")->isChecked());
+    // A page made later wears the scheme too.
+    ShowPage(w, "btnOption");
+    QCOMPARE(
+        Ctl<TQuSpeedButton>(w, "btnSave")->FrameColorBottom(), SkinTable(SkinGreen).ButtonColors.FrameBottom);
 }
 
 void TestFmTrans::rightClickOpensMenu()
@@ -603,13 +673,13 @@ void TestFmTrans::rightClickOpensMenu()
     auto w = NewWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QTest::mouseClick(w->lblCap, Qt::RightButton, {}, QPoint(5, 5));
-    QTRY_VERIFY(w->pmTrans->isVisible());
-    w->pmTrans->close();
-    w->btnMaxClick();
+    QTest::mouseClick(Ctl<QLabel>(w, "lblCap"), Qt::RightButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(Ctl<QMenu>(w, "pmTrans")->isVisible());
+    Ctl<QMenu>(w, "pmTrans")->close();
+    Chrome(w)->ToggleMaximized();
     QTest::mouseClick(w.get(), Qt::RightButton, {}, QPoint(200, 30));
-    QTRY_VERIFY(w->pmTrans->isVisible()); // also while maximised
-    w->pmTrans->close();
+    QTRY_VERIFY(Ctl<QMenu>(w, "pmTrans")->isVisible()); // also while maximised
+    Ctl<QMenu>(w, "pmTrans")->close();
 }
 
 namespace {
@@ -665,7 +735,7 @@ void TestFmTrans::openFile()
     auto w = NewWindow();
     auto dialogs = std::make_unique<TFakeDialogs>();
     TFakeDialogs *fake = dialogs.get();
-    w->SetFileDialogs(std::move(dialogs));
+    Page(w)->SetFileDialogs(std::move(dialogs));
 
     // A folder with characters outside Latin-1 is remembered as it is.
     QTemporaryDir dir;
@@ -674,10 +744,11 @@ void TestFmTrans::openFile()
     QVERIFY(QFile::copy(Fixture(u"rtf/codepage.rtf"_s), folder + u"letter.rtf"_s));
     fake->Answer = folder + u"letter.rtf"_s;
     fake->AnswerFilter = 2;
-    w->btnOpenSrcClick();
+    Page(w)->btnOpenSrcClick();
     QCOMPARE(fake->ShownFilter, 1);
-    QCOMPARE(w->quwbSrc->GetText(), u"Café naïve: 5 € and “quotes”\nSecond paragraph\n"_s);
-    QVERIFY(!w->HtmlSource());
+    QCOMPARE(
+        Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"Café naïve: 5 € and “quotes”\nSecond paragraph\n"_s);
+    QVERIFY(!Page(w)->HtmlSource());
 
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
@@ -686,7 +757,7 @@ void TestFmTrans::openFile()
 
     // The next dialog starts there; the menu entry is the same command.
     fake->Answer.clear();
-    w->mniOpenSrc->trigger();
+    Ctl<QAction>(w, "mniOpenSrc")->trigger();
     QCOMPARE(fake->ShownFolder, folder);
     QCOMPARE(fake->ShownFilter, 2);
 }
@@ -696,14 +767,14 @@ void TestFmTrans::openCancelledOrUnreadable()
     auto w = NewWindow();
     auto dialogs = std::make_unique<TFakeDialogs>();
     TFakeDialogs *fake = dialogs.get();
-    w->SetFileDialogs(std::move(dialogs));
+    Page(w)->SetFileDialogs(std::move(dialogs));
     QStringList errors;
     SetErrorHook([&](const QString &text) { errors.append(text); });
     const auto unhook = qScopeGuard([] { SetErrorHook({}); });
 
-    w->quwbSrc->SetText(u"kept"_s);
-    w->btnOpenSrcClick(); // cancelled
-    QCOMPARE(w->quwbSrc->GetText(), u"kept"_s);
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"kept"_s);
+    Page(w)->btnOpenSrcClick(); // cancelled
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"kept"_s);
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
     QVERIFY(!reg.ValueExists(u"SrcDir"_s));
@@ -711,10 +782,10 @@ void TestFmTrans::openCancelledOrUnreadable()
     // A file that cannot be read: the reason is shown, nothing remembered.
     // This one opens but fails on reading, even for root.
     fake->Answer = u"/proc/self/mem"_s;
-    w->btnOpenSrcClick();
+    Page(w)->btnOpenSrcClick();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(u"/proc/self/mem: "_s), qPrintable(errors.first()));
-    QCOMPARE(w->quwbSrc->GetText(), QString());
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), QString());
     QVERIFY(!reg.ValueExists(u"SrcDir"_s));
 }
 
@@ -730,17 +801,17 @@ void TestFmTrans::dropFiles()
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(dir.filePath(u"a.txt"_s)),
         QUrl::fromLocalFile(dir.filePath(u"b.txt"_s)), QUrl::fromLocalFile(dir.filePath(u"c.txt"_s))});
-    DropOn(w->quwbSrc, data);
-    QCOMPARE(w->quwbSrc->GetText(), u"file a.txt\n"_s);
+    DropOn(Ctl<TQuWebBrowser>(w, "quwbSrc"), data);
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"file a.txt\n"_s);
 
     QMimeData folder;
     folder.setUrls({QUrl::fromLocalFile(dir.path())});
-    DropOn(w->quwbSrc, folder);
-    QCOMPARE(w->quwbSrc->GetText(), u"file a.txt\n"_s);
+    DropOn(Ctl<TQuWebBrowser>(w, "quwbSrc"), folder);
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"file a.txt\n"_s);
 
     // Nothing lands on the destination pane, and drops are not remembered.
-    DropOn(w->quwbDst, data);
-    QCOMPARE(w->quwbDst->GetText(), QString());
+    DropOn(Ctl<TQuWebBrowser>(w, "quwbDst"), data);
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), QString());
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
     QVERIFY(!reg.ValueExists(u"SrcDir"_s));
@@ -759,12 +830,12 @@ void TestFmTrans::saveFile()
     auto w = NewWindow();
     auto dialogs = std::make_unique<TFakeDialogs>();
     TFakeDialogs *fake = dialogs.get();
-    w->SetFileDialogs(std::move(dialogs));
+    Page(w)->SetFileDialogs(std::move(dialogs));
     QTemporaryDir dir;
     fake->Answer = dir.filePath(u"result.txt"_s);
     fake->AnswerFilter = type;
-    w->quwbDst->SetText(u"first line\nsecond line"_s);
-    w->btnSaveDst->click();
+    Ctl<TQuWebBrowser>(w, "quwbDst")->SetText(u"first line\nsecond line"_s);
+    Ctl<QToolButton>(w, "btnSaveDst")->click();
 
     QFile saved(fake->Answer);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -787,7 +858,7 @@ void TestFmTrans::saveFile()
 
     // Cancelling the next save changes nothing.
     fake->Answer.clear();
-    w->mniSaveSrc->trigger();
+    Ctl<QAction>(w, "mniSaveSrc")->trigger();
     QCOMPARE(fake->ShownFilter, type);
     QCOMPARE(reg.ReadInteger(u"DstType"_s), type);
 }
@@ -797,12 +868,12 @@ void TestFmTrans::saveFailureReported()
     auto w = NewWindow();
     auto dialogs = std::make_unique<TFakeDialogs>();
     dialogs->Answer = u"/nonexistent-folder/out.txt"_s;
-    w->SetFileDialogs(std::move(dialogs));
+    Page(w)->SetFileDialogs(std::move(dialogs));
     QStringList errors;
     SetErrorHook([&](const QString &text) { errors.append(text); });
     const auto unhook = qScopeGuard([] { SetErrorHook({}); });
-    w->quwbSrc->SetText(u"x"_s);
-    w->SavePane(w->quwbSrc);
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"x"_s);
+    Page(w)->SavePane(Ctl<TQuWebBrowser>(w, "quwbSrc"));
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(u"No such file or directory"_s), qPrintable(errors.first()));
     TRegistry reg;

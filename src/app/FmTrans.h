@@ -1,39 +1,35 @@
 #pragma once
 
+#include "languages/LanguageData.h"
 #include "languages/LanguagePicker.h"
-#include "look/WindowChrome.h"
+#include "options/Options.h"
 
 #include <QImage>
 #include <QList>
-#include <QPixmap>
-#include <QRect>
 #include <QWidget>
 
 #include <memory>
 
 class QAction;
-class QActionGroup;
-class QCheckBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QRadioButton;
-class QSystemTrayIcon;
 class QTimer;
-class QToolButton;
-class TFileDialogs;
 class TFmAbout;
-class TLanguageSection;
+class TOptionsPage;
 class TQuPaintPanel;
 class TQuSpeedButton;
-class TQuWebBrowser;
+class TQuSysTray;
 class TSkinedObj;
-class TTranslationEngine;
+class TSpreadsheetPage;
+class TTextPage;
+class TTranslationController;
+class TWindowChrome;
 
-// The main window: it owns every part of the program and composes them. Its
-// handlers keep the names the rest of the program knows them by; the logic
-// they start lives in the subsystems.
+// The main window: it owns every part of the program for the whole run and
+// composes them: the title band, the three pages behind their page buttons,
+// the window menu, the tray icon and the About box. The pages do the work;
+// the window loads the settings at start and saves them at the end.
 class TFmTrans : public QWidget
 {
     Q_OBJECT
@@ -46,150 +42,78 @@ public:
 
     // Whether the window is to be shown when the program starts.
     bool ShowMainForm() const { return FShowMainForm; }
-
     const TLangList &Langs() const { return FLangs; }
-    bool Busy() const { return FBusy; }
-    QString WaitText() const { return FWaitText; }
     QString TranslatorCredit() const { return FTranslatorCredit; }
     const QImage &Background() const { return FBackground; }
 
-    // Commands.
-    void btnTransClick();
-    void RunTextTranslation();
-    void btnTextClick();
-    void btnExcelClick();
-    void btnOptionClick();
-    void btnSwapClick(TQuSpeedButton *sender);
-    void btnMaxClick();
-    void btnMinClick();
-    void btnCloseClick();
-    void mniQuit1Click();
-    void mniOntop1Click();
-    void mniWebsite1Click();
-    void mniAbout1Click();
-    void ApplySkin(int index);
     void ApplyLanguageSection(const TLanguageSection &section);
-    void LoadLanguageData();
-    void LoadSaveSettings(bool load);
-    void LoadSaveOptions(bool load, bool apply, bool report);
-    void AppIdle();
+    void ApplySkin(int index);
     void FormResize();
+    void AppIdle();
     void tmrOfficeTimer();
-    void btnOpenSrcClick();
-    // Puts a file in the source pane; false when it could not be read.
-    bool LoadSourceFile(const QString &fileName);
-    void quwbSrcDropFile(TQuWebBrowser *sender, const QString &fileName);
-    void SavePane(TQuWebBrowser *pane);
-    bool HtmlSource() const { return FHtmlSource; }
-    // The dialogs the file commands show; tests answer them.
-    void SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs);
-
-    // Controls, named as the rest of the program knows them.
-    QLabel *lblCap = nullptr;
-    TQuSpeedButton *btnMin = nullptr, *btnMax = nullptr, *btnClose = nullptr;
-    TQuSpeedButton *btnText = nullptr, *btnExcel = nullptr, *btnOption = nullptr;
-    QFrame *pnl3 = nullptr, *pnl4 = nullptr, *pnl1 = nullptr;
-    TQuPaintPanel *qupnlText = nullptr, *qupnlExcel = nullptr, *qupnlOption = nullptr, *qupnlTool = nullptr;
-    TQuPaintPanel *qupnlSrc = nullptr, *qupnlDst = nullptr;
-    TQuWebBrowser *quwbSrc = nullptr, *quwbDst = nullptr;
-    TLangComboBox *cbbSrc = nullptr, *cbbDst = nullptr, *cbbSrc2 = nullptr, *cbbDst2 = nullptr;
-    TQuSpeedButton *btnSwap = nullptr, *btnSwap2 = nullptr, *btnTrans = nullptr, *btnTrans2 = nullptr;
-    QCheckBox *chkWatch = nullptr, *chkAutoCopy = nullptr;
-    QToolButton *btnClearSrc = nullptr, *btnOpenSrc = nullptr, *btnSaveSrc = nullptr, *btnCopySrc = nullptr,
-                *btnCutSrc = nullptr, *btnPasteSrc = nullptr, *btnUndoSrc = nullptr, *btnRedoSrc = nullptr,
-                *btnPrintSrc = nullptr;
-    QToolButton *btnClearDst = nullptr, *btnSaveDst = nullptr, *btnCopyDst = nullptr, *btnCutDst = nullptr,
-                *btnPasteDst = nullptr, *btnUndoDst = nullptr, *btnRedoDst = nullptr, *btnPrintDst = nullptr;
-    // The Excel page.
-    QLabel *lblBook = nullptr, *lblSheet = nullptr;
-    QComboBox *cbbBook = nullptr, *cbbSheet = nullptr;
-    QRadioButton *rbCol = nullptr, *rbRow = nullptr;
-    QLineEdit *edtCol = nullptr, *edtRow = nullptr;
-    QCheckBox *chkComment = nullptr, *chkReplace = nullptr, *chkBackup = nullptr;
-    TQuPaintPanel *qupnl1 = nullptr, *qupnl2 = nullptr, *qupnl3 = nullptr, *qupnl4 = nullptr,
-                  *qupnl5 = nullptr;
-    // The Options page.
-    QCheckBox *chkAutoRun = nullptr, *chkMin = nullptr, *chkTextMode = nullptr;
-    QLabel *lblShow = nullptr, *lblTrans = nullptr, *lblIEBtn = nullptr, *lblIEMenu = nullptr;
-    QLineEdit *edtHotkeyShow = nullptr, *edtHotkeyTrans = nullptr;
-    TQuSpeedButton *btnSave = nullptr, *btnIEAdd = nullptr, *btnIEDel = nullptr, *btnIEAdd2 = nullptr,
-                   *btnIEDel2 = nullptr;
-    // Menus.
-    QMenu *pmTrans = nullptr, *pmSrc = nullptr, *pmDst = nullptr, *mniLanguage1 = nullptr;
-    QAction *mniOntop1 = nullptr, *mniNoLang = nullptr, *mniBlue1 = nullptr, *mniPink1 = nullptr,
-            *mniOrange1 = nullptr, *mniGreen1 = nullptr, *mniWebsite1 = nullptr, *mniAbout1 = nullptr,
-            *mniQuit1 = nullptr;
-    QAction *mniOpenSrc = nullptr, *mniSaveSrc = nullptr, *mniPrintSrc = nullptr, *mniUndoSrc = nullptr,
-            *mniRedoSrc = nullptr, *mniCutSrc = nullptr, *mniCopySrc = nullptr, *mniPasteSrc = nullptr,
-            *mniClearSrc = nullptr, *mniSelectAllSrc = nullptr;
-    QAction *mniSaveDst = nullptr, *mniPrintDst = nullptr, *mniUndoDst = nullptr, *mniRedoDst = nullptr,
-            *mniCutDst = nullptr, *mniCopyDst = nullptr, *mniPasteDst = nullptr, *mniClearDst = nullptr,
-            *mniSelectAllDst = nullptr;
-    QSystemTrayIcon *qusystry1 = nullptr;
-    QTimer *tmrOffice = nullptr;
-    TFmAbout *FmAbout = nullptr;
-
-    bool Maximized() const { return FMaximized; }
-    bool Resizing() const { return FResizing; }
-    TResizeZone ResizeZone() const { return FResizeZone; }
-
-    // The window's bare surfaces: the form itself and the surfaces that move
-    // it, open the popup menu and so on. Positions are in client coordinates.
-    void FormMouseDown(Qt::MouseButton button, QPoint clientPos, QPoint globalPos);
-    void FormMouseMove(QPoint clientPos, QPoint globalPos);
-    void FormMouseUp();
-    void FormDblClick(QPoint clientPos);
+    void mniAbout1Click();
+    void mniQuit1Click();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void CreateControls();
-    void CreateTextPage();
-    void CreateExcelPage();
-    void CreateOptionPage();
+    void CreateTitleBand();
+    void CreatePageButtons();
     void CreateMenus();
-    QToolButton *NewToolButton(QWidget *parent, int x, int y, int command);
-    TQuPaintPanel *NewBorderPanel(QWidget *parent);
-    void qupnl1Paint(TQuPaintPanel *sender, QPainter &canvas);
-    void WirePaneCommands();
-    void ClearSpeedButtonHover();
+    TQuPaintPanel *NewPagePanel(TQuPaintPanel *panel);
+    void ShowPage(QWidget *page);
+    void btnTextClick();
+    void btnExcelClick();
+    void btnOptionClick();
+    TSpreadsheetPage *ExcelPage();
+    TOptionsPage *OptionPage();
+    void btnCloseClick();
+    void mniOntop1Click();
+    void mniWebsite1Click();
+    void LoadSettings();
+    void LoadLanguageData();
     void qupnlTextPaint(TQuPaintPanel *sender, QPainter &canvas);
-    void StoreLastLanguages(int src, int dst);
-    void SelectLastLanguages();
 
-    TTranslationEngine *FEngine = nullptr;
-    std::unique_ptr<TFileDialogs> FDialogs;
+    TOptions FOptions;
+    TTranslationController *FController = nullptr;
     TLangList FLangs;
+    TLanguageSection FSection;
     QList<TSkinedObj *> FSkins;
     QImage FBackground;
-    QPixmap FSwapGlyph;
-    bool FBusy = false;
-    bool FClipArmed = false;
-    bool FHtmlSource = false;
     bool FShowMainForm = true;
     QString FMsgHotkey;
-    QString FWaitText;
     QString FIEOptionCaption;
     QString FIETransCaption;
     QString FTranslatorCredit;
-    QString FAppDir;
-    QString FWebsite;
     int FOfficeTicks = 0;
+    // The languages selected at start, for a page made later.
+    int FStartSource = 0;
+    int FStartDestination = 0;
 
-    bool FMaximized = false;
-    bool FResizing = false;
-    TResizeZone FResizeZone = TResizeZone::rzNone;
-    QRect FSavedBounds;
-    QRect FResizeStart;
-    QPoint FResizeOrigin;
-    bool FMovingByHand = false;
-    QPoint FMoveOffset;
+    TWindowChrome *FChrome = nullptr;
+    TQuSysTray *FTray = nullptr;
+    TFmAbout *FmAbout = nullptr;
+    QLabel *lblCap = nullptr;
+    TQuSpeedButton *btnMin = nullptr;
+    TQuSpeedButton *btnMax = nullptr;
+    TQuSpeedButton *btnClose = nullptr;
+    TQuSpeedButton *btnText = nullptr;
+    TQuSpeedButton *btnExcel = nullptr;
+    TQuSpeedButton *btnOption = nullptr;
+    TTextPage *FTextPage = nullptr;
+    TSpreadsheetPage *FExcelPage = nullptr;
+    TOptionsPage *FOptionPage = nullptr;
+    TQuPaintPanel *qupnlTool = nullptr;
+    QMenu *pmTrans = nullptr;
+    QMenu *mniLanguage1 = nullptr;
+    QAction *mniOntop1 = nullptr;
+    QAction *mniNoLang = nullptr;
+    QList<QAction *> FSkinItems;
+    QAction *mniWebsite1 = nullptr;
+    QAction *mniAbout1 = nullptr;
+    QAction *mniQuit1 = nullptr;
+    QTimer *tmrOffice = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "languages/LanguagePicker.h"
 
+#include "look/QuSpeedButton.h"
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -129,4 +131,30 @@ void TLangComboBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QComboBox::keyPressEvent(event);
+}
+
+void SwapLanguages(TLangComboBox *source, TLangComboBox *destination)
+{
+    if (source->currentIndex() <= 0 || destination->currentIndex() < 0)
+        return;
+    const int s = source->currentIndex();
+    source->setCurrentIndex(destination->currentIndex());
+    destination->setCurrentIndex(s);
+}
+
+void ShowSwapGlyph(TQuSpeedButton *button)
+{
+    const QPixmap glyph(QStringLiteral(":/swap.png"));
+    button->OnDrawText = [glyph](TQuSpeedButton *, QPainter &p, bool, bool, bool, QRect &r) {
+        const int x = r.left() + (r.width() - glyph.width()) / 2;
+        const int y = r.top() + (r.height() - glyph.height()) / 2;
+        p.drawPixmap(x, y, glyph);
+    };
+}
+
+void SelectLanguage(TLangComboBox *picker, int index)
+{
+    // An index past the catalogue selects nothing, and nothing translates
+    // until a language is chosen.
+    picker->setCurrentIndex(index >= 0 && index < picker->count() ? index : -1);
 }

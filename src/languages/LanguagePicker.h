@@ -56,3 +56,13 @@ private:
 
 // Whether a key typed into a picker is let through: only navigation keys.
 bool cbbSrcKeyPress(int key, const QString &text);
+
+class TQuSpeedButton;
+
+// Swaps the two pickers' languages; automatic detection never moves to the
+// destination, and nothing moves while either has no choice.
+void SwapLanguages(TLangComboBox *source, TLangComboBox *destination);
+// Gives a swap button the swap picture, centred.
+void ShowSwapGlyph(TQuSpeedButton *button);
+// Selects an index in the picker, or nothing when it is past its entries.
+void SelectLanguage(TLangComboBox *picker, int index);

@@ -2,12 +2,12 @@
 
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"
+#include "look/WindowChrome.h"
 #include "options/Settings.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -38,8 +38,11 @@ TFmAbout::TFmAbout(QWidget *parent)
     btnOk->SetCaption(u"OK"_s);
     btnOk->OnClick = [this](TQuSpeedButton *) { btnOkClick(); };
 
+    // The box moves by any button on its surface and its labels.
+    auto *chrome = new TWindowChrome(this);
+    chrome->SetResizable(false);
     for (QLabel *label : {lblAbout, lblThanks})
-        label->installEventFilter(this);
+        chrome->AddSurface(label);
     ComposeTitle();
 }
 
@@ -75,53 +78,6 @@ void TFmAbout::paintEvent(QPaintEvent *)
     if (FBackground.size() != size())
         BuildBackground(FBackground, width(), height());
     QPainter(this).drawImage(0, 0, FBackground);
-}
-
-void TFmAbout::FormMouseDown(QMouseEvent *event)
-{
-    // Any button moves the box. The window system's own move where it offers
-    // one, else we follow the pointer ourselves.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    FDragging = true;
-    FDragOffset = event->globalPosition().toPoint() - pos();
-}
-
-void TFmAbout::mousePressEvent(QMouseEvent *event)
-{
-    FormMouseDown(event);
-}
-
-void TFmAbout::mouseMoveEvent(QMouseEvent *event)
-{
-    if (FDragging)
-        move(event->globalPosition().toPoint() - FDragOffset);
-}
-
-void TFmAbout::mouseReleaseEvent(QMouseEvent *)
-{
-    FDragging = false;
-}
-
-bool TFmAbout::eventFilter(QObject *watched, QEvent *event)
-{
-    // The labels are part of the box's surface.
-    if (watched == lblAbout || watched == lblThanks) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            FormMouseDown(static_cast<QMouseEvent *>(event));
-            return true;
-        case QEvent::MouseMove:
-            mouseMoveEvent(static_cast<QMouseEvent *>(event));
-            return true;
-        case QEvent::MouseButtonRelease:
-            mouseReleaseEvent(static_cast<QMouseEvent *>(event));
-            return true;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFmAbout::keyPressEvent(QKeyEvent *event)

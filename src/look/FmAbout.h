@@ -28,18 +28,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormMouseDown(QMouseEvent *event);
     void btnOkClick();
 
     QImage FBackground;
     QString FAboutWord;
-    QPoint FDragOffset;
-    bool FDragging = false;
 };

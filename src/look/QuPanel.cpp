@@ -1,5 +1,7 @@
 #include "look/QuPanel.h"
 
+#include "look/SkinColors.h"
+
 #include <QPainter>
 
 TQuPaintPanel::TQuPaintPanel(QWidget *parent)
@@ -13,4 +15,9 @@ void TQuPaintPanel::paintEvent(QPaintEvent *event)
         QPainter painter(this);
         OnPaint(this, painter);
     }
+}
+
+void PaintPaneBorder(TQuPaintPanel *sender, QPainter &canvas)
+{
+    canvas.fillRect(sender->rect(), CurrentSkin().PaneBorder);
 }

@@ -21,3 +21,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+// Fills a panel with the scheme's pane border colour: the panes' borders and
+// the separator lines of the pages.
+void PaintPaneBorder(TQuPaintPanel *sender, QPainter &canvas);

@@ -304,6 +304,11 @@ void AttachSkins(
     AttachTree(list, background, form, form, except);
 }
 
+void AttachSkinsBelow(QList<TSkinedObj *> &list, const QImage *background, QWidget *form, QWidget *root)
+{
+    AttachTree(list, background, form, root, {});
+}
+
 void DetachSkins(QList<TSkinedObj *> &list)
 {
     while (!list.isEmpty())

@@ -74,4 +74,6 @@ void DrawLineExcludingEnd(QPainter &painter, QPoint from, QPoint to);
 // first, which gives the controls their own look back.
 void AttachSkins(
     QList<TSkinedObj *> &list, const QImage *background, QWidget *form, const QList<QWidget *> &except = {});
+// The same for a part of the form made later: root and its descendants.
+void AttachSkinsBelow(QList<TSkinedObj *> &list, const QImage *background, QWidget *form, QWidget *root);
 void DetachSkins(QList<TSkinedObj *> &list);

@@ -1,5 +1,15 @@
 #include "look/WindowChrome.h"
 
+#include "look/QuSpeedButton.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
 #include <algorithm>
 
 TResizeZone ResizeZoneAt(int x, int y, int cw, int ch)
@@ -66,4 +76,143 @@ QRect ResizedBounds(TResizeZone zone, const QRect &start, int dx, int dy)
     const int x = left ? start.x() + start.width() - width : start.x();
     const int y = top ? start.y() + start.height() - height : start.y();
     return QRect(x, y, width, height);
+}
+
+TWindowChrome::TWindowChrome(QWidget *window)
+    : QObject(window)
+    , FWindow(window)
+{
+    window->setMouseTracking(true);
+    window->installEventFilter(this);
+}
+
+void TWindowChrome::AddSurface(QWidget *surface)
+{
+    surface->installEventFilter(this);
+}
+
+void TWindowChrome::SetTitleBand(QWidget *band)
+{
+    FTitleBand = band;
+    AddSurface(band);
+}
+
+void TWindowChrome::ClearSpeedButtonHover()
+{
+    const QList<TQuSpeedButton *> buttons = FWindow->findChildren<TQuSpeedButton *>();
+    for (TQuSpeedButton *button : buttons) {
+        if (button->MouseIn()) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+        }
+    }
+}
+
+void TWindowChrome::MouseDown(Qt::MouseButton button, QPoint, QPoint globalPos)
+{
+    const bool moves = FResizable ? button == Qt::LeftButton : true;
+    if (moves && !FMaximized && FResizeZone == TResizeZone::rzNone) {
+        // The window system moves the window where it can; elsewhere (and
+        // without a window manager) we follow the pointer ourselves.
+        QWindow *handle = FWindow->windowHandle();
+        if (!(handle && handle->startSystemMove())) {
+            FMovingByHand = true;
+            FMoveOffset = globalPos - FWindow->pos();
+        }
+    } else if (button == Qt::LeftButton && !FMaximized) {
+        FResizing = true;
+        FResizeStart = FWindow->geometry();
+        FResizeOrigin = globalPos;
+    } else if (button == Qt::RightButton && FMenu) {
+        FMenu->popup(globalPos);
+    }
+}
+
+void TWindowChrome::MouseMove(QPoint clientPos, QPoint globalPos)
+{
+    ClearSpeedButtonHover();
+    if (FMaximized)
+        return;
+    if (FMovingByHand) {
+        FWindow->move(globalPos - FMoveOffset);
+        return;
+    }
+    if (!FResizable)
+        return;
+    if (!FResizing) {
+        FResizeZone = ResizeZoneAt(clientPos.x(), clientPos.y(), FWindow->width(), FWindow->height());
+        FWindow->setCursor(ZoneCursor(FResizeZone));
+        return;
+    }
+    if (FResizeZone == TResizeZone::rzNone)
+        return;
+    const QPoint delta = globalPos - FResizeOrigin;
+    const QRect bounds = ResizedBounds(FResizeZone, FResizeStart, delta.x(), delta.y());
+    if (bounds != FWindow->geometry())
+        FWindow->setGeometry(bounds);
+}
+
+void TWindowChrome::MouseUp()
+{
+    FResizing = false;
+    FResizeZone = TResizeZone::rzNone;
+    FMovingByHand = false;
+}
+
+void TWindowChrome::DoubleClick(QPoint clientPos)
+{
+    if (FResizable && FTitleBand && clientPos.y() < FTitleBand->y() + FTitleBand->height())
+        Q_EMIT titleDoubleClicked();
+}
+
+void TWindowChrome::ToggleMaximized()
+{
+    if (!FMaximized) {
+        FSavedBounds = FWindow->geometry();
+        // The work area, at its own origin, so no panel is covered.
+        const QScreen *target = FWindow->screen() ? FWindow->screen() : QGuiApplication::primaryScreen();
+        FWindow->setGeometry(target->availableGeometry());
+        FMaximized = true;
+    } else {
+        FMaximized = false;
+        FWindow->setGeometry(FSavedBounds);
+    }
+}
+
+bool TWindowChrome::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    const bool window = widget == FWindow;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint global = mouse->globalPosition().toPoint();
+        MouseDown(mouse->button(), FWindow->mapFromGlobal(global), global);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint global = mouse->globalPosition().toPoint();
+        if (window || FMovingByHand || FResizing)
+            MouseMove(FWindow->mapFromGlobal(global), global);
+        else
+            ClearSpeedButtonHover();
+        return window;
+    }
+    case QEvent::MouseButtonRelease:
+        MouseUp();
+        return window;
+    case QEvent::MouseButtonDblClick: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if ((window && mouse->button() == Qt::LeftButton) || widget == FTitleBand) {
+            DoubleClick(FWindow->mapFromGlobal(mouse->globalPosition().toPoint()));
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
 }

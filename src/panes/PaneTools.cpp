@@ -76,6 +76,8 @@ QPixmap DrawGlyph(TPaneCommand command, const QColor &ink)
         p.setBrush(paper);
         p.drawRect(QRectF(4.5, 10.5, 7, 4));
         break;
+    case TPaneCommand::SelectAll:
+        break;
     }
     return pixmap;
 }

@@ -18,6 +18,7 @@ enum class TPaneCommand
     Undo,
     Redo,
     Print,
+    SelectAll, // a menu entry only
 };
 
 // A small picture of the command for its 21 x 21 tool button.

@@ -1,0 +1,280 @@
+#include "app/TextPage.h"
+
+#include "app/Clipboard.h"
+#include "app/FileDialogs.h"
+#include "engine/TextLines.h"
+#include "engine/TranslationController.h"
+#include "languages/LanguageData.h"
+#include "languages/LanguagePicker.h"
+#include "languages/TextRows.h"
+#include "look/QuSpeedButton.h"
+#include "look/SkinColors.h"
+#include "options/Options.h"
+#include "panes/PaneView.h"
+#include "panes/SourceFile.h"
+#include "panes/WebBrowserWithUI.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList OpenFilters = {u"Text File (*.txt)"_s, u"Rich Text Format (*.wri *.rtf)"_s,
+    u"HTML File (*.htm *.html)"_s, u"All Files (*)"_s};
+const QStringList SaveFilters = {u"Text File (*.txt)"_s, u"HTML File (*.htm *.html)"_s};
+
+void ReportSettingsError(const QString &error)
+{
+    std::fprintf(stderr, "quillory: %s\n", qUtf8Printable(error));
+}
+
+} // namespace
+
+TTextPage::TTextPage(
+    TTranslationController *controller, TOptions *options, const TLangList *langs, QWidget *parent)
+    : TQuPaintPanel(parent)
+    , FController(controller)
+    , FOptions(options)
+    , FLangs(langs)
+    , FDialogs(std::make_unique<TQtFileDialogs>())
+    , FWaitText(u"Please wait for translation..."_s)
+{
+    setObjectName(u"qupnlText"_s);
+    setMouseTracking(true);
+
+    FSrc = new TPaneView(TPaneView::TRole::Source, this);
+    FDst = new TPaneView(TPaneView::TRole::Destination, this);
+
+    cbbSrc = new TLangComboBox(this);
+    cbbSrc->setObjectName(u"cbbSrc"_s);
+    cbbSrc->setGeometry(0, 0, 137, 21);
+    btnSwap = new TQuSpeedButton(this);
+    btnSwap->setObjectName(u"btnSwap"_s);
+    btnSwap->setGeometry(139, 0, 23, 21);
+    btnSwap->setToolTip(u"Swap translation language"_s);
+    ShowSwapGlyph(btnSwap);
+    cbbDst = new TLangComboBox(this);
+    cbbDst->setObjectName(u"cbbDst"_s);
+    cbbDst->setGeometry(165, 0, 137, 21);
+    btnTrans = new TQuSpeedButton(this);
+    btnTrans->setObjectName(u"btnTrans"_s);
+    btnTrans->setGeometry(306, 0, 87, 21);
+    btnTrans->SetCaption(u"Translate"_s);
+    for (TQuSpeedButton *button : {btnSwap, btnTrans})
+        SetButtonColors(button, CurrentSkin().ButtonColors);
+    FDst->ToolStrip()->setParent(this);
+    FDst->ToolStrip()->move(440, 0);
+
+    chkWatch = new QCheckBox(u"Watch clipboard"_s, this);
+    chkWatch->setObjectName(u"chkWatch"_s);
+    chkWatch->setGeometry(0, 0, 149, 17);
+    chkWatch->setEnabled(false); // the clipboard watch is not built yet
+    chkWatch->setChecked(FOptions->watch);
+    chkAutoCopy = new QCheckBox(u"Copy result to clipboard after translation"_s, this);
+    chkAutoCopy->setObjectName(u"chkAutoCopy"_s);
+    chkAutoCopy->setGeometry(156, 0, 233, 17);
+    chkAutoCopy->setChecked(FOptions->autoCopy);
+    connect(chkWatch, &QCheckBox::toggled, this, [this](bool on) { FOptions->watch = on; });
+    connect(chkAutoCopy, &QCheckBox::toggled, this, [this](bool on) { FOptions->autoCopy = on; });
+
+    btnTrans->OnClick = [this](TQuSpeedButton *) { btnTransClick(); };
+    btnSwap->OnClick = [this](TQuSpeedButton *sender) {
+        sender->SetStatusDown(false);
+        SwapLanguages(cbbSrc, cbbDst);
+        setFocus();
+    };
+    connect(FSrc, &TPaneView::cleared, this, [this] { FHtmlSource = false; });
+    connect(FSrc, &TPaneView::openRequested, this, &TTextPage::btnOpenSrcClick);
+    connect(FSrc, &TPaneView::saveRequested, this, [this] { SavePane(FSrc->Pane()); });
+    connect(FDst, &TPaneView::saveRequested, this, [this] { SavePane(FDst->Pane()); });
+    FSrc->Pane()->OnDropFile = [this](TQuWebBrowser *, const QString &file) { quwbSrcDropFile(file); };
+
+    FSrc->Pane()->InitDocument();
+    FDst->Pane()->InitDocument();
+    FClipArmed = true;
+}
+
+TTextPage::~TTextPage() = default;
+
+QWidget *TTextPage::SourceTools() const
+{
+    return FSrc->ToolStrip();
+}
+
+void TTextPage::Arrange()
+{
+    const int h = (height() - 56) / 2;
+    FDst->resize(width() - 1, h);
+    FSrc->resize(width() - 1, h);
+    FDst->move(FDst->x(), height() - 26 - FDst->height());
+    const int row = FSrc->y() + FSrc->height() + 5;
+    for (QWidget *w : std::initializer_list<QWidget *> {cbbSrc, btnSwap, cbbDst, btnTrans, FDst->ToolStrip()})
+        w->move(w->x(), row);
+    chkWatch->move(chkWatch->x(), FDst->y() + FDst->height() + 5);
+    chkAutoCopy->move(chkAutoCopy->x(), chkWatch->y());
+}
+
+void TTextPage::LanguagesChanged()
+{
+    for (TLangComboBox *picker : {cbbSrc, cbbDst}) {
+        picker->clear();
+        picker->SetLanguages(FLangs);
+    }
+}
+
+void TTextPage::SelectLanguages(int source, int destination)
+{
+    SelectLanguage(cbbSrc, source);
+    SelectLanguage(cbbDst, destination);
+}
+
+void TTextPage::retranslate(const TLanguageSection &section)
+{
+    ApplyTextRows(section,
+        {
+            {u"BTN_TRANS", CaptionOf(btnTrans)},
+            {u"BTN_SWAP", HintOf(btnSwap)},
+            {u"CHK_WATCH", TextOf(chkWatch)},
+            {u"CHK_COPY", TextOf(chkAutoCopy)},
+            {u"MSG_WAIT", [this](const QString &v) { FWaitText = v; }},
+        });
+    FSrc->retranslate(section);
+    FDst->retranslate(section);
+}
+
+void TTextPage::AppIdle()
+{
+    FSrc->UpdateTools();
+    FDst->UpdateTools();
+}
+
+bool TTextPage::Busy() const
+{
+    return FController->Busy();
+}
+
+// ---------------------------------------------------------------- translation
+
+void TTextPage::btnTransClick()
+{
+    // HTML documents get a command of their own once they can be opened;
+    // until then every source is plain text.
+    RunTextTranslation();
+}
+
+void TTextPage::RunTextTranslation()
+{
+    if (FController->Busy())
+        return;
+    TQuWebBrowser *source = FSrc->Pane();
+    TQuWebBrowser *destination = FDst->Pane();
+    destination->setFocus();
+    btnTrans->SetStatusDown(false);
+
+    const int s = cbbSrc->currentIndex();
+    const int d = cbbDst->currentIndex();
+    if (s < 0 || d <= 0 || s >= FLangs->Size() || d >= FLangs->Size())
+        return;
+    StoreLastLanguages(s, d);
+
+    const QString text = source->GetText();
+    if (TrimsToNothing(text))
+        return;
+    TTranslationJob *job = FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(d).Code);
+    if (!job)
+        return;
+    destination->SetText(FWaitText);
+    btnTrans->setEnabled(false);
+    FClipArmed = false;
+    connect(job, &TTranslationJob::finished, this, [this, job, destination] {
+        const QString result = job->Result();
+        destination->SetText(result);
+        if (chkAutoCopy->isChecked())
+            CopyTextToClipboard(result);
+        FClipArmed = true;
+        btnTrans->setEnabled(true);
+    });
+}
+
+void TTextPage::StoreLastLanguages(int source, int destination)
+{
+    FOptions->lastSource = source;
+    FOptions->lastDestination = destination;
+    QString error;
+    if (!FOptions->SaveLastLanguages(&error))
+        ReportSettingsError(error);
+}
+
+// ---------------------------------------------------------------- files
+
+void TTextPage::SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs)
+{
+    FDialogs = std::move(dialogs);
+}
+
+void TTextPage::btnOpenSrcClick()
+{
+    int filterIndex = FOptions->srcType;
+    const QString fileName = FDialogs->GetOpenFileName(this, FOptions->srcDir, OpenFilters, filterIndex);
+    if (fileName.isEmpty())
+        return;
+    if (!LoadSourceFile(fileName))
+        return;
+    FOptions->srcDir = FolderOf(fileName);
+    FOptions->srcType = filterIndex;
+    QString error;
+    if (!FOptions->SaveSourceDialog(&error))
+        ReportSettingsError(error);
+}
+
+bool TTextPage::LoadSourceFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isDir())
+        return false;
+    // HTML files become documents of their own once the pane has an HTML
+    // view; until then they are loaded as plain text like any other file.
+    FHtmlSource = false;
+    QString error;
+    const auto text = ReadSourceText(fileName, &error);
+    if (!text) {
+        FSrc->Pane()->SetText(QString());
+        ShowError(this, error);
+        return false;
+    }
+    FSrc->Pane()->SetText(*text);
+    return true;
+}
+
+void TTextPage::quwbSrcDropFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isDir())
+        return;
+    // A dropped file that cannot be read changes nothing and says nothing.
+    FHtmlSource = false;
+    if (const auto text = ReadSourceText(fileName))
+        FSrc->Pane()->SetText(*text);
+}
+
+void TTextPage::SavePane(TQuWebBrowser *pane)
+{
+    int filterIndex = FOptions->dstType;
+    const QString fileName = FDialogs->GetSaveFileName(this, FOptions->dstDir, SaveFilters, filterIndex);
+    if (fileName.isEmpty())
+        return;
+    const QString content = filterIndex == 1 ? pane->GetText() : pane->GetHTML();
+    QString error;
+    if (!SaveTextFile(fileName, content, &error)) {
+        ShowError(this, error);
+        return;
+    }
+    FOptions->dstDir = FolderOf(fileName);
+    FOptions->dstType = filterIndex;
+    if (!FOptions->SaveDestinationDialog(&error))
+        ReportSettingsError(error);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "look/QuPanel.h"
+
+#include <memory>
+
+class QCheckBox;
+class TFileDialogs;
+class TLangComboBox;
+class TLangList;
+class TLanguageSection;
+class TPaneView;
+class TQuSpeedButton;
+class TQuWebBrowser;
+class TTranslationController;
+struct TOptions;
+
+// The Text page: the source and destination panes with their tools, the
+// two language pickers, the Translate command and the clipboard options.
+// Files open into the source pane from its tools, its menu or a drop.
+class TTextPage : public TQuPaintPanel
+{
+    Q_OBJECT
+
+public:
+    TTextPage(TTranslationController *controller, TOptions *options, const TLangList *langs,
+        QWidget *parent = nullptr);
+    ~TTextPage() override;
+
+    // The source pane's tool buttons, which the window shows beside the
+    // page buttons.
+    QWidget *SourceTools() const;
+
+    // Places the panes and the rows between and below them for the page's size.
+    void Arrange();
+    // Refills the pickers after the catalogue changed.
+    void LanguagesChanged();
+    void SelectLanguages(int source, int destination);
+    void retranslate(const TLanguageSection &section);
+    // Enables the pane tools as the panes allow.
+    void AppIdle();
+
+    void btnTransClick();
+    void RunTextTranslation();
+    bool Busy() const;
+    QString WaitText() const { return FWaitText; }
+
+    void btnOpenSrcClick();
+    // Puts a file in the source pane; false when it could not be read.
+    bool LoadSourceFile(const QString &fileName);
+    void quwbSrcDropFile(const QString &fileName);
+    void SavePane(TQuWebBrowser *pane);
+    bool HtmlSource() const { return FHtmlSource; }
+    // The dialogs the file commands show; tests answer them.
+    void SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs);
+
+private:
+    void StoreLastLanguages(int source, int destination);
+
+    TTranslationController *FController;
+    TOptions *FOptions;
+    const TLangList *FLangs;
+    std::unique_ptr<TFileDialogs> FDialogs;
+    TPaneView *FSrc = nullptr;
+    TPaneView *FDst = nullptr;
+    TLangComboBox *cbbSrc = nullptr;
+    TLangComboBox *cbbDst = nullptr;
+    TQuSpeedButton *btnSwap = nullptr;
+    TQuSpeedButton *btnTrans = nullptr;
+    QCheckBox *chkWatch = nullptr;
+    QCheckBox *chkAutoCopy = nullptr;
+    QString FWaitText;
+    bool FHtmlSource = false;
+    bool FClipArmed = false;
+};

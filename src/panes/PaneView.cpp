@@ -1,0 +1,216 @@
+#include "panes/PaneView.h"
+
+#include "languages/LanguageData.h"
+#include "languages/TextRows.h"
+#include "look/SkinColors.h"
+#include "panes/WebBrowserWithUI.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TCommandDef
+{
+    TPaneCommand Command;
+    const char16_t *Name; // in control names: btn<Name>Src, mni<Name>Dst
+    const char16_t *Caption; // the menu entry's own text
+    const char16_t *Key; // its interface text
+    bool SourceOnly;
+};
+
+// The menu, top to bottom; a null name is a separator.
+const TCommandDef MenuOrder[] = {
+    {TPaneCommand::Open, u"Open", u"Open", u"MENU_OPEN", true},
+    {TPaneCommand::Save, u"Save", u"Save", u"MENU_SAVE", false},
+    {TPaneCommand::Print, u"Print", u"Print", u"MENU_PRINT", false},
+    {TPaneCommand::Print, nullptr, nullptr, nullptr, false},
+    {TPaneCommand::Undo, u"Undo", u"Undo", u"MENU_UNDO", false},
+    {TPaneCommand::Redo, u"Redo", u"Redo", u"MENU_REDO", false},
+    {TPaneCommand::Print, nullptr, nullptr, nullptr, false},
+    {TPaneCommand::Cut, u"Cut", u"Cut", u"MENU_CUT", false},
+    {TPaneCommand::Copy, u"Copy", u"Copy", u"MENU_COPY", false},
+    {TPaneCommand::Paste, u"Paste", u"Paste", u"MENU_PASTE", false},
+    {TPaneCommand::Clear, u"Clear", u"Clear", u"MENU_CLEAR", false},
+    {TPaneCommand::SelectAll, u"SelectAll", u"Select All", u"MENU_SELALL", false},
+};
+
+// The tool buttons, left to right.
+const TPaneCommand StripOrder[] = {TPaneCommand::Clear, TPaneCommand::Open, TPaneCommand::Save,
+    TPaneCommand::Copy, TPaneCommand::Cut, TPaneCommand::Paste, TPaneCommand::Undo, TPaneCommand::Redo,
+    TPaneCommand::Print};
+
+constexpr int ButtonSize = 21;
+constexpr int ButtonStep = 28;
+
+const TCommandDef &Def(TPaneCommand command)
+{
+    for (const TCommandDef &def : MenuOrder)
+        if (def.Name && def.Command == command)
+            return def;
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
+TPaneView::TPaneView(TRole role, QWidget *parent)
+    : TQuPaintPanel(parent)
+    , FRole(role)
+{
+    const bool source = role == TRole::Source;
+    const QString suffix = source ? u"Src"_s : u"Dst"_s;
+    setObjectName(u"qupnl"_s + suffix);
+    // The border, in the scheme's colour.
+    OnPaint = PaintPaneBorder;
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    FPane = new TQuWebBrowser(this);
+    FPane->setObjectName(u"quwb"_s + suffix);
+    layout->addWidget(FPane);
+
+    FMenu = new QMenu(this);
+    FMenu->setObjectName(u"pm"_s + suffix);
+    FStrip = new QWidget(this);
+    FStrip->setObjectName(u"tools"_s + suffix);
+
+    QHash<TPaneCommand, QAction *> items;
+    for (const TCommandDef &def : MenuOrder) {
+        if (!def.Name) {
+            FMenu->addSeparator();
+            continue;
+        }
+        if (def.SourceOnly && !source)
+            continue;
+        QAction *item = FMenu->addAction(QString::fromUtf16(def.Caption));
+        item->setObjectName(u"mni"_s + QString::fromUtf16(def.Name) + suffix);
+        items.insert(def.Command, item);
+    }
+    int x = 0;
+    for (const TPaneCommand command : StripOrder) {
+        const TCommandDef &def = Def(command);
+        if (def.SourceOnly && !source)
+            continue;
+        auto *button = new QToolButton(FStrip);
+        button->setObjectName(u"btn"_s + QString::fromUtf16(def.Name) + suffix);
+        button->setGeometry(x, 0, ButtonSize, ButtonSize);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setIcon(PaneCommandGlyph(command));
+        button->setIconSize(QSize(16, 16));
+        button->setToolTip(items.value(command)->text());
+        x += ButtonStep;
+        FEntries.append({command, items.take(command), button});
+    }
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        FEntries.append({it.key(), it.value(), nullptr});
+    FStrip->resize(x - ButtonStep + ButtonSize, ButtonSize);
+
+    for (const TEntry &entry : std::as_const(FEntries)) {
+        const TPaneCommand command = entry.Command;
+        if (entry.Button)
+            connect(entry.Button, &QToolButton::clicked, this, [this, command] { Run(command); });
+        // A menu entry is its tool button's command, whatever state the
+        // button shows at the moment.
+        connect(entry.Item, &QAction::triggered, this, [this, command] { Run(command); });
+    }
+    connect(FMenu, &QMenu::aboutToShow, this, &TPaneView::UpdateMenu);
+
+    FPane->SetPopupMenu(FMenu);
+    FPane->SetEnableDrop(source);
+    // Enter inserts a line break instead of a new paragraph.
+    connect(FPane, &TQuWebBrowser::EnterPressed, FPane, &TQuWebBrowser::InsertLineBreak);
+}
+
+QToolButton *TPaneView::Button(TPaneCommand command) const
+{
+    for (const TEntry &entry : FEntries)
+        if (entry.Command == command)
+            return entry.Button;
+    return nullptr;
+}
+
+QAction *TPaneView::Item(TPaneCommand command) const
+{
+    for (const TEntry &entry : FEntries)
+        if (entry.Command == command)
+            return entry.Item;
+    return nullptr;
+}
+
+void TPaneView::Run(TPaneCommand command)
+{
+    switch (command) {
+    case TPaneCommand::Clear:
+        FPane->ClearDocument();
+        Q_EMIT cleared();
+        break;
+    case TPaneCommand::Open:
+        Q_EMIT openRequested();
+        break;
+    case TPaneCommand::Save:
+        Q_EMIT saveRequested();
+        break;
+    case TPaneCommand::Copy:
+        FPane->Copy();
+        break;
+    case TPaneCommand::Cut:
+        FPane->Cut();
+        break;
+    case TPaneCommand::Paste:
+        FPane->Paste();
+        break;
+    case TPaneCommand::Undo:
+        FPane->Undo();
+        break;
+    case TPaneCommand::Redo:
+        FPane->Redo();
+        break;
+    case TPaneCommand::Print:
+        FPane->Print();
+        break;
+    case TPaneCommand::SelectAll:
+        FPane->SelectAll();
+        break;
+    }
+}
+
+void TPaneView::retranslate(const TLanguageSection &section)
+{
+    for (const TEntry &entry : std::as_const(FEntries)) {
+        const QString value = section.Value(QString::fromUtf16(Def(entry.Command).Key));
+        if (!value.isEmpty())
+            entry.Item->setText(value);
+        if (entry.Button)
+            entry.Button->setToolTip(entry.Item->text());
+    }
+}
+
+void TPaneView::UpdateTools()
+{
+    const TPaneToolState s = PaneToolState(*FPane);
+    const std::pair<TPaneCommand, bool> states[] = {{TPaneCommand::Clear, s.Clear},
+        {TPaneCommand::Save, s.Save}, {TPaneCommand::Copy, s.Copy}, {TPaneCommand::Cut, s.Cut},
+        {TPaneCommand::Paste, s.Paste}, {TPaneCommand::Undo, s.Undo}, {TPaneCommand::Redo, s.Redo},
+        {TPaneCommand::Print, s.Print}};
+    for (const auto &[command, enabled] : states)
+        if (QToolButton *button = Button(command))
+            button->setEnabled(enabled);
+}
+
+void TPaneView::UpdateMenu()
+{
+    const TPaneMenuState s = PaneMenuState(*FPane);
+    const std::pair<TPaneCommand, bool> states[] = {{TPaneCommand::Redo, s.Redo},
+        {TPaneCommand::Undo, s.Undo}, {TPaneCommand::Cut, s.Cut}, {TPaneCommand::Copy, s.Copy},
+        {TPaneCommand::Paste, s.Paste}, {TPaneCommand::Clear, s.Clear},
+        {TPaneCommand::SelectAll, s.SelectAll}, {TPaneCommand::Print, s.Print}, {TPaneCommand::Save, s.Save}};
+    for (const auto &[command, enabled] : states)
+        if (QAction *item = Item(command))
+            item->setEnabled(enabled);
+}
