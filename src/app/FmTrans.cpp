@@ -5,6 +5,7 @@
 #include "excel/SpreadsheetPage.h"
 #include "languages/TextRows.h"
 #include "look/FmAbout.h"
+#include "look/NewControl.h"
 #include "look/QuPanel.h"
 #include "look/QuSpeedButton.h"
 #include "look/QuSysTray.h"
@@ -84,6 +85,7 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
 
     FmAbout = new TFmAbout(this);
     FmAbout->setWindowModality(Qt::ApplicationModal);
+    SetTextKey(FmAbout->btnOk, u"BTN_OK");
     connect(FmAbout, &QDialog::finished, this, [this] { mniAbout1->setEnabled(true); });
 
     FShowMainForm = !startHidden;
@@ -132,24 +134,22 @@ TFmTrans::~TFmTrans()
 
 void TFmTrans::CreateTitleBand()
 {
-    lblCap = new QLabel(this);
-    lblCap->setObjectName(u"lblCap"_s);
+    lblCap = NewControl<QLabel>(u"lblCap"_s, this);
     lblCap->setFont(PixelFont(16, true));
     lblCap->move(10, 4);
     FChrome->SetTitleBand(lblCap);
 
-    auto titleButton = [this](const QString &name, const QString &hint) {
-        auto *button = new TQuSpeedButton(this);
-        button->setObjectName(name);
-        button->resize(12, 12);
-        button->move(0, 8);
+    auto titleButton = [this](const QString &name, const QString &hint, const char16_t *hintKey) {
+        auto *button = NewControl<TQuSpeedButton>(name, this);
+        button->setGeometry(0, 8, 12, 12);
         button->SetTrans(true);
         button->setToolTip(hint);
+        SetHintKey(button, hintKey);
         return button;
     };
-    btnMin = titleButton(u"btnMin"_s, u"Minimize"_s);
-    btnMax = titleButton(u"btnMax"_s, u"Maximize"_s);
-    btnClose = titleButton(u"btnClose"_s, u"Close"_s);
+    btnMin = titleButton(u"btnMin"_s, u"Minimize"_s, u"BTN_MIN");
+    btnMax = titleButton(u"btnMax"_s, u"Maximize"_s, u"BTN_MAX");
+    btnClose = titleButton(u"btnClose"_s, u"Close"_s, u"BTN_CLOSE");
     btnMin->OnClick = [this](TQuSpeedButton *) { showMinimized(); };
     btnMax->OnClick = [this](TQuSpeedButton *) { FChrome->ToggleMaximized(); };
     btnClose->OnClick = [this](TQuSpeedButton *) { btnCloseClick(); };
@@ -188,18 +188,17 @@ void TFmTrans::CreateTitleBand()
 
 void TFmTrans::CreatePageButtons()
 {
-    auto pageButton = [this](const QString &name, int x, const QString &caption) {
-        auto *button = new TQuSpeedButton(this);
-        button->setObjectName(name);
-        button->setGeometry(x, 40, 76, 20);
+    auto pageButton = [this](const QString &name, int x, const QString &caption, const char16_t *key) {
+        auto *button = NewControl<TQuSpeedButton>(name);
+        PlaceControl(button, this, key, QRect(x, 40, 76, 20));
         button->SetTrans(true);
         button->SetCaption(caption);
         button->setFont(PixelFont(12));
         return button;
     };
-    btnText = pageButton(u"btnText"_s, 10, u"Text"_s);
-    btnExcel = pageButton(u"btnExcel"_s, 98, u"Excel Doc."_s);
-    btnOption = pageButton(u"btnOption"_s, 187, u"Options"_s);
+    btnText = pageButton(u"btnText"_s, 10, u"Text"_s, u"BTN_TEXT");
+    btnExcel = pageButton(u"btnExcel"_s, 98, u"Excel Doc."_s, u"BTN_EXCEL");
+    btnOption = pageButton(u"btnOption"_s, 187, u"Options"_s, u"BTN_OPTION");
     btnText->OnClick = [this](TQuSpeedButton *) { btnTextClick(); };
     btnExcel->OnClick = [this](TQuSpeedButton *) { btnExcelClick(); };
     btnOption->OnClick = [this](TQuSpeedButton *) { btnOptionClick(); };
@@ -215,39 +214,43 @@ void TFmTrans::CreateMenus()
 {
     pmTrans = new QMenu(this);
     pmTrans->setObjectName(u"pmTrans"_s);
-    auto item = [this](const QString &name, const QString &caption) {
+    auto item = [this](const QString &name, const QString &caption, const char16_t *key) {
         QAction *action = pmTrans->addAction(caption);
         action->setObjectName(name);
+        SetTextKey(action, key);
         return action;
     };
-    mniOntop1 = item(u"mniOntop1"_s, u"Always On Top"_s);
+    mniOntop1 = item(u"mniOntop1"_s, u"Always On Top"_s, u"MENU_TOP");
     mniOntop1->setCheckable(true);
     connect(mniOntop1, &QAction::triggered, this, &TFmTrans::mniOntop1Click);
     pmTrans->addSeparator();
     mniLanguage1 = pmTrans->addMenu(u"Language"_s);
     mniLanguage1->setObjectName(u"mniLanguage1"_s);
     mniNoLang = mniLanguage1->addAction(u"More Language"_s);
+    SetTextKey(mniNoLang, u"MENU_MORE");
     mniLanguage1->addSeparator();
     mniLanguage1->menuAction()->setVisible(false);
     pmTrans->addSeparator();
     auto *skins = new QActionGroup(this);
     skins->setExclusive(true);
-    const std::pair<const char16_t *, const char16_t *> schemes[] = {
-        {u"mniBlue1", u"Blue"}, {u"mniPink1", u"Pink"}, {u"mniOrange1", u"Orange"}, {u"mniGreen1", u"Green"}};
+    const char16_t *schemes[][3] = {{u"mniBlue1", u"Blue", u"MENU_BLUE"},
+        {u"mniPink1", u"Pink", u"MENU_PINK"}, {u"mniOrange1", u"Orange", u"MENU_ORANGE"},
+        {u"mniGreen1", u"Green", u"MENU_GREEN"}};
     for (int i = 0; i < SkinCount; ++i) {
-        QAction *scheme = item(QString::fromUtf16(schemes[i].first), QString::fromUtf16(schemes[i].second));
+        QAction *scheme =
+            item(QString::fromUtf16(schemes[i][0]), QString::fromUtf16(schemes[i][1]), schemes[i][2]);
         scheme->setCheckable(true);
         skins->addAction(scheme);
         connect(scheme, &QAction::triggered, this, [this, i] { ApplySkin(i); });
         FSkinItems.append(scheme);
     }
     pmTrans->addSeparator();
-    mniWebsite1 = item(u"mniWebsite1"_s, u"Website"_s);
+    mniWebsite1 = item(u"mniWebsite1"_s, u"Website"_s, u"MENU_WEB");
     connect(mniWebsite1, &QAction::triggered, this, &TFmTrans::mniWebsite1Click);
-    mniAbout1 = item(u"mniAbout1"_s, u"About"_s);
+    mniAbout1 = item(u"mniAbout1"_s, u"About"_s, u"MENU_ABOUT");
     connect(mniAbout1, &QAction::triggered, this, &TFmTrans::mniAbout1Click);
     pmTrans->addSeparator();
-    mniQuit1 = item(u"mniQuit1"_s, u"Quit"_s);
+    mniQuit1 = item(u"mniQuit1"_s, u"Quit"_s, u"MENU_EXIT");
     connect(mniQuit1, &QAction::triggered, this, &TFmTrans::mniQuit1Click);
 }
 
@@ -430,31 +433,15 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
     if (FExcelPage)
         FExcelPage->LanguagesChanged();
 
-    ApplyTextRows(section,
-        {
-            {u"BTN_TEXT", CaptionOf(btnText)},
-            {u"BTN_EXCEL", CaptionOf(btnExcel)},
-            {u"BTN_OPTION", CaptionOf(btnOption)},
-            {u"BTN_CLOSE", HintOf(btnClose)},
-            {u"BTN_MIN", HintOf(btnMin)},
-            {u"BTN_MAX", HintOf(btnMax)},
-            {u"MENU_ABOUT", TextOf(mniAbout1)},
-            {u"MENU_TOP", TextOf(mniOntop1)},
-            {u"MENU_BLUE", TextOf(FSkinItems[SkinBlue])},
-            {u"MENU_PINK", TextOf(FSkinItems[SkinPink])},
-            {u"MENU_ORANGE", TextOf(FSkinItems[SkinOrange])},
-            {u"MENU_GREEN", TextOf(FSkinItems[SkinGreen])},
-            {u"MENU_WEB", TextOf(mniWebsite1)},
-            {u"MENU_EXIT", TextOf(mniQuit1)},
-            {u"MENU_MORE", TextOf(mniNoLang)},
-            {nullptr,
-                [this, &section](const QString &) { mniLanguage1->setTitle(section.MenuLanguageCaption()); }},
-            {u"MSG_HOTKEY", [this](const QString &v) { FMsgHotkey = v; }},
-            {u"MENU_IE_OPTION", [this](const QString &v) { FIEOptionCaption = v; }},
-            {u"MENU_IE_TRANS", [this](const QString &v) { FIETransCaption = v; }},
-            {u"LBL_ABOUT", [this](const QString &v) { FmAbout->SetAboutWord(v); }},
-            {u"BTN_OK", CaptionOf(FmAbout->btnOk)},
-        });
+    ApplyTextKeys(section, this, {FTextPage, FExcelPage, FOptionPage});
+    mniLanguage1->setTitle(section.MenuLanguageCaption());
+    const std::pair<const char16_t *, QString *> fields[] = {{u"MSG_HOTKEY", &FMsgHotkey},
+        {u"MENU_IE_OPTION", &FIEOptionCaption}, {u"MENU_IE_TRANS", &FIETransCaption}};
+    for (const auto &[key, field] : fields)
+        if (section.Given(QString::fromUtf16(key)))
+            *field = section.Value(QString::fromUtf16(key));
+    if (section.Given(u"LBL_ABOUT"_s))
+        FmAbout->SetAboutWord(section.Value(u"LBL_ABOUT"_s));
     FTextPage->retranslate(section);
     if (FExcelPage)
         FExcelPage->retranslate(section);

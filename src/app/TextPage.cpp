@@ -7,6 +7,7 @@
 #include "languages/LanguageData.h"
 #include "languages/LanguagePicker.h"
 #include "languages/TextRows.h"
+#include "look/NewControl.h"
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"
 #include "options/Options.h"
@@ -49,44 +50,31 @@ TTextPage::TTextPage(
     FSrc = new TPaneView(TPaneView::TRole::Source, this);
     FDst = new TPaneView(TPaneView::TRole::Destination, this);
 
-    cbbSrc = new TLangComboBox(this);
-    cbbSrc->setObjectName(u"cbbSrc"_s);
-    cbbSrc->setGeometry(0, 0, 137, 21);
-    btnSwap = new TQuSpeedButton(this);
-    btnSwap->setObjectName(u"btnSwap"_s);
-    btnSwap->setGeometry(139, 0, 23, 21);
-    btnSwap->setToolTip(u"Swap translation language"_s);
-    ShowSwapGlyph(btnSwap);
-    cbbDst = new TLangComboBox(this);
-    cbbDst->setObjectName(u"cbbDst"_s);
-    cbbDst->setGeometry(165, 0, 137, 21);
-    btnTrans = new TQuSpeedButton(this);
-    btnTrans->setObjectName(u"btnTrans"_s);
+    FPair = new TLanguagePair(this, QString(), FLangs, 0, 0);
+    SetHintKey(FPair->SwapButton(), u"BTN_SWAP");
+    btnTrans = NewControl<TQuSpeedButton>(u"btnTrans"_s, this);
     btnTrans->setGeometry(306, 0, 87, 21);
     btnTrans->SetCaption(u"Translate"_s);
-    for (TQuSpeedButton *button : {btnSwap, btnTrans})
+    SetTextKey(btnTrans, u"BTN_TRANS");
+    for (TQuSpeedButton *button : {FPair->SwapButton(), btnTrans})
         SetButtonColors(button, CurrentSkin().ButtonColors);
     FDst->ToolStrip()->setParent(this);
     FDst->ToolStrip()->move(440, 0);
 
-    chkWatch = new QCheckBox(u"Watch clipboard"_s, this);
-    chkWatch->setObjectName(u"chkWatch"_s);
+    chkWatch = NewControl<QCheckBox>(u"chkWatch"_s, u"Watch clipboard"_s, this);
+    SetTextKey(chkWatch, u"CHK_WATCH");
     chkWatch->setGeometry(0, 0, 149, 17);
     chkWatch->setEnabled(false); // the clipboard watch is not built yet
     chkWatch->setChecked(FOptions->watch);
-    chkAutoCopy = new QCheckBox(u"Copy result to clipboard after translation"_s, this);
-    chkAutoCopy->setObjectName(u"chkAutoCopy"_s);
+    chkAutoCopy =
+        NewControl<QCheckBox>(u"chkAutoCopy"_s, u"Copy result to clipboard after translation"_s, this);
+    SetTextKey(chkAutoCopy, u"CHK_COPY");
     chkAutoCopy->setGeometry(156, 0, 233, 17);
     chkAutoCopy->setChecked(FOptions->autoCopy);
     connect(chkWatch, &QCheckBox::toggled, this, [this](bool on) { FOptions->watch = on; });
     connect(chkAutoCopy, &QCheckBox::toggled, this, [this](bool on) { FOptions->autoCopy = on; });
 
     btnTrans->OnClick = [this](TQuSpeedButton *) { btnTransClick(); };
-    btnSwap->OnClick = [this](TQuSpeedButton *sender) {
-        sender->SetStatusDown(false);
-        SwapLanguages(cbbSrc, cbbDst);
-        setFocus();
-    };
     connect(FSrc, &TPaneView::cleared, this, [this] { FHtmlSource = false; });
     connect(FSrc, &TPaneView::openRequested, this, &TTextPage::btnOpenSrcClick);
     connect(FSrc, &TPaneView::saveRequested, this, [this] { SavePane(FSrc->Pane()); });
@@ -112,7 +100,8 @@ void TTextPage::Arrange()
     FSrc->resize(width() - 1, h);
     FDst->move(FDst->x(), height() - 26 - FDst->height());
     const int row = FSrc->y() + FSrc->height() + 5;
-    for (QWidget *w : std::initializer_list<QWidget *> {cbbSrc, btnSwap, cbbDst, btnTrans, FDst->ToolStrip()})
+    FPair->MoveTo(row);
+    for (QWidget *w : std::initializer_list<QWidget *> {btnTrans, FDst->ToolStrip()})
         w->move(w->x(), row);
     chkWatch->move(chkWatch->x(), FDst->y() + FDst->height() + 5);
     chkAutoCopy->move(chkAutoCopy->x(), chkWatch->y());
@@ -120,28 +109,19 @@ void TTextPage::Arrange()
 
 void TTextPage::LanguagesChanged()
 {
-    for (TLangComboBox *picker : {cbbSrc, cbbDst}) {
-        picker->clear();
-        picker->SetLanguages(FLangs);
-    }
+    FPair->LanguagesChanged();
 }
 
 void TTextPage::SelectLanguages(int source, int destination)
 {
-    SelectLanguage(cbbSrc, source);
-    SelectLanguage(cbbDst, destination);
+    FPair->Select(source, destination);
 }
 
 void TTextPage::retranslate(const TLanguageSection &section)
 {
-    ApplyTextRows(section,
-        {
-            {u"BTN_TRANS", CaptionOf(btnTrans)},
-            {u"BTN_SWAP", HintOf(btnSwap)},
-            {u"CHK_WATCH", TextOf(chkWatch)},
-            {u"CHK_COPY", TextOf(chkAutoCopy)},
-            {u"MSG_WAIT", [this](const QString &v) { FWaitText = v; }},
-        });
+    ApplyTextKeys(section, this);
+    if (section.Given(u"MSG_WAIT"_s))
+        FWaitText = section.Value(u"MSG_WAIT"_s);
     FSrc->retranslate(section);
     FDst->retranslate(section);
 }
@@ -175,8 +155,8 @@ void TTextPage::RunTextTranslation()
     destination->setFocus();
     btnTrans->SetStatusDown(false);
 
-    const int s = cbbSrc->currentIndex();
-    const int d = cbbDst->currentIndex();
+    const int s = FPair->Source()->currentIndex();
+    const int d = FPair->Destination()->currentIndex();
     if (s < 0 || d <= 0 || s >= FLangs->Size() || d >= FLangs->Size())
         return;
     StoreLastLanguages(s, d);

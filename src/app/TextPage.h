@@ -6,7 +6,7 @@
 
 class QCheckBox;
 class TFileDialogs;
-class TLangComboBox;
+class TLanguagePair;
 class TLangList;
 class TLanguageSection;
 class TPaneView;
@@ -63,9 +63,7 @@ private:
     std::unique_ptr<TFileDialogs> FDialogs;
     TPaneView *FSrc = nullptr;
     TPaneView *FDst = nullptr;
-    TLangComboBox *cbbSrc = nullptr;
-    TLangComboBox *cbbDst = nullptr;
-    TQuSpeedButton *btnSwap = nullptr;
+    TLanguagePair *FPair = nullptr;
     TQuSpeedButton *btnTrans = nullptr;
     QCheckBox *chkWatch = nullptr;
     QCheckBox *chkAutoCopy = nullptr;

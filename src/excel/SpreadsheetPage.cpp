@@ -3,6 +3,7 @@
 #include "languages/LanguageData.h"
 #include "languages/LanguagePicker.h"
 #include "languages/TextRows.h"
+#include "look/NewControl.h"
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"
 #include "options/Options.h"
@@ -11,79 +12,51 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRadioButton>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-template<typename T> T *Named(T *control, const QString &name)
-{
-    control->setObjectName(name);
-    return control;
-}
-
-} // namespace
-
 TSpreadsheetPage::TSpreadsheetPage(TOptions *options, const TLangList *langs, QWidget *parent)
     : TQuPaintPanel(parent)
     , FOptions(options)
-    , FLangs(langs)
 {
     setObjectName(u"qupnlExcel"_s);
     setMouseTracking(true);
-    auto line = [this](const QString &name, int y) {
-        auto *panel = Named(new TQuPaintPanel(this), name);
-        panel->setGeometry(10, y, 373, 1);
-        panel->OnPaint = PaintPaneBorder;
-        return panel;
-    };
-    lblBook = Named(new QLabel(u"Select WorkBook:"_s, this), u"lblBook"_s);
-    lblBook->move(10, 12);
-    cbbBook = Named(new QComboBox(this), u"cbbBook"_s);
-    cbbBook->setGeometry(10, 30, 373, 21);
-    lblSheet = Named(new QLabel(u"Select WorkSheet:"_s, this), u"lblSheet"_s);
-    lblSheet->move(10, 62);
-    cbbSheet = Named(new QComboBox(this), u"cbbSheet"_s);
-    cbbSheet->setGeometry(10, 80, 373, 21);
-    line(u"qupnl1"_s, 112);
-    rbCol = Named(new QRadioButton(u"Columes (e.g. A,B-D)"_s, this), u"rbCol"_s);
-    rbCol->setGeometry(10, 124, 180, 17);
-    edtCol = Named(new QLineEdit(this), u"edtCol"_s);
-    edtCol->setGeometry(28, 144, 160, 21);
-    rbRow = Named(new QRadioButton(u"Rows (e.g. 2,4-7)"_s, this), u"rbRow"_s);
-    rbRow->setGeometry(200, 124, 180, 17);
-    edtRow = Named(new QLineEdit(this), u"edtRow"_s);
-    edtRow->setGeometry(218, 144, 160, 21);
-    line(u"qupnl2"_s, 177);
-    cbbSrc2 = Named(new TLangComboBox(this), u"cbbSrc2"_s);
-    cbbSrc2->setGeometry(3, 190, 137, 21);
-    btnSwap2 = Named(new TQuSpeedButton(this), u"btnSwap2"_s);
-    btnSwap2->setGeometry(142, 190, 23, 21);
-    btnSwap2->setToolTip(u"Swap translation language"_s);
-    ShowSwapGlyph(btnSwap2);
-    btnSwap2->OnClick = [this](TQuSpeedButton *sender) {
-        sender->SetStatusDown(false);
-        SwapLanguages(cbbSrc2, cbbDst2);
-        setFocus();
-    };
-    cbbDst2 = Named(new TLangComboBox(this), u"cbbDst2"_s);
-    cbbDst2->setGeometry(168, 190, 137, 21);
-    btnTrans2 = Named(new TQuSpeedButton(this), u"btnTrans2"_s);
-    btnTrans2->setGeometry(309, 190, 80, 21);
+    lblBook = NewControl<QLabel>(u"lblBook"_s, u"Select WorkBook:"_s);
+    PlaceControl(lblBook, this, u"LBL_BOOK", QRect(10, 12, 0, 0));
+    cbbBook = NewControl<QComboBox>(u"cbbBook"_s);
+    PlaceControl(cbbBook, this, nullptr, QRect(10, 30, 373, 21));
+    lblSheet = NewControl<QLabel>(u"lblSheet"_s, u"Select WorkSheet:"_s);
+    PlaceControl(lblSheet, this, u"LBL_SHEET", QRect(10, 62, 0, 0));
+    cbbSheet = NewControl<QComboBox>(u"cbbSheet"_s);
+    PlaceControl(cbbSheet, this, nullptr, QRect(10, 80, 373, 21));
+    rbCol = NewControl<QRadioButton>(u"rbCol"_s, u"Columes (e.g. A,B-D)"_s);
+    PlaceControl(rbCol, this, u"RB_COL", QRect(10, 124, 180, 17));
+    edtCol = NewControl<QLineEdit>(u"edtCol"_s);
+    PlaceControl(edtCol, this, nullptr, QRect(28, 144, 160, 21));
+    rbRow = NewControl<QRadioButton>(u"rbRow"_s, u"Rows (e.g. 2,4-7)"_s);
+    PlaceControl(rbRow, this, u"RB_ROW", QRect(200, 124, 180, 17));
+    edtRow = NewControl<QLineEdit>(u"edtRow"_s);
+    PlaceControl(edtRow, this, nullptr, QRect(218, 144, 160, 21));
+    FPair = new TLanguagePair(this, u"2"_s, langs, 3, 190);
+    btnTrans2 = NewControl<TQuSpeedButton>(u"btnTrans2"_s);
+    PlaceControl(btnTrans2, this, u"BTN_TRANS", QRect(309, 190, 80, 21));
     btnTrans2->SetCaption(u"Translate"_s);
-    for (TQuSpeedButton *button : {btnSwap2, btnTrans2})
+    for (TQuSpeedButton *button : {FPair->SwapButton(), btnTrans2})
         SetButtonColors(button, CurrentSkin().ButtonColors);
-    line(u"qupnl3"_s, 222);
-    chkComment = Named(new QCheckBox(u"Set translated result as comment"_s, this), u"chkComment"_s);
-    chkComment->setGeometry(10, 234, 370, 17);
+    chkComment = NewControl<QCheckBox>(u"chkComment"_s, u"Set translated result as comment"_s);
+    PlaceControl(chkComment, this, u"CHK_CMT", QRect(10, 234, 370, 17));
     chkReplace =
-        Named(new QCheckBox(u"Replace the original text with translated result"_s, this), u"chkReplace"_s);
-    chkReplace->setGeometry(10, 256, 370, 17);
-    chkBackup = Named(new QCheckBox(u"Backup Excel file before translation"_s, this), u"chkBackup"_s);
-    chkBackup->setGeometry(10, 278, 370, 17);
-    line(u"qupnl4"_s, 306);
+        NewControl<QCheckBox>(u"chkReplace"_s, u"Replace the original text with translated result"_s);
+    PlaceControl(chkReplace, this, u"CHK_REPLACE", QRect(10, 256, 370, 17));
+    chkBackup = NewControl<QCheckBox>(u"chkBackup"_s, u"Backup Excel file before translation"_s);
+    PlaceControl(chkBackup, this, u"CHK_BACKUP", QRect(10, 278, 370, 17));
+    for (const auto &[name, y] :
+        {std::pair {u"qupnl1", 112}, {u"qupnl2", 177}, {u"qupnl3", 222}, {u"qupnl4", 306}}) {
+        auto *line = NewControl<TQuPaintPanel>(QString::fromUtf16(name));
+        PlaceControl(line, this, nullptr, QRect(10, y, 373, 1));
+        line->OnPaint = PaintPaneBorder;
+    }
 
     // The stored choices; the two radio buttons and the two check boxes
     // each exclude each other.
@@ -108,29 +81,15 @@ TSpreadsheetPage::TSpreadsheetPage(TOptions *options, const TLangList *langs, QW
 
 void TSpreadsheetPage::LanguagesChanged()
 {
-    for (TLangComboBox *picker : {cbbSrc2, cbbDst2}) {
-        picker->clear();
-        picker->SetLanguages(FLangs);
-    }
+    FPair->LanguagesChanged();
 }
 
 void TSpreadsheetPage::SelectLanguages(int source, int destination)
 {
-    SelectLanguage(cbbSrc2, source);
-    SelectLanguage(cbbDst2, destination);
+    FPair->Select(source, destination);
 }
 
 void TSpreadsheetPage::retranslate(const TLanguageSection &section)
 {
-    ApplyTextRows(section,
-        {
-            {u"BTN_TRANS", CaptionOf(btnTrans2)},
-            {u"LBL_BOOK", TextOf(lblBook)},
-            {u"LBL_SHEET", TextOf(lblSheet)},
-            {u"RB_COL", TextOf(rbCol)},
-            {u"RB_ROW", TextOf(rbRow)},
-            {u"CHK_CMT", TextOf(chkComment)},
-            {u"CHK_REPLACE", TextOf(chkReplace)},
-            {u"CHK_BACKUP", TextOf(chkBackup)},
-        });
+    ApplyTextKeys(section, this);
 }

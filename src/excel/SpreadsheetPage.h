@@ -7,7 +7,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class TLangComboBox;
+class TLanguagePair;
 class TLangList;
 class TLanguageSection;
 class TQuSpeedButton;
@@ -29,7 +29,6 @@ public:
 
 private:
     TOptions *FOptions;
-    const TLangList *FLangs;
     QLabel *lblBook = nullptr;
     QLabel *lblSheet = nullptr;
     QComboBox *cbbBook = nullptr;
@@ -38,9 +37,7 @@ private:
     QRadioButton *rbRow = nullptr;
     QLineEdit *edtCol = nullptr;
     QLineEdit *edtRow = nullptr;
-    TLangComboBox *cbbSrc2 = nullptr;
-    TLangComboBox *cbbDst2 = nullptr;
-    TQuSpeedButton *btnSwap2 = nullptr;
+    TLanguagePair *FPair = nullptr;
     TQuSpeedButton *btnTrans2 = nullptr;
     QCheckBox *chkComment = nullptr;
     QCheckBox *chkReplace = nullptr;

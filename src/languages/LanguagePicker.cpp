@@ -133,28 +133,60 @@ void TLangComboBox::keyPressEvent(QKeyEvent *event)
     QComboBox::keyPressEvent(event);
 }
 
-void SwapLanguages(TLangComboBox *source, TLangComboBox *destination)
+TLanguagePair::TLanguagePair(QWidget *page, const QString &suffix, const TLangList *langs, int x, int y)
+    : QObject(page)
+    , FLangs(langs)
+    , FSource(new TLangComboBox(page))
+    , FSwap(new TQuSpeedButton(page))
+    , FDestination(new TLangComboBox(page))
 {
-    if (source->currentIndex() <= 0 || destination->currentIndex() < 0)
-        return;
-    const int s = source->currentIndex();
-    source->setCurrentIndex(destination->currentIndex());
-    destination->setCurrentIndex(s);
-}
+    FSource->setObjectName(QStringLiteral("cbbSrc") + suffix);
+    FSource->setGeometry(x, y, 137, 21);
+    FSwap->setObjectName(QStringLiteral("btnSwap") + suffix);
+    FSwap->setGeometry(x + 139, y, 23, 21);
+    FSwap->setToolTip(QStringLiteral("Swap translation language"));
+    FDestination->setObjectName(QStringLiteral("cbbDst") + suffix);
+    FDestination->setGeometry(x + 165, y, 137, 21);
 
-void ShowSwapGlyph(TQuSpeedButton *button)
-{
     const QPixmap glyph(QStringLiteral(":/swap.png"));
-    button->OnDrawText = [glyph](TQuSpeedButton *, QPainter &p, bool, bool, bool, QRect &r) {
-        const int x = r.left() + (r.width() - glyph.width()) / 2;
-        const int y = r.top() + (r.height() - glyph.height()) / 2;
-        p.drawPixmap(x, y, glyph);
+    FSwap->OnDrawText = [glyph](TQuSpeedButton *, QPainter &p, bool, bool, bool, QRect &r) {
+        const int gx = r.left() + (r.width() - glyph.width()) / 2;
+        const int gy = r.top() + (r.height() - glyph.height()) / 2;
+        p.drawPixmap(gx, gy, glyph);
+    };
+    FSwap->OnClick = [this, page](TQuSpeedButton *sender) {
+        sender->SetStatusDown(false);
+        Swap();
+        page->setFocus();
     };
 }
 
-void SelectLanguage(TLangComboBox *picker, int index)
+void TLanguagePair::LanguagesChanged()
 {
-    // An index past the catalogue selects nothing, and nothing translates
-    // until a language is chosen.
-    picker->setCurrentIndex(index >= 0 && index < picker->count() ? index : -1);
+    for (TLangComboBox *picker : {FSource, FDestination}) {
+        picker->clear();
+        picker->SetLanguages(FLangs);
+    }
+}
+
+void TLanguagePair::Select(int source, int destination)
+{
+    const std::pair<TLangComboBox *, int> choices[] = {{FSource, source}, {FDestination, destination}};
+    for (const auto &[picker, index] : choices)
+        picker->setCurrentIndex(index >= 0 && index < picker->count() ? index : -1);
+}
+
+void TLanguagePair::Swap()
+{
+    if (FSource->currentIndex() <= 0 || FDestination->currentIndex() < 0)
+        return;
+    const int s = FSource->currentIndex();
+    FSource->setCurrentIndex(FDestination->currentIndex());
+    FDestination->setCurrentIndex(s);
+}
+
+void TLanguagePair::MoveTo(int y)
+{
+    for (QWidget *w : std::initializer_list<QWidget *> {FSource, FSwap, FDestination})
+        w->move(w->x(), y);
 }

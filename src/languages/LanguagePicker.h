@@ -59,10 +59,34 @@ bool cbbSrcKeyPress(int key, const QString &text);
 
 class TQuSpeedButton;
 
-// Swaps the two pickers' languages; automatic detection never moves to the
-// destination, and nothing moves while either has no choice.
-void SwapLanguages(TLangComboBox *source, TLangComboBox *destination);
-// Gives a swap button the swap picture, centred.
-void ShowSwapGlyph(TQuSpeedButton *button);
-// Selects an index in the picker, or nothing when it is past its entries.
-void SelectLanguage(TLangComboBox *picker, int index);
+// A row of two pickers with the swap button between them, as the Text and
+// spreadsheet pages have it. The controls are named cbbSrc, btnSwap and
+// cbbDst, with the suffix the page gives.
+class TLanguagePair : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The row's left edge at x and its top at y on the page.
+    TLanguagePair(QWidget *page, const QString &suffix, const TLangList *langs, int x, int y);
+
+    TLangComboBox *Source() const { return FSource; }
+    TLangComboBox *Destination() const { return FDestination; }
+    TQuSpeedButton *SwapButton() const { return FSwap; }
+
+    // Refills both pickers after the catalogue changed.
+    void LanguagesChanged();
+    // An index past the catalogue selects nothing, and nothing translates
+    // until a language is chosen.
+    void Select(int source, int destination);
+    // Automatic detection never moves to the destination, and nothing moves
+    // while either picker has no choice.
+    void Swap();
+    void MoveTo(int y);
+
+private:
+    const TLangList *FLangs;
+    TLangComboBox *FSource;
+    TQuSpeedButton *FSwap;
+    TLangComboBox *FDestination;
+};

@@ -6,41 +6,56 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 
-void ApplyTextRows(const TLanguageSection &section, std::initializer_list<TTextRow> rows)
+namespace {
+
+const char *const TextKeyProperty = "quilloryTextKey";
+const char *const HintKeyProperty = "quilloryHintKey";
+
+void SetText(QObject *control, const QString &text)
 {
-    for (const TTextRow &row : rows) {
-        if (!row.Key) {
-            row.Set(QString());
-            continue;
-        }
-        const QString value = section.Value(QString::fromUtf16(row.Key));
-        if (!value.isEmpty())
-            row.Set(value);
-    }
+    if (auto *button = qobject_cast<TQuSpeedButton *>(control))
+        button->SetCaption(text);
+    else if (auto *label = qobject_cast<QLabel *>(control))
+        label->setText(text);
+    else if (auto *check = qobject_cast<QAbstractButton *>(control))
+        check->setText(text);
+    else if (auto *menu = qobject_cast<QMenu *>(control))
+        menu->setTitle(text);
+    else if (auto *action = qobject_cast<QAction *>(control))
+        action->setText(text);
 }
 
-std::function<void(const QString &)> CaptionOf(TQuSpeedButton *button)
+void Apply(const TLanguageSection &section, QObject *object, const QList<QObject *> &except)
 {
-    return [button](const QString &value) { button->SetCaption(value); };
+    if (except.contains(object))
+        return;
+    const QString textKey = object->property(TextKeyProperty).toString();
+    if (!textKey.isEmpty())
+        if (const QString text = section.Value(textKey); !text.isEmpty())
+            SetText(object, text);
+    const QString hintKey = object->property(HintKeyProperty).toString();
+    if (!hintKey.isEmpty())
+        if (const QString hint = section.Value(hintKey); !hint.isEmpty())
+            static_cast<QWidget *>(object)->setToolTip(hint);
+    for (QObject *child : object->children())
+        Apply(section, child, except);
 }
 
-std::function<void(const QString &)> TextOf(QWidget *control)
+} // namespace
+
+void SetTextKey(QObject *control, const char16_t *key)
 {
-    return [control](const QString &value) {
-        if (auto *label = qobject_cast<QLabel *>(control))
-            label->setText(value);
-        else if (auto *button = qobject_cast<QAbstractButton *>(control))
-            button->setText(value);
-    };
+    control->setProperty(TextKeyProperty, QString::fromUtf16(key));
 }
 
-std::function<void(const QString &)> TextOf(QAction *action)
+void SetHintKey(QWidget *control, const char16_t *key)
 {
-    return [action](const QString &value) { action->setText(value); };
+    control->setProperty(HintKeyProperty, QString::fromUtf16(key));
 }
 
-std::function<void(const QString &)> HintOf(QWidget *control)
+void ApplyTextKeys(const TLanguageSection &section, QObject *root, const QList<QObject *> &except)
 {
-    return [control](const QString &value) { control->setToolTip(value); };
+    Apply(section, root, except);
 }

@@ -1,31 +1,18 @@
 #pragma once
 
-#include <QString>
+#include <QList>
 
-#include <functional>
-#include <initializer_list>
-
-class QAction;
+class QObject;
 class QWidget;
 class TLanguageSection;
-class TQuSpeedButton;
 
-// One row of an interface text table: the key of a text in the language
-// data and what takes it. A row without a key copies a text that an earlier
-// row set, and always runs.
-struct TTextRow
-{
-    const char16_t *Key;
-    std::function<void(const QString &)> Set;
-};
+// A control's interface texts come from the language data under keys the
+// control carries: its text (a caption, a label, a menu entry or a menu's
+// title) and its hint. Controls that show the same text carry the same key.
+void SetTextKey(QObject *control, const char16_t *key);
+void SetHintKey(QWidget *control, const char16_t *key);
 
-// Runs the rows in order; a keyed row only when the section gives its text,
-// so a text the section leaves out keeps the control's own.
-void ApplyTextRows(const TLanguageSection &section, std::initializer_list<TTextRow> rows);
-
-// What a row sets: a button's caption, a control's or an action's text, a
-// control's hint.
-std::function<void(const QString &)> CaptionOf(TQuSpeedButton *button);
-std::function<void(const QString &)> TextOf(QWidget *control);
-std::function<void(const QString &)> TextOf(QAction *action);
-std::function<void(const QString &)> HintOf(QWidget *control);
+// Gives root and every control below it, but the subtrees in except, the
+// texts the section has for their keys; a text the section leaves out keeps
+// the control's own.
+void ApplyTextKeys(const TLanguageSection &section, QObject *root, const QList<QObject *> &except = {});

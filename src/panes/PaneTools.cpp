@@ -92,9 +92,36 @@ QIcon PaneCommandGlyph(TPaneCommand command)
     return icon;
 }
 
-TPaneToolState PaneToolState(const TQuWebBrowser &pane)
+bool TPaneCommandState::Enabled(TPaneCommand command) const
 {
-    TPaneToolState s;
+    switch (command) {
+    case TPaneCommand::Clear:
+        return Clear;
+    case TPaneCommand::Open:
+        return Open;
+    case TPaneCommand::Save:
+        return Save;
+    case TPaneCommand::Copy:
+        return Copy;
+    case TPaneCommand::Cut:
+        return Cut;
+    case TPaneCommand::Paste:
+        return Paste;
+    case TPaneCommand::Undo:
+        return Undo;
+    case TPaneCommand::Redo:
+        return Redo;
+    case TPaneCommand::Print:
+        return Print;
+    case TPaneCommand::SelectAll:
+        return SelectAll;
+    }
+    return false;
+}
+
+TPaneCommandState PaneToolState(const TQuWebBrowser &pane)
+{
+    TPaneCommandState s;
     s.Clear = pane.HasText();
     s.Save = s.Clear;
     s.Copy = pane.CanCopy();
@@ -106,17 +133,17 @@ TPaneToolState PaneToolState(const TQuWebBrowser &pane)
     return s;
 }
 
-TPaneMenuState PaneMenuState(const TQuWebBrowser &pane)
+TPaneCommandState PaneMenuState(const TQuWebBrowser &pane)
 {
-    TPaneMenuState s;
+    TPaneCommandState s;
     s.Redo = pane.CanRedo();
     s.Undo = pane.CanUndo();
     s.Cut = pane.CanCut();
     s.Copy = pane.CanCopy();
     s.Paste = pane.CanPaste();
     s.Clear = !pane.GetText().isEmpty();
-    s.SelectAll = !pane.GetText().isEmpty();
-    s.Print = !pane.GetText().isEmpty();
-    s.Save = !pane.GetText().isEmpty();
+    s.SelectAll = s.Clear;
+    s.Print = s.Clear;
+    s.Save = s.Clear;
     return s;
 }

@@ -24,32 +24,26 @@ enum class TPaneCommand
 // A small picture of the command for its 21 x 21 tool button.
 QIcon PaneCommandGlyph(TPaneCommand command);
 
+// Which of a pane's commands are enabled.
+struct TPaneCommandState
+{
+    bool Clear = false;
+    bool Open = true; // opening a file is always possible
+    bool Save = false;
+    bool Copy = false;
+    bool Cut = false;
+    bool Paste = false;
+    bool Undo = false;
+    bool Redo = false;
+    bool Print = false;
+    bool SelectAll = false;
+
+    bool Enabled(TPaneCommand command) const;
+};
+
 // The tool buttons, as the idle handler sets them: Save and Print follow
 // Clear (text present), Cut follows Copy.
-struct TPaneToolState
-{
-    bool Clear = false;
-    bool Save = false;
-    bool Copy = false;
-    bool Cut = false;
-    bool Paste = false;
-    bool Undo = false;
-    bool Redo = false;
-    bool Print = false;
-};
-TPaneToolState PaneToolState(const TQuWebBrowser &pane);
+TPaneCommandState PaneToolState(const TQuWebBrowser &pane);
 
 // The popup menu entries, as they are set when it opens: Cut follows CanCut.
-struct TPaneMenuState
-{
-    bool Redo = false;
-    bool Undo = false;
-    bool Cut = false;
-    bool Copy = false;
-    bool Paste = false;
-    bool Clear = false;
-    bool SelectAll = false;
-    bool Print = false;
-    bool Save = false;
-};
-TPaneMenuState PaneMenuState(const TQuWebBrowser &pane);
+TPaneCommandState PaneMenuState(const TQuWebBrowser &pane);

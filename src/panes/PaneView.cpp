@@ -89,6 +89,7 @@ TPaneView::TPaneView(TRole role, QWidget *parent)
             continue;
         QAction *item = FMenu->addAction(QString::fromUtf16(def.Caption));
         item->setObjectName(u"mni"_s + QString::fromUtf16(def.Name) + suffix);
+        SetTextKey(item, def.Key);
         items.insert(def.Command, item);
     }
     int x = 0;
@@ -104,6 +105,7 @@ TPaneView::TPaneView(TRole role, QWidget *parent)
         button->setIcon(PaneCommandGlyph(command));
         button->setIconSize(QSize(16, 16));
         button->setToolTip(items.value(command)->text());
+        SetHintKey(button, def.Key);
         x += ButtonStep;
         FEntries.append({command, items.take(command), button});
     }
@@ -125,22 +127,6 @@ TPaneView::TPaneView(TRole role, QWidget *parent)
     FPane->SetEnableDrop(source);
     // Enter inserts a line break instead of a new paragraph.
     connect(FPane, &TQuWebBrowser::EnterPressed, FPane, &TQuWebBrowser::InsertLineBreak);
-}
-
-QToolButton *TPaneView::Button(TPaneCommand command) const
-{
-    for (const TEntry &entry : FEntries)
-        if (entry.Command == command)
-            return entry.Button;
-    return nullptr;
-}
-
-QAction *TPaneView::Item(TPaneCommand command) const
-{
-    for (const TEntry &entry : FEntries)
-        if (entry.Command == command)
-            return entry.Item;
-    return nullptr;
 }
 
 void TPaneView::Run(TPaneCommand command)
@@ -182,35 +168,21 @@ void TPaneView::Run(TPaneCommand command)
 
 void TPaneView::retranslate(const TLanguageSection &section)
 {
-    for (const TEntry &entry : std::as_const(FEntries)) {
-        const QString value = section.Value(QString::fromUtf16(Def(entry.Command).Key));
-        if (!value.isEmpty())
-            entry.Item->setText(value);
-        if (entry.Button)
-            entry.Button->setToolTip(entry.Item->text());
-    }
+    ApplyTextKeys(section, FMenu);
+    ApplyTextKeys(section, FStrip);
 }
 
 void TPaneView::UpdateTools()
 {
-    const TPaneToolState s = PaneToolState(*FPane);
-    const std::pair<TPaneCommand, bool> states[] = {{TPaneCommand::Clear, s.Clear},
-        {TPaneCommand::Save, s.Save}, {TPaneCommand::Copy, s.Copy}, {TPaneCommand::Cut, s.Cut},
-        {TPaneCommand::Paste, s.Paste}, {TPaneCommand::Undo, s.Undo}, {TPaneCommand::Redo, s.Redo},
-        {TPaneCommand::Print, s.Print}};
-    for (const auto &[command, enabled] : states)
-        if (QToolButton *button = Button(command))
-            button->setEnabled(enabled);
+    const TPaneCommandState state = PaneToolState(*FPane);
+    for (const TEntry &entry : std::as_const(FEntries))
+        if (entry.Button)
+            entry.Button->setEnabled(state.Enabled(entry.Command));
 }
 
 void TPaneView::UpdateMenu()
 {
-    const TPaneMenuState s = PaneMenuState(*FPane);
-    const std::pair<TPaneCommand, bool> states[] = {{TPaneCommand::Redo, s.Redo},
-        {TPaneCommand::Undo, s.Undo}, {TPaneCommand::Cut, s.Cut}, {TPaneCommand::Copy, s.Copy},
-        {TPaneCommand::Paste, s.Paste}, {TPaneCommand::Clear, s.Clear},
-        {TPaneCommand::SelectAll, s.SelectAll}, {TPaneCommand::Print, s.Print}, {TPaneCommand::Save, s.Save}};
-    for (const auto &[command, enabled] : states)
-        if (QAction *item = Item(command))
-            item->setEnabled(enabled);
+    const TPaneCommandState state = PaneMenuState(*FPane);
+    for (const TEntry &entry : std::as_const(FEntries))
+        entry.Item->setEnabled(state.Enabled(entry.Command));
 }

@@ -56,8 +56,6 @@ private:
 
     void Run(TPaneCommand command);
     void UpdateMenu();
-    QToolButton *Button(TPaneCommand command) const;
-    QAction *Item(TPaneCommand command) const;
 
     TRole FRole;
     TQuWebBrowser *FPane = nullptr;
