@@ -101,7 +101,7 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     AttachSkins(FSkins, &FBackground, this, panes);
     FStartSource = FOptions.lastSource;
     FStartDestination = FOptions.lastDestination;
-    FTextPage->SelectLanguages(FStartSource, FStartDestination);
+    FTextPage->Languages()->Select(FStartSource, FStartDestination);
 
     FTray = new TQuSysTray(this);
     FTray->SetIcon(QIcon(u":/quillory.png"_s));
@@ -310,10 +310,11 @@ TSpreadsheetPage *TFmTrans::ExcelPage()
         FExcelPage = new TSpreadsheetPage(&FOptions, &FLangs, this);
         FExcelPage->hide();
         FExcelPage->setGeometry(10, 65, 393, 445);
-        FExcelPage->LanguagesChanged();
-        FExcelPage->SelectLanguages(FStartSource, FStartDestination);
+        FExcelPage->Languages()->LanguagesChanged();
+        FExcelPage->Languages()->Select(FStartSource, FStartDestination);
         FExcelPage->retranslate(FSection);
         NewPagePanel(FExcelPage);
+        ApplyButtonColors(FExcelPage);
         AttachSkinsBelow(FSkins, &FBackground, this, FExcelPage);
     }
     return FExcelPage;
@@ -327,6 +328,7 @@ TOptionsPage *TFmTrans::OptionPage()
         FOptionPage->setGeometry(10, 65, 393, 445);
         FOptionPage->retranslate(FSection);
         NewPagePanel(FOptionPage);
+        ApplyButtonColors(FOptionPage);
         AttachSkinsBelow(FSkins, &FBackground, this, FOptionPage);
     }
     return FOptionPage;
@@ -429,9 +431,9 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
     FSection = section;
     FTranslatorCredit = section.TranslatorCredit();
     FLangs.SetLanguages(FillCatalogue(section));
-    FTextPage->LanguagesChanged();
+    FTextPage->Languages()->LanguagesChanged();
     if (FExcelPage)
-        FExcelPage->LanguagesChanged();
+        FExcelPage->Languages()->LanguagesChanged();
 
     ApplyTextKeys(section, this, {FTextPage, FExcelPage, FOptionPage});
     mniLanguage1->setTitle(section.MenuLanguageCaption());
@@ -456,9 +458,7 @@ void TFmTrans::ApplySkin(int index)
 {
     SelectSkin(quint8(index));
     FOptions.skin = CurrentSkinIndex();
-    for (TQuSpeedButton *button : findChildren<TQuSpeedButton *>())
-        if (button != btnMin && button != btnMax && button != btnClose)
-            SetButtonColors(button, CurrentSkin().ButtonColors);
+    ApplyButtonColors(this);
     QPalette palette = lblCap->palette();
     palette.setColor(QPalette::WindowText, CurrentSkin().CaptionText);
     lblCap->setPalette(palette);
@@ -471,6 +471,15 @@ void TFmTrans::ApplySkin(int index)
         if (page)
             page->update();
     update();
+}
+
+// The gradient buttons below root take the scheme's colours; the title
+// glyphs draw themselves.
+void TFmTrans::ApplyButtonColors(QWidget *root)
+{
+    for (TQuSpeedButton *button : root->findChildren<TQuSpeedButton *>())
+        if (button != btnMin && button != btnMax && button != btnClose)
+            SetButtonColors(button, CurrentSkin().ButtonColors);
 }
 
 void TFmTrans::FormResize()

@@ -9,7 +9,6 @@
 #include "languages/TextRows.h"
 #include "look/NewControl.h"
 #include "look/QuSpeedButton.h"
-#include "look/SkinColors.h"
 #include "options/Options.h"
 #include "panes/PaneView.h"
 #include "panes/SourceFile.h"
@@ -56,8 +55,6 @@ TTextPage::TTextPage(
     btnTrans->setGeometry(306, 0, 87, 21);
     btnTrans->SetCaption(u"Translate"_s);
     SetTextKey(btnTrans, u"BTN_TRANS");
-    for (TQuSpeedButton *button : {FPair->SwapButton(), btnTrans})
-        SetButtonColors(button, CurrentSkin().ButtonColors);
     FDst->ToolStrip()->setParent(this);
     FDst->ToolStrip()->move(440, 0);
 
@@ -105,16 +102,6 @@ void TTextPage::Arrange()
         w->move(w->x(), row);
     chkWatch->move(chkWatch->x(), FDst->y() + FDst->height() + 5);
     chkAutoCopy->move(chkAutoCopy->x(), chkWatch->y());
-}
-
-void TTextPage::LanguagesChanged()
-{
-    FPair->LanguagesChanged();
-}
-
-void TTextPage::SelectLanguages(int source, int destination)
-{
-    FPair->Select(source, destination);
 }
 
 void TTextPage::retranslate(const TLanguageSection &section)

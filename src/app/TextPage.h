@@ -33,9 +33,7 @@ public:
 
     // Places the panes and the rows between and below them for the page's size.
     void Arrange();
-    // Refills the pickers after the catalogue changed.
-    void LanguagesChanged();
-    void SelectLanguages(int source, int destination);
+    TLanguagePair *Languages() const { return FPair; }
     void retranslate(const TLanguageSection &section);
     // Enables the pane tools as the panes allow.
     void AppIdle();

@@ -2,16 +2,15 @@
 
 #include "look/QuPanel.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QRadioButton;
-class TLanguagePair;
+#include <memory>
+
 class TLangList;
+class TLanguagePair;
 class TLanguageSection;
-class TQuSpeedButton;
 struct TOptions;
+namespace Ui {
+class TSpreadsheetPage;
+}
 
 // The spreadsheet page: the workbook and worksheet pickers, the columns or
 // rows to translate, the language pickers, and whether results go into the
@@ -22,24 +21,13 @@ class TSpreadsheetPage : public TQuPaintPanel
 
 public:
     TSpreadsheetPage(TOptions *options, const TLangList *langs, QWidget *parent = nullptr);
+    ~TSpreadsheetPage() override;
 
-    void LanguagesChanged();
-    void SelectLanguages(int source, int destination);
+    TLanguagePair *Languages() const { return FPair; }
     void retranslate(const TLanguageSection &section);
 
 private:
     TOptions *FOptions;
-    QLabel *lblBook = nullptr;
-    QLabel *lblSheet = nullptr;
-    QComboBox *cbbBook = nullptr;
-    QComboBox *cbbSheet = nullptr;
-    QRadioButton *rbCol = nullptr;
-    QRadioButton *rbRow = nullptr;
-    QLineEdit *edtCol = nullptr;
-    QLineEdit *edtRow = nullptr;
+    std::unique_ptr<Ui::TSpreadsheetPage> FUi;
     TLanguagePair *FPair = nullptr;
-    TQuSpeedButton *btnTrans2 = nullptr;
-    QCheckBox *chkComment = nullptr;
-    QCheckBox *chkReplace = nullptr;
-    QCheckBox *chkBackup = nullptr;
 };

@@ -13,6 +13,7 @@
 class TQuSpeedButton : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
 
 public:
     // Sender, canvas, mouse down, mouse in, StatusDown, and the rectangle to draw in.

@@ -2,12 +2,13 @@
 
 #include "look/QuPanel.h"
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
+#include <memory>
+
 class TLanguageSection;
-class TQuSpeedButton;
 struct TOptions;
+namespace Ui {
+class TOptionsPage;
+}
 
 // The Options page: start at login, what closing the window does, how HTML
 // files are translated, the two hotkeys, and the browser additions. Made
@@ -18,6 +19,7 @@ class TOptionsPage : public TQuPaintPanel
 
 public:
     explicit TOptionsPage(TOptions *options, QWidget *parent = nullptr);
+    ~TOptionsPage() override;
 
     // load: the stored options into the controls; else the controls into the
     // store (the Save button). apply and report are for what acts on the
@@ -27,18 +29,5 @@ public:
 
 private:
     TOptions *FOptions;
-    QCheckBox *chkAutoRun = nullptr;
-    QCheckBox *chkMin = nullptr;
-    QCheckBox *chkTextMode = nullptr;
-    QLabel *lblShow = nullptr;
-    QLabel *lblTrans = nullptr;
-    QLabel *lblIEBtn = nullptr;
-    QLabel *lblIEMenu = nullptr;
-    QLineEdit *edtHotkeyShow = nullptr;
-    QLineEdit *edtHotkeyTrans = nullptr;
-    TQuSpeedButton *btnSave = nullptr;
-    TQuSpeedButton *btnIEAdd = nullptr;
-    TQuSpeedButton *btnIEDel = nullptr;
-    TQuSpeedButton *btnIEAdd2 = nullptr;
-    TQuSpeedButton *btnIEDel2 = nullptr;
+    std::unique_ptr<Ui::TOptionsPage> FUi;
 };
