@@ -1,5 +1,6 @@
 #include "look/BalloonTip.h"
 #include "look/Fonts.h"
+#include "look/Gradient.h"
 #include "look/QuPanel.h"
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"

@@ -4,6 +4,7 @@
 
 #include "look/BalloonTip.h"
 #include "look/Fonts.h"
+#include "look/Gradient.h"
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"
 #include "look/SkinnedControls.h"

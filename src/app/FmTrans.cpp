@@ -7,6 +7,7 @@
 #include "engine/TranslationEngine.h"
 #include "languages/LanguageData.h"
 #include "look/FmAbout.h"
+#include "look/Gradient.h"
 #include "look/QuPanel.h"
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"

@@ -1,7 +1,7 @@
 #include "look/FmAbout.h"
 
+#include "look/Gradient.h"
 #include "look/QuSpeedButton.h"
-#include "look/SkinColors.h"
 #include "options/Settings.h"
 
 #include <QKeyEvent>

@@ -1,5 +1,6 @@
 #include "look/QuSpeedButton.h"
 
+#include "look/Gradient.h"
 #include "look/SkinColors.h"
 
 #include <QMouseEvent>
