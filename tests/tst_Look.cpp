@@ -80,6 +80,7 @@ private Q_SLOTS:
     void background();
     void selectSkin();
 
+    void setColors();
     void transparentButton();
     void opaqueButtonHot();
     void roundCorners();
@@ -176,13 +177,27 @@ void TestLook::selectSkin()
     QCOMPARE(Rgb(SkinTable(SkinPink).PaneBorder), qRgb(212, 142, 202));
 }
 
+void TestLook::setColors()
+{
+    const TSkinButtonColors &c = SkinTable(SkinOrange).ButtonColors;
+    TQuSpeedButton button;
+    button.SetColors(c);
+    QCOMPARE(button.ClientColorTop(), c.ClientTop);
+    QCOMPARE(button.ClientColorBottom(), c.ClientBottom);
+    QCOMPARE(button.FrameColorTop(), c.FrameTop);
+    QCOMPARE(button.FrameColorBottom(), c.FrameBottom);
+    QCOMPARE(button.FontColor(), c.FontColor);
+    QCOMPARE(button.SelColorTop(), c.SelTop);
+    QCOMPARE(button.SelColorBottom(), c.SelBottom);
+}
+
 void TestLook::transparentButton()
 {
     TQuSpeedButton button;
     button.resize(76, 20);
     button.SetTrans(true);
     button.SetCaption(u"Text"_s);
-    SetButtonColors(&button, CurrentSkin().ButtonColors);
+    button.SetColors(CurrentSkin().ButtonColors);
     const TSkinButtonColors &c = CurrentSkin().ButtonColors;
 
     // At rest only the caption, in the font colour.
@@ -213,7 +228,7 @@ void TestLook::opaqueButtonHot()
     TQuSpeedButton button;
     button.resize(87, 21);
     button.SetCaption(u"Translate"_s);
-    SetButtonColors(&button, CurrentSkin().ButtonColors);
+    button.SetColors(CurrentSkin().ButtonColors);
     const TSkinButtonColors &c = CurrentSkin().ButtonColors;
 
     const QImage rest = Grab(&button);
@@ -244,7 +259,7 @@ void TestLook::roundCorners()
     TQuSpeedButton opaque;
     opaque.resize(87, 21);
     opaque.SetRoundCorner(true);
-    SetButtonColors(&opaque, c);
+    opaque.SetColors(c);
     Hover(&opaque, true);
     QImage image = Grab(&opaque);
     QCOMPARE(image.pixel(1, 1), qRgb(255, 255, 255)); // inner corners keep the white of the rest look
@@ -259,7 +274,7 @@ void TestLook::roundCorners()
     trans.resize(76, 20);
     trans.SetTrans(true);
     trans.SetRoundCorner(true);
-    SetButtonColors(&trans, c);
+    trans.SetColors(c);
     Hover(&trans, true);
     image = Grab(&trans);
     for (const QPoint p : {QPoint(0, 0), QPoint(75, 0), QPoint(0, 19), QPoint(75, 19)})
@@ -294,7 +309,7 @@ void TestLook::captionColours()
     font.setStyleStrategy(QFont::NoAntialias); // text pixels in the pen's colour alone
     button.setFont(font);
     button.SetTrans(trans);
-    SetButtonColors(&button, CurrentSkin().ButtonColors);
+    button.SetColors(CurrentSkin().ButtonColors);
     button.SetStatusDown(pressed);
     button.setEnabled(enabled);
     const QImage plain = Grab(&button);
@@ -315,7 +330,7 @@ void TestLook::ownerDrawing()
     TQuSpeedButton button;
     button.resize(40, 20);
     button.SetCaption(u"Text"_s);
-    SetButtonColors(&button, CurrentSkin().ButtonColors);
+    button.SetColors(CurrentSkin().ButtonColors);
     bool mouseIn = false;
     QRect drawn;
     button.OnDraw = [&](TQuSpeedButton *, QPainter &p, bool, bool in, bool, QRect &r) {

@@ -127,7 +127,7 @@ int main(int argc, char *argv[])
                 button.SetTrans(c.Trans);
                 button.SetRoundCorner(c.Round);
                 button.SetCaption(c.Caption);
-                SetButtonColors(&button, colors);
+                button.SetColors(colors);
                 if (state == u"hot"_s)
                     Hover(&button, true);
                 else if (state == u"pressed"_s)

@@ -1123,11 +1123,11 @@ void TFmTrans::ApplySkin(int index)
     SelectSkin(quint8(index));
     for (TQuSpeedButton *button : {btnText, btnExcel, btnOption, btnSwap, btnSwap2, btnTrans, btnTrans2,
              btnSave, btnIEAdd, btnIEDel, btnIEAdd2, btnIEDel2})
-        SetButtonColors(button, CurrentSkin().ButtonColors);
+        button->SetColors(CurrentSkin().ButtonColors);
     QPalette palette = lblCap->palette();
     palette.setColor(QPalette::WindowText, CurrentSkin().CaptionText);
     lblCap->setPalette(palette);
-    SetButtonColors(FmAbout->btnOk, CurrentSkin().ButtonColors);
+    FmAbout->btnOk->SetColors(CurrentSkin().ButtonColors);
     FmAbout->RebuildBackground();
     BuildBackground(FBackground, width(), height());
     for (TSkinedObj *skin : std::as_const(FSkins))

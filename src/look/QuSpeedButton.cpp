@@ -1,7 +1,6 @@
 #include "look/QuSpeedButton.h"
 
 #include "look/Gradient.h"
-#include "look/SkinColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +45,17 @@ void TQuSpeedButton::SetClientColorBottom(const QColor &c)
 void TQuSpeedButton::SetFontColor(const QColor &c)
 {
     SetColor(FFontColor, c);
+}
+
+void TQuSpeedButton::SetColors(const TSkinButtonColors &colors)
+{
+    SetClientColorTop(colors.ClientTop);
+    SetClientColorBottom(colors.ClientBottom);
+    SetFrameColorTop(colors.FrameTop);
+    SetFrameColorBottom(colors.FrameBottom);
+    SetFontColor(colors.FontColor);
+    SetSelColorTop(colors.SelTop);
+    SetSelColorBottom(colors.SelBottom);
 }
 
 void TQuSpeedButton::SetRoundCorner(bool on)

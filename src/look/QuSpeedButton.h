@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/SkinButtonColors.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -36,6 +38,8 @@ public:
     // The caption's colour when it is not pressed or disabled.
     QColor FontColor() const { return FFontColor; }
     void SetFontColor(const QColor &c);
+    // All seven colours of a scheme's buttons; each one repaints as its own setter does.
+    void SetColors(const TSkinButtonColors &colors);
     bool RoundCorner() const { return FRoundCorner; }
     void SetRoundCorner(bool on);
     bool Trans() const { return FTrans; }

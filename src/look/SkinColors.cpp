@@ -1,7 +1,5 @@
 #include "look/SkinColors.h"
 
-#include "look/QuSpeedButton.h"
-
 #include <algorithm>
 
 namespace {
@@ -65,15 +63,4 @@ void SelectSkin(quint8 index)
 {
     if (index < SkinCount)
         Current = index;
-}
-
-void SetButtonColors(TQuSpeedButton *button, const TSkinButtonColors &colors)
-{
-    button->SetClientColorTop(colors.ClientTop);
-    button->SetClientColorBottom(colors.ClientBottom);
-    button->SetFrameColorTop(colors.FrameTop);
-    button->SetFrameColorBottom(colors.FrameBottom);
-    button->SetFontColor(colors.FontColor);
-    button->SetSelColorTop(colors.SelTop);
-    button->SetSelColorBottom(colors.SelBottom);
 }

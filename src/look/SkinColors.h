@@ -1,22 +1,11 @@
 #pragma once
 
-#include <QColor>
+#include "look/SkinButtonColors.h"
 
-class TQuSpeedButton;
+#include <QColor>
 
 // The four colour schemes of the program's own look. Exactly one is current;
 // every painter reads it at paint time, so a change shows on the next paint.
-
-struct TSkinButtonColors
-{
-    QColor ClientTop;
-    QColor ClientBottom;
-    QColor FrameTop;
-    QColor FrameBottom;
-    QColor FontColor;
-    QColor SelTop;
-    QColor SelBottom;
-};
 
 struct TSkinColors
 {
@@ -56,6 +45,3 @@ const TSkinColors &CurrentSkin();
 int CurrentSkinIndex();
 // 0 to 3 makes that scheme current; any other index changes nothing.
 void SelectSkin(quint8 index);
-
-// Gives a gradient button the button colours of a scheme; each setter repaints it.
-void SetButtonColors(TQuSpeedButton *button, const TSkinButtonColors &colors);
