@@ -117,6 +117,9 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     btnText->Click();
     FHtmlSource = false;
 
+    for (TQuSpeedButton *button : {btnText, btnExcel, btnOption, btnSwap, btnSwap2, btnTrans, btnTrans2,
+             btnSave, btnIEAdd, btnIEDel, btnIEAdd2, btnIEDel2})
+        button->SetFollowScheme(true);
     LoadSaveSettings(true);
     LoadSaveOptions(true, true, false);
     AttachSkins(FSkins, &FBackground, this, {quwbSrc, quwbDst});
@@ -1120,22 +1123,13 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
 
 void TFmTrans::ApplySkin(int index)
 {
+    // The gradient buttons, the About box, the skinned controls and the
+    // panels follow the scheme themselves.
     SelectSkin(quint8(index));
-    for (TQuSpeedButton *button : {btnText, btnExcel, btnOption, btnSwap, btnSwap2, btnTrans, btnTrans2,
-             btnSave, btnIEAdd, btnIEDel, btnIEAdd2, btnIEDel2})
-        button->SetColors(CurrentSkin().ButtonColors);
     QPalette palette = lblCap->palette();
     palette.setColor(QPalette::WindowText, CurrentSkin().CaptionText);
     lblCap->setPalette(palette);
-    FmAbout->btnOk->SetColors(CurrentSkin().ButtonColors);
-    FmAbout->RebuildBackground();
     BuildBackground(FBackground, width(), height());
-    for (TSkinedObj *skin : std::as_const(FSkins))
-        if (skin->Control())
-            skin->Control()->update();
-    qupnlText->update();
-    qupnlExcel->update();
-    qupnlOption->update();
     update();
 }
 

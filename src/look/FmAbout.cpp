@@ -2,6 +2,7 @@
 
 #include "look/Gradient.h"
 #include "look/QuSpeedButton.h"
+#include "look/SkinColors.h"
 #include "options/Settings.h"
 
 #include <QKeyEvent>
@@ -37,6 +38,8 @@ TFmAbout::TFmAbout(QWidget *parent)
     btnOk->setGeometry(255, 31, 54, 20);
     btnOk->SetCaption(u"OK"_s);
     btnOk->OnClick = [this](TQuSpeedButton *) { btnOkClick(); };
+    btnOk->SetFollowScheme(true);
+    connect(&Scheme(), &TColourScheme::changed, this, &TFmAbout::RebuildBackground);
 
     for (QLabel *label : {lblAbout, lblThanks})
         label->installEventFilter(this);

@@ -1,10 +1,14 @@
 #include "look/QuPanel.h"
 
+#include "look/SkinColors.h"
+
 #include <QPainter>
 
 TQuPaintPanel::TQuPaintPanel(QWidget *parent)
     : QFrame(parent)
-{ }
+{
+    connect(&Scheme(), &TColourScheme::changed, this, qOverload<>(&QWidget::update));
+}
 
 void TQuPaintPanel::paintEvent(QPaintEvent *event)
 {

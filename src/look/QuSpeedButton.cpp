@@ -1,6 +1,7 @@
 #include "look/QuSpeedButton.h"
 
 #include "look/Gradient.h"
+#include "look/SkinColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,6 +57,20 @@ void TQuSpeedButton::SetColors(const TSkinButtonColors &colors)
     SetFontColor(colors.FontColor);
     SetSelColorTop(colors.SelTop);
     SetSelColorBottom(colors.SelBottom);
+}
+
+void TQuSpeedButton::SetFollowScheme(bool on)
+{
+    if (on == FollowScheme())
+        return;
+    if (!on) {
+        disconnect(FSchemeLink);
+        FSchemeLink = {};
+        return;
+    }
+    FSchemeLink =
+        connect(&Scheme(), &TColourScheme::changed, this, [this] { SetColors(CurrentSkin().ButtonColors); });
+    SetColors(CurrentSkin().ButtonColors);
 }
 
 void TQuSpeedButton::SetRoundCorner(bool on)

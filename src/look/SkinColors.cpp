@@ -40,8 +40,6 @@ const TSkinColors Skins[SkinCount] = {
             Rgb(116, 183, 137), Rgb(97, 136, 107)}},
 };
 
-int Current = SkinBlue;
-
 } // namespace
 
 const TSkinColors &SkinTable(int index)
@@ -49,18 +47,31 @@ const TSkinColors &SkinTable(int index)
     return Skins[std::clamp(index, 0, SkinCount - 1)];
 }
 
+void TColourScheme::Select(int index)
+{
+    if (index < 0 || index >= SkinCount)
+        return;
+    FIndex = index;
+    Q_EMIT changed();
+}
+
+TColourScheme &Scheme()
+{
+    static TColourScheme scheme;
+    return scheme;
+}
+
 const TSkinColors &CurrentSkin()
 {
-    return Skins[Current];
+    return Scheme().Colors();
 }
 
 int CurrentSkinIndex()
 {
-    return Current;
+    return Scheme().Index();
 }
 
 void SelectSkin(quint8 index)
 {
-    if (index < SkinCount)
-        Current = index;
+    Scheme().Select(index);
 }
