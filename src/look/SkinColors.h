@@ -41,6 +41,7 @@ enum TSkinIndex : quint8
 inline constexpr int SkinCount = 4;
 
 const TSkinColors &SkinTable(int index);
+
 // Which scheme is current. Painters only read it; what must do more than
 // repaint on a change (recolour a button, rebuild a background bitmap)
 // follows changed(), so selecting a scheme needs no list of its users.
