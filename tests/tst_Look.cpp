@@ -1,5 +1,7 @@
 #include "look/BalloonTip.h"
+#include "look/FmAbout.h"
 #include "look/Fonts.h"
+#include "look/Gradient.h"
 #include "look/QuPanel.h"
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +52,20 @@ QRgb BandRow(const QColor &c1, const QColor &c2, int k, int n)
     return qRgb(channel(c1.red(), c2.red()), channel(c1.green(), c2.green()), channel(c1.blue(), c2.blue()));
 }
 
+// Counts the paint events of the widgets it is installed on.
+class TPaintCounter : public QObject
+{
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // A window surface with the scheme's background, as the main window has.
 class TBackdrop : public QWidget
 {
@@ -78,7 +95,13 @@ private Q_SLOTS:
     void background_data();
     void background();
     void selectSkin();
+    void schemeSelect_data();
+    void schemeSelect();
+    void buttonFollowsScheme();
+    void schemeChangeRepaints();
+    void aboutBoxFollowsScheme();
 
+    void setColors();
     void transparentButton();
     void opaqueButtonHot();
     void roundCorners();
@@ -175,13 +198,121 @@ void TestLook::selectSkin()
     QCOMPARE(Rgb(SkinTable(SkinPink).PaneBorder), qRgb(212, 142, 202));
 }
 
+void TestLook::schemeSelect_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("emitted");
+    QTest::newRow("pink") << 1 << 1 << 1;
+    QTest::newRow("green") << 3 << 3 << 1;
+    QTest::newRow("the current one again") << 2 << 2 << 1;
+    QTest::newRow("one past the last") << 4 << 2 << 0;
+    QTest::newRow("seven") << 7 << 2 << 0;
+    QTest::newRow("negative") << -1 << 2 << 0;
+    QTest::newRow("256 is not 0") << 256 << 2 << 0;
+}
+
+void TestLook::schemeSelect()
+{
+    QFETCH(int, index);
+    QFETCH(int, current);
+    QFETCH(int, emitted);
+    Scheme().Select(SkinOrange);
+    QSignalSpy changed(&Scheme(), &TColourScheme::changed);
+    Scheme().Select(index);
+    QCOMPARE(changed.count(), emitted);
+    QCOMPARE(CurrentSkinIndex(), current);
+    QCOMPARE(Rgb(CurrentSkin().WindowBorder), Rgb(SkinTable(current).WindowBorder));
+}
+
+void TestLook::buttonFollowsScheme()
+{
+    TQuSpeedButton following;
+    TQuSpeedButton fixed;
+    fixed.SetColors(SkinTable(SkinPink).ButtonColors);
+    QVERIFY(!following.FollowScheme());
+    following.SetFollowScheme(true);
+    QVERIFY(following.FollowScheme());
+    QCOMPARE(following.FrameColorBottom(), SkinTable(SkinBlue).ButtonColors.FrameBottom); // at once
+
+    Scheme().Select(SkinGreen);
+    QCOMPARE(following.FrameColorBottom(), SkinTable(SkinGreen).ButtonColors.FrameBottom);
+    QCOMPARE(following.SelColorTop(), SkinTable(SkinGreen).ButtonColors.SelTop);
+    QCOMPARE(following.FontColor(), SkinTable(SkinGreen).ButtonColors.FontColor);
+    QCOMPARE(fixed.FrameColorBottom(), SkinTable(SkinPink).ButtonColors.FrameBottom);
+
+    Scheme().Select(9);
+    QCOMPARE(following.FrameColorBottom(), SkinTable(SkinGreen).ButtonColors.FrameBottom);
+
+    following.SetFollowScheme(false);
+    Scheme().Select(SkinOrange);
+    QCOMPARE(following.FrameColorBottom(), SkinTable(SkinGreen).ButtonColors.FrameBottom);
+}
+
+void TestLook::schemeChangeRepaints()
+{
+    TBackdrop form;
+    QCheckBox check(u"Watch clipboard"_s, &form);
+    check.setGeometry(40, 100, 150, 17);
+    TSkinedObj skin(&form.Background, &form, &check);
+    TQuPaintPanel panel(&form);
+    panel.setGeometry(200, 100, 50, 50);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TPaintCounter checkPaints;
+    TPaintCounter panelPaints;
+    check.installEventFilter(&checkPaints);
+    panel.installEventFilter(&panelPaints);
+    QCoreApplication::processEvents();
+
+    // An index outside the four changes nothing, so nothing repaints.
+    checkPaints.Paints = panelPaints.Paints = 0;
+    Scheme().Select(SkinCount);
+    QCoreApplication::processEvents();
+    QCOMPARE(checkPaints.Paints, 0);
+    QCOMPARE(panelPaints.Paints, 0);
+
+    // The form itself is not told; the skinned control and the panel repaint.
+    Scheme().Select(SkinGreen);
+    QTRY_VERIFY(checkPaints.Paints > 0);
+    QTRY_VERIFY(panelPaints.Paints > 0);
+    QCOMPARE(Grab(&check).pixel(0, 2), Rgb(SkinTable(SkinGreen).CheckFrame));
+}
+
+void TestLook::aboutBoxFollowsScheme()
+{
+    TFmAbout about;
+    QCOMPARE(about.btnOk->SelColorTop(), SkinTable(SkinBlue).ButtonColors.SelTop);
+    QCOMPARE(Grab(&about).pixel(0, 0), Rgb(SkinTable(SkinBlue).WindowBorder));
+    Scheme().Select(SkinPink);
+    QCOMPARE(about.btnOk->SelColorTop(), SkinTable(SkinPink).ButtonColors.SelTop);
+    const QImage image = Grab(&about);
+    QCOMPARE(image.pixel(0, 0), Rgb(SkinTable(SkinPink).WindowBorder));
+    QCOMPARE(
+        image.pixel(160, 5), BandRow(SkinTable(SkinPink).BackTop, SkinTable(SkinPink).BackMiddle, 5, 13));
+}
+
+void TestLook::setColors()
+{
+    const TSkinButtonColors &c = SkinTable(SkinOrange).ButtonColors;
+    TQuSpeedButton button;
+    button.SetColors(c);
+    QCOMPARE(button.ClientColorTop(), c.ClientTop);
+    QCOMPARE(button.ClientColorBottom(), c.ClientBottom);
+    QCOMPARE(button.FrameColorTop(), c.FrameTop);
+    QCOMPARE(button.FrameColorBottom(), c.FrameBottom);
+    QCOMPARE(button.FontColor(), c.FontColor);
+    QCOMPARE(button.SelColorTop(), c.SelTop);
+    QCOMPARE(button.SelColorBottom(), c.SelBottom);
+}
+
 void TestLook::transparentButton()
 {
     TQuSpeedButton button;
     button.resize(76, 20);
     button.SetTrans(true);
     button.SetCaption(u"Text"_s);
-    SetButtonColors(&button, CurrentSkin().ButtonColors);
+    button.SetColors(CurrentSkin().ButtonColors);
     const TSkinButtonColors &c = CurrentSkin().ButtonColors;
 
     // At rest only the caption, in the font colour.
@@ -212,7 +343,7 @@ void TestLook::opaqueButtonHot()
     TQuSpeedButton button;
     button.resize(87, 21);
     button.SetCaption(u"Translate"_s);
-    SetButtonColors(&button, CurrentSkin().ButtonColors);
+    button.SetColors(CurrentSkin().ButtonColors);
     const TSkinButtonColors &c = CurrentSkin().ButtonColors;
 
     const QImage rest = Grab(&button);
@@ -243,7 +374,7 @@ void TestLook::roundCorners()
     TQuSpeedButton opaque;
     opaque.resize(87, 21);
     opaque.SetRoundCorner(true);
-    SetButtonColors(&opaque, c);
+    opaque.SetColors(c);
     Hover(&opaque, true);
     QImage image = Grab(&opaque);
     QCOMPARE(image.pixel(1, 1), qRgb(255, 255, 255)); // inner corners keep the white of the rest look
@@ -258,7 +389,7 @@ void TestLook::roundCorners()
     trans.resize(76, 20);
     trans.SetTrans(true);
     trans.SetRoundCorner(true);
-    SetButtonColors(&trans, c);
+    trans.SetColors(c);
     Hover(&trans, true);
     image = Grab(&trans);
     for (const QPoint p : {QPoint(0, 0), QPoint(75, 0), QPoint(0, 19), QPoint(75, 19)})
@@ -293,7 +424,7 @@ void TestLook::captionColours()
     font.setStyleStrategy(QFont::NoAntialias); // text pixels in the pen's colour alone
     button.setFont(font);
     button.SetTrans(trans);
-    SetButtonColors(&button, CurrentSkin().ButtonColors);
+    button.SetColors(CurrentSkin().ButtonColors);
     button.SetStatusDown(pressed);
     button.setEnabled(enabled);
     const QImage plain = Grab(&button);
@@ -314,7 +445,7 @@ void TestLook::ownerDrawing()
     TQuSpeedButton button;
     button.resize(40, 20);
     button.SetCaption(u"Text"_s);
-    SetButtonColors(&button, CurrentSkin().ButtonColors);
+    button.SetColors(CurrentSkin().ButtonColors);
     bool mouseIn = false;
     QRect drawn;
     button.OnDraw = [&](TQuSpeedButton *, QPainter &p, bool, bool in, bool, QRect &r) {
@@ -340,23 +471,6 @@ void TestLook::ownerDrawing()
     Grab(&other);
     QCOMPARE(textRect, QRect(QPoint(2, 2), QPoint(84, 18)));
 }
-
-namespace {
-
-class TPaintCounter : public QObject
-{
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        Paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-} // namespace
 
 void TestLook::statusDownRepaintsOnlyOnChange()
 {

@@ -1,3 +1,4 @@
+#include "panes/CodePages.h"
 #include "panes/RtfReader.h"
 #include "panes/SourceFile.h"
 
@@ -14,6 +15,11 @@ class TestSourceFile : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void windows1252_data();
+    void windows1252();
+    void codePages_data();
+    void codePages();
+    void doubleByteSplitOverCalls();
     void textFiles_data();
     void textFiles();
     void rtfFiles_data();
@@ -33,6 +39,62 @@ private Q_SLOTS:
 static QString Fixture(const QString &name)
 {
     return QStringLiteral(QUILLORY_TEST_DATA) + u'/' + name;
+}
+
+void TestSourceFile::windows1252_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << QByteArray("Plain 7-bit") << u"Plain 7-bit"_s;
+    QTest::newRow("0x80 is the euro") << QByteArray("\x80") << u"\u20AC"_s;
+    QTest::newRow("quotes and dashes") << QByteArray("\x93q\x94 \x96\x97") << u"\u201Cq\u201D \u2013\u2014"_s;
+    QTest::newRow("the last of the range") << QByteArray("\x9F") << u"\u0178"_s;
+    QTest::newRow("unassigned bytes keep their C1 code")
+        << QByteArray("\x81\x8D\x8F\x90\x9D") << u"\u0081\u008D\u008F\u0090\u009D"_s;
+    QTest::newRow("Latin-1 above 0x9F") << QByteArray("\xA0\xE9\xFF") << u"\u00A0\u00E9\u00FF"_s;
+    QTest::newRow("a NUL is a character") << QByteArray("a\0b", 3) << QStringView(u"a\0b", 3).toString();
+}
+
+void TestSourceFile::windows1252()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(DecodeWindows1252(bytes), text);
+    TCodePageDecoder decoder;
+    QCOMPARE(decoder.Decode(1252, bytes), text);
+    QCOMPARE(decoder.Decode(0, bytes), text);
+}
+
+void TestSourceFile::codePages_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1251, Cyrillic") << 1251 << QByteArray("\xCF\xF0\xE8") << u"При"_s;
+    QTest::newRow("1253, Greek") << 1253 << QByteArray("\xC1\xE2") << u"Αβ"_s;
+    QTest::newRow("932, Shift-JIS") << 932 << QByteArray("\x82\xA0\x82\xA2") << u"あい"_s;
+    QTest::newRow("unknown page reads as 1252") << 77777 << QByteArray("caf\xE9 \x80") << u"café €"_s;
+}
+
+void TestSourceFile::codePages()
+{
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    TCodePageDecoder decoder;
+    QCOMPARE(decoder.Decode(codePage, bytes), text);
+    // Another page in between and back: each page gets its own decoder.
+    QCOMPARE(decoder.Decode(1252, QByteArray("\xE9")), u"é"_s);
+    QCOMPARE(decoder.Decode(codePage, bytes), text);
+}
+
+void TestSourceFile::doubleByteSplitOverCalls()
+{
+    // RTF writes a double-byte character as two \'hh, which may reach the
+    // decoder apart.
+    TCodePageDecoder decoder;
+    QCOMPARE(decoder.Decode(932, QByteArray("\x82")), QString());
+    QCOMPARE(decoder.Decode(932, QByteArray("\xA0")), u"あ"_s);
 }
 
 void TestSourceFile::textFiles_data()

@@ -4,6 +4,7 @@
 
 #include "look/BalloonTip.h"
 #include "look/Fonts.h"
+#include "look/Gradient.h"
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"
 #include "look/SkinnedControls.h"
@@ -126,7 +127,7 @@ int main(int argc, char *argv[])
                 button.SetTrans(c.Trans);
                 button.SetRoundCorner(c.Round);
                 button.SetCaption(c.Caption);
-                SetButtonColors(&button, colors);
+                button.SetColors(colors);
                 if (state == u"hot"_s)
                     Hover(&button, true);
                 else if (state == u"pressed"_s)

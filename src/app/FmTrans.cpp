@@ -5,6 +5,7 @@
 #include "excel/SpreadsheetPage.h"
 #include "languages/TextRows.h"
 #include "look/FmAbout.h"
+#include "look/Gradient.h"
 #include "look/NewControl.h"
 #include "look/QuPanel.h"
 #include "look/QuSpeedButton.h"
@@ -94,6 +95,7 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     lblCap->resize(lblCap->width(), 19);
     btnText->Click();
 
+    FollowScheme(this);
     LoadSettings();
     QList<QWidget *> panes;
     for (TQuWebBrowser *pane : findChildren<TQuWebBrowser *>())
@@ -314,7 +316,7 @@ TSpreadsheetPage *TFmTrans::ExcelPage()
         FExcelPage->Languages()->Select(FStartSource, FStartDestination);
         FExcelPage->retranslate(FSection);
         NewPagePanel(FExcelPage);
-        ApplyButtonColors(FExcelPage);
+        FollowScheme(FExcelPage);
         AttachSkinsBelow(FSkins, &FBackground, this, FExcelPage);
     }
     return FExcelPage;
@@ -328,7 +330,7 @@ TOptionsPage *TFmTrans::OptionPage()
         FOptionPage->setGeometry(10, 65, 393, 445);
         FOptionPage->retranslate(FSection);
         NewPagePanel(FOptionPage);
-        ApplyButtonColors(FOptionPage);
+        FollowScheme(FOptionPage);
         AttachSkinsBelow(FSkins, &FBackground, this, FOptionPage);
     }
     return FOptionPage;
@@ -456,30 +458,24 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
 
 void TFmTrans::ApplySkin(int index)
 {
+    // The gradient buttons, the About box, the skinned controls and the
+    // panels follow the scheme themselves.
     SelectSkin(quint8(index));
     FOptions.skin = CurrentSkinIndex();
-    ApplyButtonColors(this);
     QPalette palette = lblCap->palette();
     palette.setColor(QPalette::WindowText, CurrentSkin().CaptionText);
     lblCap->setPalette(palette);
-    FmAbout->RebuildBackground();
     BuildBackground(FBackground, width(), height());
-    for (TSkinedObj *skin : std::as_const(FSkins))
-        if (skin->Control())
-            skin->Control()->update();
-    for (QWidget *page : std::initializer_list<QWidget *> {FTextPage, FExcelPage, FOptionPage})
-        if (page)
-            page->update();
     update();
 }
 
-// The gradient buttons below root take the scheme's colours; the title
-// glyphs draw themselves.
-void TFmTrans::ApplyButtonColors(QWidget *root)
+// The gradient buttons below root wear the scheme's colours from now on; the
+// title glyphs draw themselves.
+void TFmTrans::FollowScheme(QWidget *root)
 {
     for (TQuSpeedButton *button : root->findChildren<TQuSpeedButton *>())
         if (button != btnMin && button != btnMax && button != btnClose)
-            SetButtonColors(button, CurrentSkin().ButtonColors);
+            button->SetFollowScheme(true);
 }
 
 void TFmTrans::FormResize()

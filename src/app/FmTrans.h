@@ -75,7 +75,7 @@ private:
     void mniWebsite1Click();
     void LoadSettings();
     void LoadLanguageData();
-    void ApplyButtonColors(QWidget *root);
+    void FollowScheme(QWidget *root);
     void qupnlTextPaint(TQuPaintPanel *sender, QPainter &canvas);
 
     TOptions FOptions;

@@ -1,5 +1,6 @@
 #include "look/FmAbout.h"
 
+#include "look/Gradient.h"
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"
 #include "look/WindowChrome.h"
@@ -37,6 +38,8 @@ TFmAbout::TFmAbout(QWidget *parent)
     btnOk->setGeometry(255, 31, 54, 20);
     btnOk->SetCaption(u"OK"_s);
     btnOk->OnClick = [this](TQuSpeedButton *) { btnOkClick(); };
+    btnOk->SetFollowScheme(true);
+    connect(&Scheme(), &TColourScheme::changed, this, &TFmAbout::RebuildBackground);
 
     // The box moves by any button on its surface and its labels.
     auto *chrome = new TWindowChrome(this);

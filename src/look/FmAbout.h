@@ -8,7 +8,8 @@ class TQuSpeedButton;
 
 // The About box: product name and version, and the credit of the interface
 // translation when there is one. Borderless, painted with the scheme's
-// background, moved by dragging its surface, closed by OK or Enter.
+// background (rebuilt, and OK recoloured, whenever another scheme is
+// selected), moved by dragging its surface, closed by OK or Enter.
 class TFmAbout : public QDialog
 {
     Q_OBJECT

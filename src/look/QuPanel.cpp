@@ -6,7 +6,9 @@
 
 TQuPaintPanel::TQuPaintPanel(QWidget *parent)
     : QFrame(parent)
-{ }
+{
+    connect(&Scheme(), &TColourScheme::changed, this, qOverload<>(&QWidget::update));
+}
 
 void TQuPaintPanel::paintEvent(QPaintEvent *event)
 {

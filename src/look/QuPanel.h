@@ -6,7 +6,8 @@
 
 // A plain panel that paints its normal look and then lets its owner paint on
 // it through OnPaint. The main window builds its pages, pane borders and
-// separator lines from it.
+// separator lines from it. It repaints when another colour scheme is
+// selected, since what its owner paints usually comes from the scheme.
 class TQuPaintPanel : public QFrame
 {
     Q_OBJECT

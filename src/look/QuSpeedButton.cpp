@@ -1,5 +1,6 @@
 #include "look/QuSpeedButton.h"
 
+#include "look/Gradient.h"
 #include "look/SkinColors.h"
 
 #include <QMouseEvent>
@@ -45,6 +46,31 @@ void TQuSpeedButton::SetClientColorBottom(const QColor &c)
 void TQuSpeedButton::SetFontColor(const QColor &c)
 {
     SetColor(FFontColor, c);
+}
+
+void TQuSpeedButton::SetColors(const TSkinButtonColors &colors)
+{
+    SetClientColorTop(colors.ClientTop);
+    SetClientColorBottom(colors.ClientBottom);
+    SetFrameColorTop(colors.FrameTop);
+    SetFrameColorBottom(colors.FrameBottom);
+    SetFontColor(colors.FontColor);
+    SetSelColorTop(colors.SelTop);
+    SetSelColorBottom(colors.SelBottom);
+}
+
+void TQuSpeedButton::SetFollowScheme(bool on)
+{
+    if (on == FollowScheme())
+        return;
+    if (!on) {
+        disconnect(FSchemeLink);
+        FSchemeLink = {};
+        return;
+    }
+    FSchemeLink =
+        connect(&Scheme(), &TColourScheme::changed, this, [this] { SetColors(CurrentSkin().ButtonColors); });
+    SetColors(CurrentSkin().ButtonColors);
 }
 
 void TQuSpeedButton::SetRoundCorner(bool on)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/SkinButtonColors.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -37,6 +39,13 @@ public:
     // The caption's colour when it is not pressed or disabled.
     QColor FontColor() const { return FFontColor; }
     void SetFontColor(const QColor &c);
+    // All seven colours of a scheme's buttons; each one repaints as its own setter does.
+    void SetColors(const TSkinButtonColors &colors);
+    // Whether the button wears the current scheme's button colours, from now
+    // on and after every change of scheme. Off by default, so colours set by
+    // hand stay.
+    bool FollowScheme() const { return bool(FSchemeLink); }
+    void SetFollowScheme(bool on);
     bool RoundCorner() const { return FRoundCorner; }
     void SetRoundCorner(bool on);
     bool Trans() const { return FTrans; }
@@ -87,4 +96,5 @@ private:
     bool FMouseIn = false;
     bool FMouseDown = false;
     bool FDownInside = false; // the mouse button is down and the pointer inside
+    QMetaObject::Connection FSchemeLink;
 };

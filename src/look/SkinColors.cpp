@@ -1,11 +1,6 @@
 #include "look/SkinColors.h"
 
-#include "look/QuSpeedButton.h"
-
-#include <QPainter>
-
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -45,14 +40,6 @@ const TSkinColors Skins[SkinCount] = {
             Rgb(116, 183, 137), Rgb(97, 136, 107)}},
 };
 
-int Current = SkinBlue;
-
-// Round half to even, as the gradient and band sizes want.
-int RoundEven(double value)
-{
-    return int(std::nearbyint(value));
-}
-
 } // namespace
 
 const TSkinColors &SkinTable(int index)
@@ -60,70 +47,31 @@ const TSkinColors &SkinTable(int index)
     return Skins[std::clamp(index, 0, SkinCount - 1)];
 }
 
+void TColourScheme::Select(int index)
+{
+    if (index < 0 || index >= SkinCount)
+        return;
+    FIndex = index;
+    Q_EMIT changed();
+}
+
+TColourScheme &Scheme()
+{
+    static TColourScheme scheme;
+    return scheme;
+}
+
 const TSkinColors &CurrentSkin()
 {
-    return Skins[Current];
+    return Scheme().Colors();
 }
 
 int CurrentSkinIndex()
 {
-    return Current;
+    return Scheme().Index();
 }
 
 void SelectSkin(quint8 index)
 {
-    if (index < SkinCount)
-        Current = index;
-}
-
-void FillGradient(
-    QPainter &painter, int left, int first, int right, int last, const QColor &c1, const QColor &c2)
-{
-    if (last < first)
-        return;
-    const int n = last - first + 1;
-    const double stepR = double(c2.red() - c1.red()) / n;
-    const double stepG = double(c2.green() - c1.green()) / n;
-    const double stepB = double(c2.blue() - c1.blue()) / n;
-    for (int y = first; y <= last; ++y) {
-        const int k = y - first;
-        const QColor color(std::min(255, c1.red() + RoundEven(k * stepR)),
-            std::min(255, c1.green() + RoundEven(k * stepG)),
-            std::min(255, c1.blue() + RoundEven(k * stepB)));
-        painter.setPen(color);
-        if (right > left)
-            painter.drawLine(left, y, right - 1, y);
-    }
-}
-
-void BuildBackground(QImage &bitmap, int width, int height)
-{
-    if (bitmap.width() != width || bitmap.height() != height)
-        bitmap = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
-    if (width <= 0 || height <= 0)
-        return;
-    const TSkinColors &skin = CurrentSkin();
-    QPainter painter(&bitmap);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const int b1 = RoundEven(height / 14.0);
-    const int b2 = b1 + RoundEven(height / 10.0);
-    FillGradient(painter, 0, 0, width, b1, skin.BackTop, skin.BackMiddle);
-    FillGradient(painter, 0, b1, width, b2, skin.BackMiddle, skin.BackLower);
-    FillGradient(painter, 0, b2 + 1, width, height, skin.BackLower, Qt::white);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(skin.WindowBorder);
-    painter.drawRect(0, 0, width - 1, height - 1);
-    painter.setPen(Qt::white);
-    painter.drawRect(1, 1, width - 3, height - 3);
-}
-
-void SetButtonColors(TQuSpeedButton *button, const TSkinButtonColors &colors)
-{
-    button->SetClientColorTop(colors.ClientTop);
-    button->SetClientColorBottom(colors.ClientBottom);
-    button->SetFrameColorTop(colors.FrameTop);
-    button->SetFrameColorBottom(colors.FrameBottom);
-    button->SetFontColor(colors.FontColor);
-    button->SetSelColorTop(colors.SelTop);
-    button->SetSelColorBottom(colors.SelBottom);
+    Scheme().Select(index);
 }

@@ -1,24 +1,12 @@
 #pragma once
 
-#include <QColor>
-#include <QImage>
+#include "look/SkinButtonColors.h"
 
-class QPainter;
-class TQuSpeedButton;
+#include <QColor>
+#include <QObject>
 
 // The four colour schemes of the program's own look. Exactly one is current;
 // every painter reads it at paint time, so a change shows on the next paint.
-
-struct TSkinButtonColors
-{
-    QColor ClientTop;
-    QColor ClientBottom;
-    QColor FrameTop;
-    QColor FrameBottom;
-    QColor FontColor;
-    QColor SelTop;
-    QColor SelBottom;
-};
 
 struct TSkinColors
 {
@@ -53,23 +41,33 @@ enum TSkinIndex : quint8
 inline constexpr int SkinCount = 4;
 
 const TSkinColors &SkinTable(int index);
-// The current scheme; Blue until another is selected.
+
+// Which scheme is current. Painters only read it; what must do more than
+// repaint on a change (recolour a button, rebuild a background bitmap)
+// follows changed(), so selecting a scheme needs no list of its users.
+class TColourScheme : public QObject
+{
+    Q_OBJECT
+
+public:
+    const TSkinColors &Colors() const { return SkinTable(FIndex); }
+    int Index() const { return FIndex; }
+    // 0 to 3 makes that scheme current and emits changed(), also when it was
+    // current already; any other index changes nothing and emits nothing.
+    void Select(int index);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    int FIndex = SkinBlue;
+};
+
+// The one scheme of the process; Blue until another is selected.
+TColourScheme &Scheme();
+
+// The current scheme's colours and index, for painters.
 const TSkinColors &CurrentSkin();
 int CurrentSkinIndex();
-// 0 to 3 makes that scheme current; any other index changes nothing.
+// The same as Scheme().Select(index).
 void SelectSkin(quint8 index);
-
-// Paints rows first to last (inclusive), each from x = left up to but not
-// including x = right, running from c1 toward c2: the step per row is taken
-// in floating point and each channel rounded half to even and capped at 255,
-// so the last row stops one step short of c2. Leaves the pen in the last
-// row's colour.
-void FillGradient(
-    QPainter &painter, int left, int first, int right, int last, const QColor &c1, const QColor &c2);
-
-// Sizes the bitmap to width x height and paints the window background of
-// the current scheme on it: three gradient bands and a two-line frame.
-void BuildBackground(QImage &bitmap, int width, int height);
-
-// Gives a gradient button the button colours of a scheme; each setter repaints it.
-void SetButtonColors(TQuSpeedButton *button, const TSkinButtonColors &colors);

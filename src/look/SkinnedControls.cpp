@@ -27,6 +27,7 @@ TSkinedObj::TSkinedObj(const QImage *background, QWidget *form, QWidget *control
         control->parentWidget()->installEventFilter(this);
     if (auto *button = qobject_cast<QAbstractButton *>(control))
         connect(button, &QAbstractButton::toggled, control, qOverload<>(&QWidget::update));
+    connect(&Scheme(), &TColourScheme::changed, this, &TSkinedObj::Repaint);
     control->update();
 }
 
@@ -112,14 +113,21 @@ bool TSkinedObj::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Leave:
     case QEvent::EnabledChange:
     case QEvent::PaletteChange:
-        if (FKind == TKind::RichEdit && FControl->parentWidget())
-            FControl->parentWidget()->update(FControl->geometry().adjusted(-1, -1, 1, 1));
-        FControl->update();
+        Repaint();
         break;
     default:
         break;
     }
     return false;
+}
+
+void TSkinedObj::Repaint()
+{
+    if (!FControl)
+        return;
+    if (FKind == TKind::RichEdit && FControl->parentWidget())
+        FControl->parentWidget()->update(FControl->geometry().adjusted(-1, -1, 1, 1));
+    FControl->update();
 }
 
 void TSkinedObj::PaintOver(QPainter &p)

@@ -12,7 +12,8 @@ class QWidget;
 // changing how it behaves: the control paints itself first, then the frame,
 // arrow square, box, tick, circle or dot of its kind is painted over it. One
 // object serves one control; controls of other kinds pass through untouched.
-// Stands in for taking over the control's window procedure.
+// A change of colour scheme shows at once. Stands in for taking over the
+// control's window procedure.
 class TSkinedObj : public QObject
 {
     Q_OBJECT
@@ -46,6 +47,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void Repaint();
     void PaintOver(QPainter &p);
     void PaintBackdrop(QPainter &p);
     void MemoProc(QPainter &p);

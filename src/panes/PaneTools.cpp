@@ -92,58 +92,27 @@ QIcon PaneCommandGlyph(TPaneCommand command)
     return icon;
 }
 
-bool TPaneCommandState::Enabled(TPaneCommand command) const
-{
-    switch (command) {
-    case TPaneCommand::Clear:
-        return Clear;
-    case TPaneCommand::Open:
-        return Open;
-    case TPaneCommand::Save:
-        return Save;
-    case TPaneCommand::Copy:
-        return Copy;
-    case TPaneCommand::Cut:
-        return Cut;
-    case TPaneCommand::Paste:
-        return Paste;
-    case TPaneCommand::Undo:
-        return Undo;
-    case TPaneCommand::Redo:
-        return Redo;
-    case TPaneCommand::Print:
-        return Print;
-    case TPaneCommand::SelectAll:
-        return SelectAll;
-    }
-    return false;
-}
-
 TPaneCommandState PaneToolState(const TQuWebBrowser &pane)
 {
+    using C = TPaneCommand;
+    const bool text = pane.HasText();
     TPaneCommandState s;
-    s.Clear = pane.HasText();
-    s.Save = s.Clear;
-    s.Copy = pane.CanCopy();
-    s.Cut = s.Copy;
-    s.Paste = pane.CanPaste();
-    s.Undo = pane.CanUndo();
-    s.Redo = pane.CanRedo();
-    s.Print = s.Clear;
+    s.Set(C::Clear, text);
+    s.Set(C::Open, true);
+    s.Set(C::Save, text);
+    s.Set(C::Copy, pane.CanCopy());
+    s.Set(C::Cut, pane.CanCopy());
+    s.Set(C::Paste, pane.CanPaste());
+    s.Set(C::Undo, pane.CanUndo());
+    s.Set(C::Redo, pane.CanRedo());
+    s.Set(C::Print, text);
     return s;
 }
 
 TPaneCommandState PaneMenuState(const TQuWebBrowser &pane)
 {
-    TPaneCommandState s;
-    s.Redo = pane.CanRedo();
-    s.Undo = pane.CanUndo();
-    s.Cut = pane.CanCut();
-    s.Copy = pane.CanCopy();
-    s.Paste = pane.CanPaste();
-    s.Clear = !pane.GetText().isEmpty();
-    s.SelectAll = s.Clear;
-    s.Print = s.Clear;
-    s.Save = s.Clear;
+    TPaneCommandState s = PaneToolState(pane);
+    s.Set(TPaneCommand::Cut, pane.CanCut());
+    s.Set(TPaneCommand::SelectAll, s.Enabled(TPaneCommand::Clear));
     return s;
 }

@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+#include <bitset>
+
 class TQuWebBrowser;
 
 // The commands of a pane's tool buttons and popup menu, their pictures, and
@@ -25,20 +27,14 @@ enum class TPaneCommand
 QIcon PaneCommandGlyph(TPaneCommand command);
 
 // Which of a pane's commands are enabled.
-struct TPaneCommandState
+class TPaneCommandState
 {
-    bool Clear = false;
-    bool Open = true; // opening a file is always possible
-    bool Save = false;
-    bool Copy = false;
-    bool Cut = false;
-    bool Paste = false;
-    bool Undo = false;
-    bool Redo = false;
-    bool Print = false;
-    bool SelectAll = false;
+public:
+    bool Enabled(TPaneCommand command) const { return FEnabled.test(std::size_t(command)); }
+    void Set(TPaneCommand command, bool enabled) { FEnabled.set(std::size_t(command), enabled); }
 
-    bool Enabled(TPaneCommand command) const;
+private:
+    std::bitset<std::size_t(TPaneCommand::SelectAll) + 1> FEnabled;
 };
 
 // The tool buttons, as the idle handler sets them: Save and Print follow

@@ -135,35 +135,26 @@ void TPaneView::Run(TPaneCommand command)
     case TPaneCommand::Clear:
         FPane->ClearDocument();
         Q_EMIT cleared();
-        break;
+        return;
     case TPaneCommand::Open:
         Q_EMIT openRequested();
-        break;
+        return;
     case TPaneCommand::Save:
         Q_EMIT saveRequested();
-        break;
-    case TPaneCommand::Copy:
-        FPane->Copy();
-        break;
-    case TPaneCommand::Cut:
-        FPane->Cut();
-        break;
-    case TPaneCommand::Paste:
-        FPane->Paste();
-        break;
-    case TPaneCommand::Undo:
-        FPane->Undo();
-        break;
-    case TPaneCommand::Redo:
-        FPane->Redo();
-        break;
-    case TPaneCommand::Print:
-        FPane->Print();
-        break;
-    case TPaneCommand::SelectAll:
-        FPane->SelectAll();
+        return;
+    default:
         break;
     }
+    // The editing commands are the pane's own.
+    using TOperation = void (TQuWebBrowser::*)();
+    static const std::pair<TPaneCommand, TOperation> operations[] = {
+        {TPaneCommand::Copy, &TQuWebBrowser::Copy}, {TPaneCommand::Cut, &TQuWebBrowser::Cut},
+        {TPaneCommand::Paste, &TQuWebBrowser::Paste}, {TPaneCommand::Undo, &TQuWebBrowser::Undo},
+        {TPaneCommand::Redo, &TQuWebBrowser::Redo}, {TPaneCommand::Print, &TQuWebBrowser::Print},
+        {TPaneCommand::SelectAll, &TQuWebBrowser::SelectAll}};
+    for (const auto &[each, operation] : operations)
+        if (each == command)
+            (FPane->*operation)();
 }
 
 void TPaneView::retranslate(const TLanguageSection &section)

@@ -1,10 +1,9 @@
 #include "panes/RtfReader.h"
 
-#include "panes/SourceFile.h"
+#include "panes/CodePages.h"
 
 #include <QHash>
 #include <QList>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -127,20 +126,7 @@ private:
     {
         if (FBytes.isEmpty())
             return;
-        QString text;
-        if (FCodePage == 1252 || FCodePage == 0) {
-            text = DecodeWindows1252(FBytes);
-        } else {
-            // One decoder for the document's code page, looked up once.
-            if (FDecoderPage != FCodePage) {
-                FDecoderPage = FCodePage;
-                const QByteArray page = QByteArray::number(FCodePage);
-                FDecoder = QStringDecoder(QByteArray("windows-" + page).constData());
-                if (!FDecoder.isValid())
-                    FDecoder = QStringDecoder(QByteArray("CP" + page).constData());
-            }
-            text = FDecoder.isValid() ? FDecoder.decode(FBytes) : DecodeWindows1252(FBytes);
-        }
+        const QString text = FDecoder.Decode(FCodePage, FBytes);
         FBytes.clear();
         if (!FState.Skip)
             FOut += text;
@@ -275,8 +261,7 @@ private:
     QString FOut;
     QByteArray FBytes;
     int FCodePage = 1252;
-    int FDecoderPage = -1;
-    QStringDecoder FDecoder;
+    TCodePageDecoder FDecoder;
     int FPendingSkip = 0;
 };
 

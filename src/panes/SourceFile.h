@@ -13,10 +13,6 @@
 // so no byte is lost or replaced.
 QString DecodeTextFile(const QByteArray &bytes);
 
-// Bytes of Windows-1252; the five unassigned bytes keep their C1 code, so
-// every byte gives one character.
-QString DecodeWindows1252(QByteArrayView bytes);
-
 // Whether a file is loaded as an HTML document: its extension, upper-cased,
 // contains "HTM" (.htm, .html, .shtml, .xhtml, .mhtml).
 bool IsHtmlFileName(const QString &fileName);
