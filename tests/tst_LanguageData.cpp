@@ -1,5 +1,6 @@
 #include "languages/LanguageCatalogue.h"
 #include "languages/LanguageData.h"
+#include "languages/Pictures.h"
 #include "languages/Scramble.h"
 
 #include <QFile>
@@ -351,13 +352,16 @@ void TestLanguageData::flags()
     QCOMPARE(LoadFlag(code), flag);
     if (flag.isEmpty())
         return;
-    // A PNG of 16 x 11 (or 10) pixels.
-    QFile file(flag);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray head = file.read(24);
-    QVERIFY(head.startsWith("\x89PNG"));
-    QCOMPARE(qFromBigEndian<quint32>(head.constData() + 16), 16u);
-    QVERIFY(qFromBigEndian<quint32>(head.constData() + 20) >= 10u);
+    // A picture of 16 x 11 (or 10) pixels, packed with its pixels.
+    const TPicture *picture = FindPicture(flag);
+    QVERIFY(picture);
+    QCOMPARE(picture->Width, 16);
+    QVERIFY(picture->Height >= 10);
+    QVERIFY(picture->Pixels);
+    // Not all blank: the pixels made it through the packing.
+    const uchar *pixels = picture->Pixels;
+    QVERIFY(
+        std::any_of(pixels, pixels + picture->Width * picture->Height * 4, [](uchar b) { return b != 0; }));
 }
 
 QTEST_GUILESS_MAIN(TestLanguageData)

@@ -195,7 +195,7 @@ void TestPanes::pickerItem()
     QCOMPARE(image.pixel(0, 0), back);
     QCOMPARE(image.pixel(0, 5), back); // the flag starts at x 1 ...
     QCOMPARE(image.pixel(1, 1), back); // ... and y 2
-    const QImage flag = QImage(u":/flags/DE.png"_s).convertToFormat(QImage::Format_RGB32);
+    const QImage flag = PicturePixmap(u":/flags/DE.png"_s).toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(image.pixel(1, 2), flag.pixel(0, 0));
     QCOMPARE(image.pixel(16, 12), flag.pixel(15, 10));
     // The name starts at flag width + 3 = 19.

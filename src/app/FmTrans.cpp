@@ -106,7 +106,7 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     FTextPage->Languages()->Select(FStartSource, FStartDestination);
 
     FTray = new TQuSysTray(this);
-    FTray->SetIcon(QIcon(u":/quillory.png"_s));
+    FTray->SetIcon(QIcon(PicturePixmap(u":/quillory.png"_s)));
     FTray->SetHint(lblCap->text());
     FTray->SetPopupMenu(pmTrans);
     connect(FTray, &TQuSysTray::leftClicked, this, [this] {

@@ -1,5 +1,6 @@
 #include "app/FmTrans.h"
 #include "app/QuitSignals.h"
+#include "languages/LanguagePicker.h"
 #include "look/Fonts.h"
 #include "options/Settings.h"
 
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(ProductVersion);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(QFont(LoadProgramFont(), 8));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillory.png")));
+    QApplication::setWindowIcon(QIcon(PicturePixmap(QStringLiteral(":/quillory.png"))));
 
     TFmTrans window(argc > 1);
     TQuitSignals quitSignals;

@@ -1,8 +1,7 @@
 #include "languages/LanguageCatalogue.h"
 
 #include "languages/LanguageData.h"
-
-#include <QFile>
+#include "languages/Pictures.h"
 
 #include <algorithm>
 
@@ -40,7 +39,7 @@ QString LoadFlag(const QString &code)
     if (name.isEmpty() || name.contains(u'/'))
         return {};
     const QString path = u":/flags/"_s + name.toUpper() + u".png"_s;
-    return QFile::exists(path) ? path : QString();
+    return FindPicture(path) ? path : QString();
 }
 
 void SortLanguages(QList<TLangRec> &langs)

@@ -1,5 +1,6 @@
 #include "languages/LanguagePicker.h"
 
+#include "languages/Pictures.h"
 #include "look/QuSpeedButton.h"
 
 #include <QAbstractItemView>
@@ -8,12 +9,26 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
+#include <cstring>
+
+QPixmap PicturePixmap(const QString &name)
+{
+    const TPicture *picture = FindPicture(name);
+    if (!picture)
+        return {};
+    QImage image(picture->Width, picture->Height, QImage::Format_ARGB32_Premultiplied);
+    const qsizetype lineBytes = qsizetype(picture->Width) * 4;
+    for (int y = 0; y < picture->Height; ++y)
+        std::memcpy(image.scanLine(y), picture->Pixels + y * lineBytes, size_t(lineBytes));
+    return QPixmap::fromImage(std::move(image));
+}
+
 void TLangList::SetLanguages(const QList<TLangRec> &langs)
 {
     FLangs = langs;
     FFlags.clear();
     for (const TLangRec &lang : FLangs)
-        FFlags.append(lang.Flag.isEmpty() ? QPixmap() : QPixmap(lang.Flag));
+        FFlags.append(lang.Flag.isEmpty() ? QPixmap() : PicturePixmap(lang.Flag));
 }
 
 QPixmap TLangList::Flag(qsizetype index) const
@@ -148,7 +163,7 @@ TLanguagePair::TLanguagePair(QWidget *page, const QString &suffix, const TLangLi
     FDestination->setObjectName(QStringLiteral("cbbDst") + suffix);
     FDestination->setGeometry(x + 165, y, 137, 21);
 
-    const QPixmap glyph(QStringLiteral(":/swap.png"));
+    const QPixmap glyph = PicturePixmap(QStringLiteral(":/swap.png"));
     FSwap->OnDrawText = [glyph](TQuSpeedButton *, QPainter &p, bool, bool, bool, QRect &r) {
         const int gx = r.left() + (r.width() - glyph.width()) / 2;
         const int gy = r.top() + (r.height() - glyph.height()) / 2;

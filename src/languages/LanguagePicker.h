@@ -8,6 +8,10 @@
 
 class QPainter;
 
+// A picture of the program's resources, by the path of the file it was
+// made from; a null pixmap when there is none.
+QPixmap PicturePixmap(const QString &name);
+
 // The catalogue with its flag pictures, as the pickers draw it.
 class TLangList
 {
