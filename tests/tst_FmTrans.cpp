@@ -1,6 +1,5 @@
 #include "app/FileDialogs.h"
 #include "app/FmTrans.h"
-#include "engine/TranslationEngine.h"
 #include "languages/LanguageData.h"
 #include "look/FmAbout.h"
 #include "look/Fonts.h"
@@ -278,6 +277,7 @@ void TestFmTrans::translate()
         }
     });
     w->btnTrans->Click();
+    QTRY_VERIFY(!w->Busy());
     QCOMPARE(during, u"Please wait for translation..."_s);
     QVERIFY(busy);
     QCOMPARE(blink, (QList<QColor> {Qt::red, Qt::red, CurrentSkin().CaptionText}));
@@ -342,6 +342,7 @@ void TestFmTrans::busyCommandRefusesAnother()
         w->RunTextTranslation();
     });
     w->btnTrans->Click();
+    QTRY_VERIFY(!w->Busy());
     QCOMPARE(FService->Requests().size(), 1);
     QCOMPARE(w->quwbDst->GetText(), u"ONE\n"_s);
 }
@@ -353,9 +354,11 @@ void TestFmTrans::copyBack()
     w->quwbSrc->SetText(u"copy me"_s);
     QGuiApplication::clipboard()->setText(u"before"_s);
     w->RunTextTranslation();
+    QTRY_VERIFY(!w->Busy());
     QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
     w->chkAutoCopy->setChecked(true);
     w->RunTextTranslation();
+    QTRY_VERIFY(!w->Busy());
     QCOMPARE(QGuiApplication::clipboard()->text(), u"COPY ME\r\n"_s);
 }
 

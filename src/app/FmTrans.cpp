@@ -4,7 +4,7 @@
 #include "app/Clipboard.h"
 #include "app/FileDialogs.h"
 #include "engine/TextLines.h"
-#include "engine/TranslationEngine.h"
+#include "engine/TranslationController.h"
 #include "languages/LanguageData.h"
 #include "look/FmAbout.h"
 #include "look/QuPanel.h"
@@ -30,7 +30,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
@@ -66,7 +65,7 @@ void ReportSettingsError(const ERegistryException &error)
 
 TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
-    , FEngine(new TTranslationEngine(this))
+    , FEngine(new TTranslationController(this))
     , FDialogs(std::make_unique<TQtFileDialogs>())
 {
     setWindowTitle(ProductName);
@@ -704,23 +703,26 @@ void TFmTrans::RunTextTranslation()
 
     if (TrimsToNothing(quwbSrc->GetText()))
         return;
+    const QString text = quwbSrc->GetText();
+    TTranslationJob *job = FEngine->TranslateText(text, FLangs.At(s).Code, FLangs.At(d).Code);
+    if (!job)
+        return;
     quwbDst->SetText(FWaitText);
     btnTrans->setEnabled(false);
     btnTrans2->setEnabled(false);
     FBusy = true;
     FClipArmed = false;
-    const auto idle = qScopeGuard([this] {
+    // The controller closes the connection when the job ends.
+    connect(job, &TTranslationJob::finished, this, [this, job] {
+        const QString result = job->Result();
+        quwbDst->SetText(result);
+        if (chkAutoCopy->isChecked())
+            CopyTextToClipboard(result);
         FClipArmed = true;
         FBusy = false;
         btnTrans->setEnabled(true);
         btnTrans2->setEnabled(false); // its command is not built yet
-        FEngine->Disconnect();
     });
-    const QString text = quwbSrc->GetText();
-    const QString result = FEngine->TranslateText(text, FLangs.At(s).Code, FLangs.At(d).Code);
-    quwbDst->SetText(result);
-    if (chkAutoCopy->isChecked())
-        CopyTextToClipboard(result);
 }
 
 void TFmTrans::StoreLastLanguages(int src, int dst)

@@ -29,7 +29,7 @@ class TQuPaintPanel;
 class TQuSpeedButton;
 class TQuWebBrowser;
 class TSkinedObj;
-class TTranslationEngine;
+class TTranslationController;
 
 // The main window: it owns every part of the program and composes them. Its
 // handlers keep the names the rest of the program knows them by; the logic
@@ -165,7 +165,7 @@ private:
     void StoreLastLanguages(int src, int dst);
     void SelectLastLanguages();
 
-    TTranslationEngine *FEngine = nullptr;
+    TTranslationController *FEngine = nullptr;
     std::unique_ptr<TFileDialogs> FDialogs;
     TLangList FLangs;
     QList<TSkinedObj *> FSkins;
