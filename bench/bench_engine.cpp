@@ -1,17 +1,18 @@
 // Figures of the translation engine:
-//  1. TranslateLongPiece on one 200 KB line of words, with replies that come
-//     back at once, so what is measured is the engine's own work; and the
-//     same cut made step by step for comparison.
+//  1. One 200 KB line of words planned as a long piece and sent, with replies
+//     that come back at once, so what is measured is the engine's own work;
+//     and the same cut made step by step for comparison.
 //  2. TranslateText of 1 MB of mixed text against the loopback service.
 // Both check that the requests are exactly those of the step-by-step rules.
 
 #include "engine/HttpClient.h"
-#include "engine/TranslationEngine.h"
+#include "engine/TranslationController.h"
 #include "support/ReferenceEngine.h"
 #include "support/TestService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
@@ -29,26 +30,42 @@ double ThreadCpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// Answers every request at once with the service's reply shape.
+// Answers every request as soon as the event loop comes round, with the
+// service's reply shape.
 class TInstantClient final : public THttpClient
 {
 public:
-    QByteArray Get(const QString &url) override
+    quint64 Get(const QString &url) override
     {
         const double begin = ThreadCpuMs();
         const auto account = qScopeGuard([this, begin] { CpuMs += ThreadCpuMs() - begin; });
-        ++Requests;
+        const quint64 request = ++Requests;
         const qsizetype start = url.indexOf(u"&text="_s) + 6;
         const QString text = QString::fromUtf8(
             QByteArray::fromPercentEncoding(url.mid(start, url.indexOf(u"&sl="_s) - start).toLatin1()));
-        return TTestService::ReplyBody(TTestService::PseudoTranslate(text), text);
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, body = TTestService::ReplyBody(TTestService::PseudoTranslate(text), text)] {
+                Q_EMIT replyFinished(request, body, QString());
+            },
+            Qt::QueuedConnection);
+        return request;
     }
+    void Abort(quint64) override { }
     void Disconnect() noexcept override { }
     void SetTimeoutMs(int) override { }
-    QString LastError() const override { return {}; }
-    int Requests = 0;
+    quint64 Requests = 0;
     double CpuMs = 0; // spent answering, which is not the engine's
 };
+
+// A benchmark may wait where the program never does.
+void WaitFor(TTranslationJob *job)
+{
+    QEventLoop loop;
+    QObject::connect(job, &TTranslationJob::finished, &loop, &QEventLoop::quit);
+    if (!job->IsFinished())
+        loop.exec();
+}
 
 QString Words(QRandomGenerator &rng, qsizetype length)
 {
@@ -98,50 +115,58 @@ int main(int argc, char *argv[])
     {
         auto client = std::make_unique<TInstantClient>();
         TInstantClient *counter = client.get();
-        TTranslationEngine engine(std::move(client));
+        TTranslationController controller(std::move(client));
         const QString line = Words(rng, 200 * 1024);
 
         const double cpu0 = ThreadCpuMs();
-        const QString result = engine.TranslateLongPiece(line, u"en"_s, u"de"_s);
+        TTranslationPlan plan = controller.Engine().PlanLongPiece(line);
+        const double planCpu = ThreadCpuMs() - cpu0;
+        TTranslationJob *job = controller.TranslatePlan(std::move(plan), u"en"_s, u"de"_s);
+        WaitFor(job);
+        const QString result = job->Result();
         const double cpu = ThreadCpuMs() - cpu0 - counter->CpuMs;
 
         const double ref0 = ThreadCpuMs();
         const TReferenceRun reference =
-            ReferenceTranslateLongPiece(engine, line, &TTestService::PseudoTranslate);
+            ReferenceTranslateLongPiece(controller.Engine(), line, &TTestService::PseudoTranslate);
         const double refCpu = ThreadCpuMs() - ref0;
 
-        const bool same = counter->Requests == reference.Requests.size() && result == reference.Result;
-        std::printf("TranslateLongPiece, 200 KB line: %d requests (step by step: %lld, %s), "
-                    "engine CPU %.1f ms (limit 100 ms); step-by-step measuring %.1f ms\n",
-            counter->Requests, static_cast<long long>(reference.Requests.size()),
-            same ? "same requests and result" : "DIFFERENT", cpu, refCpu);
+        const bool same =
+            counter->Requests == quint64(reference.Requests.size()) && result == reference.Result;
+        std::printf("Long piece, 200 KB line: %llu requests (step by step: %lld, %s), "
+                    "engine CPU %.1f ms (limit 100 ms; planning %.1f ms); step-by-step measuring %.1f ms\n",
+            static_cast<unsigned long long>(counter->Requests),
+            static_cast<long long>(reference.Requests.size()),
+            same ? "same requests and result" : "DIFFERENT", cpu, planCpu, refCpu);
     }
 
     // 2. 1 MB of mixed text against the loopback service.
     {
         TTestService service;
-        TTranslationEngine engine;
+        TTranslationController controller;
         TServiceSettings settings;
         settings.Address = service.Address();
-        engine.ApplySettings(settings);
+        controller.ApplySettings(settings);
         const QString text = MixedText(rng, 1024 * 1024);
 
         QElapsedTimer wall;
         wall.start();
         const double cpu0 = ThreadCpuMs();
-        const QString result = engine.TranslateText(text, u"auto"_s, u"de"_s);
+        TTranslationJob *job = controller.TranslateText(text, u"auto"_s, u"de"_s);
+        WaitFor(job);
         const double cpu = ThreadCpuMs() - cpu0;
         const qint64 wallMs = wall.elapsed();
-        engine.Disconnect();
+        const QString result = job->Result();
+        const int requests = job->RequestCount();
+        const int failed = job->FailedCount();
 
-        const TReferenceRun reference = ReferenceTranslateText(engine, text, &TTestService::PseudoTranslate);
+        const TReferenceRun reference =
+            ReferenceTranslateText(controller.Engine(), text, &TTestService::PseudoTranslate);
         const bool same = service.RequestTexts() == reference.Requests && result == reference.Result;
         std::printf("TranslateText, %lld characters of mixed text: %d requests (step by step: %lld, %s), "
                     "%d failed; engine thread CPU %.1f ms (limit 1000 ms), wall %lld ms\n",
-            static_cast<long long>(text.size()), engine.RequestCount(),
-            static_cast<long long>(reference.Requests.size()),
-            same ? "same requests and result" : "DIFFERENT", engine.FailedCount(), cpu,
-            static_cast<long long>(wallMs));
+            static_cast<long long>(text.size()), requests, static_cast<long long>(reference.Requests.size()),
+            same ? "same requests and result" : "DIFFERENT", failed, cpu, static_cast<long long>(wallMs));
     }
     return 0;
 }

@@ -1,13 +1,16 @@
+#include "engine/QtHttpClient.h"
+#include "engine/ServiceReply.h"
+#include "engine/TranslationController.h"
 #include "engine/TranslationEngine.h"
+#include "support/JobOutcome.h"
 #include "support/ReferenceEngine.h"
 #include "support/TestService.h"
 
-#include <QElapsedTimer>
 #include <QNetworkProxyFactory>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +35,8 @@ private Q_SLOTS:
     void measureMode();
 
     void requestOnTheWire();
+    void repliesComeAfterGetReturns();
+    void abortedRequestIsNotAnswered();
     void connectionReusedUntilDisconnect();
 
     void translateText_data();
@@ -39,31 +44,42 @@ private Q_SLOTS:
     void groupsAtTheLimit();
     void longPiece();
     void matchesTheStepByStepRules();
-    void terminateStopsGrowing();
 
     void failures_data();
     void failures();
+    void oversizedReplies_data();
+    void oversizedReplies();
     void unreachableService();
-    void eventsRunWhileWaiting();
     void proxyFromTheEnvironmentIgnored();
 
 private:
     std::unique_ptr<TTestService> FService;
-    std::unique_ptr<TTranslationEngine> FEngine;
+    std::unique_ptr<TTranslationController> FController;
 
+    const TTranslationEngine &Engine() const { return FController->Engine(); }
     // Length of the measured URL of a text with no characters to encode.
-    qsizetype BaseLength() const { return FEngine->TranslatePiece(u"x"_s, {}, {}).size() - 1; }
+    qsizetype BaseLength() const { return Engine().TranslatePiece(u"x"_s, {}, {}).size() - 1; }
+    TServiceSettings Settings(int timeoutMs = 5000) const;
+    std::optional<TJobOutcome> Translate(const QString &text)
+    {
+        return RunJob(FController->TranslateText(text, u"en"_s, u"de"_s));
+    }
 };
+
+TServiceSettings TestTranslationEngine::Settings(int timeoutMs) const
+{
+    TServiceSettings settings;
+    settings.Address = FService->Address();
+    settings.TimeoutMs = timeoutMs;
+    return settings;
+}
 
 void TestTranslationEngine::init()
 {
-    FEngine.reset();
+    FController.reset();
     FService = std::make_unique<TTestService>();
-    FEngine = std::make_unique<TTranslationEngine>();
-    TServiceSettings settings;
-    settings.Address = FService->Address();
-    settings.TimeoutMs = 5000;
-    FEngine->ApplySettings(settings);
+    FController = std::make_unique<TTranslationController>();
+    FController->ApplySettings(Settings());
 }
 
 void TestTranslationEngine::urlEncodeUtf8_data()
@@ -110,19 +126,24 @@ void TestTranslationEngine::firstSpacePos()
 
 void TestTranslationEngine::measureMode()
 {
-    QVERIFY(FEngine->TranslatePiece(u"Hello"_s, {}, {})
+    QVERIFY(Engine()
+                .TranslatePiece(u"Hello"_s, {}, {})
                 .endsWith(u"/translate_a/t?client=t&text=Hello&sl=&tl="_s));
-    QCOMPARE(FEngine->TranslatePiece(u"Hello"_s, u"en"_s, {}),
+    QCOMPARE(Engine().TranslatePiece(u"Hello"_s, u"en"_s, {}),
         FService->Address() + u"/translate_a/t?client=t&text=Hello&sl=en&tl="_s);
-    QCOMPARE(FEngine->TranslatePiece(u"  "_s, u"en"_s, u"de"_s), QString());
-    QCOMPARE(FEngine->TranslatePiece(u" \t\r\n"_s, {}, {}), QString());
-    QCOMPARE(FEngine->TranslatePiece(u" a "_s, {}, {}),
+    QCOMPARE(Engine().TranslatePiece(u"  "_s, u"en"_s, u"de"_s), QString());
+    QCOMPARE(Engine().TranslatePiece(u" \t\r\n"_s, {}, {}), QString());
+    QCOMPARE(Engine().TranslatePiece(u" a "_s, {}, {}),
         FService->Address() + u"/translate_a/t?client=t&text=%20a%20&sl=&tl="_s);
-    QVERIFY(FService->Requests().isEmpty());
-    QCOMPARE(FEngine->RequestCount(), 0);
+    QCOMPARE(FController->MaxUrlLen(), 2000);
+    QCOMPARE(FController->ServiceAddress(), FService->Address());
 
-    FEngine->ApplySettings(TServiceSettings());
-    QCOMPARE(FEngine->TranslatePiece(u"Hi"_s, u"en"_s, {}),
+    // Planning and measuring send nothing.
+    QCOMPARE(Engine().PlanText(u"one\ntwo"_s).RequestTexts(), QStringList {u"one\r\ntwo\r\n"_s});
+    QVERIFY(FService->Requests().isEmpty());
+
+    TTranslationEngine defaults;
+    QCOMPARE(defaults.TranslatePiece(u"Hi"_s, u"en"_s, {}),
         u"https://translate.googleapis.com/translate_a/t?client=t&text=Hi&sl=en&tl="_s);
 }
 
@@ -132,7 +153,14 @@ void TestTranslationEngine::requestOnTheWire()
     for (char16_t c = 1; c < 0x80; ++c)
         text += QChar(c);
     text += u"ü世😀~"_s;
-    FEngine->TranslatePiece(text, u"en"_s, u"zh-CN"_s);
+    TQtHttpClient client;
+    QSignalSpy replies(&client, &THttpClient::replyFinished);
+    const quint64 first = client.Get(Engine().TranslatePiece(text, u"en"_s, u"zh-CN"_s));
+    QVERIFY(replies.wait());
+    QCOMPARE(replies.first().at(0).value<quint64>(), first);
+    QCOMPARE(replies.first().at(1).toByteArray(),
+        TTestService::ReplyBody(TTestService::PseudoTranslate(text), text));
+    QCOMPARE(replies.first().at(2).toString(), QString());
 
     const auto requests = FService->Requests();
     QCOMPARE(requests.size(), 1);
@@ -156,18 +184,60 @@ void TestTranslationEngine::requestOnTheWire()
     QCOMPARE(r.Header("Accept-Encoding"), QByteArray("deflate, gzip, identity"));
 
     // The service set a cookie; it is not sent back.
-    FEngine->TranslatePiece(u"again"_s, u"en"_s, u"de"_s);
+    const quint64 second = client.Get(Engine().TranslatePiece(u"again"_s, u"en"_s, u"de"_s));
+    QVERIFY(second != first);
+    QVERIFY(replies.wait());
     QCOMPARE(FService->Requests().last().Header("Cookie"), QByteArray());
+}
+
+void TestTranslationEngine::repliesComeAfterGetReturns()
+{
+    // Even a request that fails at once is answered from the event loop, not
+    // from inside Get.
+    TQtHttpClient client;
+    QSignalSpy replies(&client, &THttpClient::replyFinished);
+    const quint64 bad = client.Get(u"http://127.0.0.1:1/a b"_s);
+    const quint64 good = client.Get(Engine().TranslatePiece(u"good"_s, u"en"_s, u"de"_s));
+    QCOMPARE(replies.size(), 0);
+    QTRY_COMPARE(replies.size(), 2);
+    QCOMPARE(replies.at(0).at(0).value<quint64>(), bad);
+    QCOMPARE(replies.at(0).at(1).toByteArray(), QByteArray());
+    QCOMPARE(replies.at(0).at(2).toString(), u"invalid URL"_s);
+    QCOMPARE(replies.at(1).at(0).value<quint64>(), good);
+    QCOMPARE(ServiceReply::ExtractTranslation(replies.at(1).at(1).toByteArray()), u"GOOD"_s);
+}
+
+void TestTranslationEngine::abortedRequestIsNotAnswered()
+{
+    FService->SetMode(TMode::Slow);
+    FService->SetSlowMs(200);
+    TQtHttpClient client;
+    QSignalSpy replies(&client, &THttpClient::replyFinished);
+    const quint64 dropped = client.Get(Engine().TranslatePiece(u"dropped"_s, u"en"_s, u"de"_s));
+    const quint64 kept = client.Get(Engine().TranslatePiece(u"kept"_s, u"en"_s, u"de"_s));
+    QTRY_COMPARE(FService->Requests().size(), 2);
+    client.Abort(dropped);
+    client.Abort(dropped);
+    QVERIFY(replies.wait());
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.first().at(0).value<quint64>(), kept);
+    QVERIFY(!replies.wait(400));
 }
 
 void TestTranslationEngine::connectionReusedUntilDisconnect()
 {
-    FEngine->TranslatePiece(u"one"_s, u"en"_s, u"de"_s);
-    FEngine->TranslatePiece(u"two"_s, u"en"_s, u"de"_s);
+    TQtHttpClient client;
+    QSignalSpy replies(&client, &THttpClient::replyFinished);
+    for (const QString &text : {u"one"_s, u"two"_s}) {
+        client.Get(Engine().TranslatePiece(text, u"en"_s, u"de"_s));
+        QVERIFY(replies.wait());
+    }
     QCOMPARE(FService->ConnectionCount(), 1);
-    FEngine->Disconnect();
-    FEngine->Disconnect();
-    QCOMPARE(FEngine->TranslatePiece(u"three"_s, u"en"_s, u"de"_s), u"THREE"_s);
+    client.Disconnect();
+    client.Disconnect();
+    client.Get(Engine().TranslatePiece(u"three"_s, u"en"_s, u"de"_s));
+    QVERIFY(replies.wait());
+    QCOMPARE(ServiceReply::ExtractTranslation(replies.last().at(1).toByteArray()), u"THREE"_s);
     QCOMPARE(FService->ConnectionCount(), 2);
 }
 
@@ -194,9 +264,15 @@ void TestTranslationEngine::translateText()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, requests);
-    const QString result = FEngine->TranslateText(text, u"en"_s, u"de"_s);
+    QCOMPARE(Engine().PlanText(text).RequestTexts(), requests);
+    const auto done = Translate(text);
+    QVERIFY(done);
     QCOMPARE(FService->RequestTexts(), requests);
-    QCOMPARE(result, TTestService::PseudoTranslate(requests.join(QString())));
+    QCOMPARE(done->Result, TTestService::PseudoTranslate(requests.join(QString())));
+    QCOMPARE(done->Total, requests.size());
+    QCOMPARE(done->RequestCount, requests.size());
+    QCOMPARE(done->FailedCount, 0);
+    QCOMPARE(done->FirstFailure, QString());
     for (const auto &r : FService->Requests()) {
         QCOMPARE(r.Sl, u"en"_s);
         QCOMPARE(r.Tl, u"de"_s);
@@ -206,7 +282,7 @@ void TestTranslationEngine::translateText()
 void TestTranslationEngine::groupsAtTheLimit()
 {
     // A line "w1 w2" with its CR LF encodes to its letters + 3 (the space) + 6.
-    const qsizetype room = FEngine->MaxUrlLen() - BaseLength();
+    const qsizetype room = FController->MaxUrlLen() - BaseLength();
     auto line = [](qsizetype encoded) {
         const qsizetype letters = encoded - 9;
         QString text(letters / 2, u'a');
@@ -217,13 +293,13 @@ void TestTranslationEngine::groupsAtTheLimit()
 
     // Measured at 1999: one request.
     const QString fits = line(room - 1);
-    FEngine->TranslateText(fits, u"en"_s, u"de"_s);
+    QVERIFY(Translate(fits));
     QCOMPARE(FService->RequestTexts(), QStringList {WithCrLf(fits)});
 
     // Measured at exactly 2000: too long, so cut at its space.
     FService->ClearRequests();
     const QString tooLong = line(room);
-    FEngine->TranslateText(tooLong, u"en"_s, u"de"_s);
+    QVERIFY(Translate(tooLong));
     const qsizetype space = tooLong.indexOf(u' ');
     QCOMPARE(
         FService->RequestTexts(), (QStringList {tooLong.left(space + 1), WithCrLf(tooLong.mid(space + 1))}));
@@ -231,29 +307,51 @@ void TestTranslationEngine::groupsAtTheLimit()
     // Two lines that fit only one at a time go in two requests.
     FService->ClearRequests();
     const QString half = line(room / 2 + 10);
-    FEngine->TranslateText(half + u'\n' + half, u"en"_s, u"de"_s);
+    QVERIFY(Translate(half + u'\n' + half));
     QCOMPARE(FService->RequestTexts(), (QStringList {WithCrLf(half), WithCrLf(half)}));
 }
 
 void TestTranslationEngine::longPiece()
 {
+    auto translateLongPiece = [this](const QString &text) {
+        return RunJob(FController->TranslatePlan(Engine().PlanLongPiece(text), u"en"_s, u"de"_s));
+    };
+
     // One word that does not fit is passed through untranslated, unsent.
     const QString word(3000, u'w');
-    QCOMPARE(FEngine->TranslateLongPiece(word, u"en"_s, u"de"_s), word);
-    QCOMPARE(FEngine->TranslateText(u"ab\n"_s + word, u"en"_s, u"de"_s), u"AB\r\n"_s + word + u"\r\n"_s);
+    const TTranslationPlan alone = Engine().PlanLongPiece(word);
+    QCOMPARE(alone.Slots.size(), 1);
+    QVERIFY(!alone.Slots.first().Send);
+    QCOMPARE(alone.Slots.first().Text, word);
+    const auto passed = translateLongPiece(word);
+    QVERIFY(passed);
+    QCOMPARE(passed->Result, word);
+    QCOMPARE(passed->Total, 0);
+    const auto mixed = Translate(u"ab\n"_s + word);
+    QVERIFY(mixed);
+    QCOMPARE(mixed->Result, u"AB\r\n"_s + word + u"\r\n"_s);
     QCOMPARE(FService->RequestTexts(), QStringList {u"ab\r\n"_s});
 
     // "aaa bbb" too long as a whole: the last word never joins the piece.
     FService->ClearRequests();
     const QString a(1200, u'a'), b(1200, u'b');
-    QCOMPARE(FEngine->TranslateLongPiece(a + u' ' + b, u"en"_s, u"de"_s), a.toUpper() + u' ' + b.toUpper());
+    const auto two = translateLongPiece(a + u' ' + b);
+    QVERIFY(two);
+    QCOMPARE(two->Result, a.toUpper() + u' ' + b.toUpper());
     QCOMPARE(FService->RequestTexts(), (QStringList {a + u' ', b}));
 
     // A first word too long on its own is sent all the same.
     FService->ClearRequests();
     const QString big(2500, u'c');
-    FEngine->TranslateLongPiece(big + u" d e"_s, u"en"_s, u"de"_s);
+    QVERIFY(translateLongPiece(big + u" d e"_s));
     QCOMPARE(FService->RequestTexts(), (QStringList {big + u' ', u"d e"_s}));
+
+    // A literal after a request keeps its place in the result.
+    FService->ClearRequests();
+    const auto tail = translateLongPiece(u"x "_s + word);
+    QVERIFY(tail);
+    QCOMPARE(tail->Result, u"X "_s + word);
+    QCOMPARE(FService->RequestTexts(), QStringList {u"x "_s});
 }
 
 static QString RandomText(QRandomGenerator &rng, qsizetype length)
@@ -282,34 +380,27 @@ void TestTranslationEngine::matchesTheStepByStepRules()
     QRandomGenerator rng(20261215);
     for (int round = 0; round < 40; ++round) {
         const QString text = RandomText(rng, qsizetype(rng.bounded(12000)));
+        const TReferenceRun expected = ReferenceTranslateText(Engine(), text, &TTestService::PseudoTranslate);
+        QCOMPARE(Engine().PlanText(text).RequestTexts(), expected.Requests);
         FService->ClearRequests();
-        const QString result = FEngine->TranslateText(text, u"en"_s, u"de"_s);
-        const TReferenceRun expected = ReferenceTranslateText(*FEngine, text, &TTestService::PseudoTranslate);
+        const auto done = Translate(text);
+        QVERIFY(done);
         QCOMPARE(FService->RequestTexts(), expected.Requests);
-        QCOMPARE(result, expected.Result);
+        QCOMPARE(done->Result, expected.Result);
 
         // And a long piece on its own, without line breaks.
         QString line = text;
         line.replace(u'\n', u' ').replace(u'\r', u' ');
-        FService->ClearRequests();
-        const QString longResult = FEngine->TranslateLongPiece(line, u"en"_s, u"de"_s);
         const TReferenceRun expectedLong =
-            ReferenceTranslateLongPiece(*FEngine, line, &TTestService::PseudoTranslate);
+            ReferenceTranslateLongPiece(Engine(), line, &TTestService::PseudoTranslate);
+        TTranslationPlan plan = Engine().PlanLongPiece(line);
+        QCOMPARE(plan.RequestTexts(), expectedLong.Requests);
+        FService->ClearRequests();
+        const auto doneLong = RunJob(FController->TranslatePlan(std::move(plan), u"en"_s, u"de"_s));
+        QVERIFY(doneLong);
         QCOMPARE(FService->RequestTexts(), expectedLong.Requests);
-        QCOMPARE(longResult, expectedLong.Result);
+        QCOMPARE(doneLong->Result, expectedLong.Result);
     }
-}
-
-void TestTranslationEngine::terminateStopsGrowing()
-{
-    // Each piece is sent with its first word alone; the tail without a
-    // space does not fit and so stays untranslated.
-    const QString tail(1950, u'e');
-    const QString text = QString(1500, u'a') + u" b c d "_s + tail;
-    FEngine->Terminate();
-    const QString result = FEngine->TranslateLongPiece(text, u"en"_s, u"de"_s);
-    QCOMPARE(FService->RequestTexts(), (QStringList {QString(1500, u'a') + u' ', u"b "_s, u"c "_s, u"d "_s}));
-    QVERIFY(result.endsWith(u"D "_s + tail));
 }
 
 void TestTranslationEngine::failures_data()
@@ -335,23 +426,48 @@ void TestTranslationEngine::failures()
     QFETCH(TMode, mode);
     QFETCH(bool, translated);
 
-    TServiceSettings settings;
-    settings.Address = FService->Address();
-    settings.TimeoutMs = 300;
-    FEngine->ApplySettings(settings);
+    FController->ApplySettings(Settings(300));
     FService->SetMode(mode);
     FService->SetSlowMs(3000);
 
-    const QString result = FEngine->TranslateText(u"first line\nsecond"_s, u"en"_s, u"de"_s);
-    QCOMPARE(result, translated ? u"FIRST LINE\r\nSECOND\r\n"_s : QString());
-    QCOMPARE(FEngine->RequestCount(), 1);
-    QCOMPARE(FEngine->FailedCount(), translated ? 0 : 1);
+    const auto done = Translate(u"first line\nsecond"_s);
+    QVERIFY(done);
+    QCOMPARE(done->Result, translated ? u"FIRST LINE\r\nSECOND\r\n"_s : QString());
+    QCOMPARE(done->RequestCount, 1);
+    QCOMPARE(done->FailedCount, translated ? 0 : 1);
+    QCOMPARE(done->FirstFailure.isEmpty(), translated);
     QCOMPARE(FService->Requests().size(), 1); // nothing retried, no redirect followed
 
-    // The engine is still good for the next request.
+    // The controller is still good for the next job.
     FService->SetMode(TMode::Normal);
-    FEngine->Disconnect();
-    QCOMPARE(FEngine->TranslatePiece(u"next"_s, u"en"_s, u"de"_s), u"NEXT"_s);
+    const auto next = Translate(u"next"_s);
+    QVERIFY(next);
+    QCOMPARE(next->Result, u"NEXT\r\n"_s);
+}
+
+void TestTranslationEngine::oversizedReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("coding");
+    QTest::addColumn<QString>("failure");
+
+    const QByteArray huge = TTestService::ReplyBody(QString(TQtHttpClient::MaxBodySize, u'a'), u"x"_s);
+    QTest::newRow("too large as sent") << huge << QByteArray() << u"reply too large"_s;
+    QTest::newRow("too large once inflated") << TTestService::Compress(huge, 15 + 16, 9) << QByteArray("gzip")
+                                             << u"undecodable content coding \"gzip\""_s;
+}
+
+void TestTranslationEngine::oversizedReplies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, coding);
+    QFETCH(QString, failure);
+    FService->SetCustomBody(body, coding);
+    const auto done = Translate(u"x"_s);
+    QVERIFY(done);
+    QCOMPARE(done->Result, QString());
+    QCOMPARE(done->FailedCount, 1);
+    QCOMPARE(done->FirstFailure, failure);
 }
 
 void TestTranslationEngine::unreachableService()
@@ -363,19 +479,12 @@ void TestTranslationEngine::unreachableService()
 
     TServiceSettings settings;
     settings.Address = u"http://127.0.0.1:%1"_s.arg(port);
-    FEngine->ApplySettings(settings);
-    QCOMPARE(FEngine->TranslateText(u"one\ntwo"_s, u"en"_s, u"de"_s), QString());
-    QCOMPARE(FEngine->FailedCount(), 1);
-}
-
-void TestTranslationEngine::eventsRunWhileWaiting()
-{
-    FService->SetMode(TMode::Slow);
-    FService->SetSlowMs(400);
-    bool fired = false;
-    QTimer::singleShot(50, this, [&fired] { fired = true; });
-    QCOMPARE(FEngine->TranslatePiece(u"slow"_s, u"en"_s, u"de"_s), u"SLOW"_s);
-    QVERIFY(fired);
+    FController->ApplySettings(settings);
+    const auto done = Translate(u"one\ntwo"_s);
+    QVERIFY(done);
+    QCOMPARE(done->Result, QString());
+    QCOMPARE(done->FailedCount, 1);
+    QVERIFY(!done->FirstFailure.isEmpty());
 }
 
 void TestTranslationEngine::proxyFromTheEnvironmentIgnored()
@@ -387,17 +496,15 @@ void TestTranslationEngine::proxyFromTheEnvironmentIgnored()
     qputenv("HTTP_PROXY", proxy);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
-    TTranslationEngine engine;
-    TServiceSettings settings;
-    settings.Address = FService->Address();
-    settings.TimeoutMs = 2000;
-    engine.ApplySettings(settings);
-    const QString result = engine.TranslatePiece(u"direct"_s, u"en"_s, u"de"_s);
+    TTranslationController controller;
+    controller.ApplySettings(Settings(2000));
+    const auto done = RunJob(controller.TranslateText(u"direct"_s, u"en"_s, u"de"_s));
 
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     qunsetenv("http_proxy");
     qunsetenv("HTTP_PROXY");
-    QCOMPARE(result, u"DIRECT"_s);
+    QVERIFY(done);
+    QCOMPARE(done->Result, u"DIRECT\r\n"_s);
     QVERIFY(!deadProxy.hasPendingConnections());
 }
 

@@ -2,7 +2,7 @@
 
 #include "Version.h"
 #include "engine/ServiceSettings.h"
-#include "engine/TranslationEngine.h"
+#include "engine/TranslationController.h"
 #include "languages/LanguageCatalogue.h"
 #include "languages/LanguageData.h"
 #include "options/Settings.h"
@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -172,24 +173,42 @@ int main(int argc, char *argv[])
         texts.append(*text);
     }
 
-    TTranslationEngine engine;
-    engine.ApplySettings(settings);
-    if (parser.isSet(verboseOption)) {
-        QObject::connect(&engine, &TTranslationEngine::RequestFinished, &engine,
-            [&engine](qsizetype urlLength, bool ok, const QString &detail) {
-                std::fprintf(stderr, "quillory-cli: request %d: URL of %lld characters, %s (%s)\n",
-                    engine.RequestCount(), static_cast<long long>(urlLength), ok ? "ok" : "failed",
-                    qUtf8Printable(detail));
-            });
-    }
-    for (const QString &text : std::as_const(texts))
-        WriteOut(WithPlatformLineBreaks(engine.TranslateText(text, from, to)));
-    std::fflush(stdout);
-    engine.Disconnect();
-
-    if (engine.FailedCount() > 0) {
-        PrintError(u"%1 of %2 requests failed"_s.arg(engine.FailedCount()).arg(engine.RequestCount()));
-        return ExitRequestsFailed;
-    }
-    return ExitOk;
+    // The texts are translated one after another, each job started when the
+    // one before has finished; the program ends with the last.
+    TTranslationController controller;
+    controller.ApplySettings(settings);
+    const bool verbose = parser.isSet(verboseOption);
+    qsizetype next = 0;
+    int requests = 0;
+    int failed = 0;
+    int reported = 0;
+    std::function<void()> translateNext = [&] {
+        if (next == texts.size()) {
+            std::fflush(stdout);
+            if (failed > 0) {
+                PrintError(u"%1 of %2 requests failed"_s.arg(failed).arg(requests));
+                QCoreApplication::exit(ExitRequestsFailed);
+            } else {
+                QCoreApplication::exit(ExitOk);
+            }
+            return;
+        }
+        TTranslationJob *job = controller.TranslateText(texts[next++], from, to);
+        if (verbose) {
+            QObject::connect(job, &TTranslationJob::requestFinished, &controller,
+                [&reported](qsizetype urlLength, bool ok, const QString &detail) {
+                    std::fprintf(stderr, "quillory-cli: request %d: URL of %lld characters, %s (%s)\n",
+                        ++reported, static_cast<long long>(urlLength), ok ? "ok" : "failed",
+                        qUtf8Printable(detail));
+                });
+        }
+        QObject::connect(job, &TTranslationJob::finished, &controller, [&, job] {
+            WriteOut(WithPlatformLineBreaks(job->Result()));
+            requests += job->RequestCount();
+            failed += job->FailedCount();
+            translateNext();
+        });
+    };
+    QMetaObject::invokeMethod(&controller, translateNext, Qt::QueuedConnection);
+    return app.exec();
 }

@@ -1,24 +1,36 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 // The HTTP client the translation engine sends its requests through; stands in
-// for the Indy HTTP component with its anti-freeze. One client serves all the
-// requests of a command, one after another.
-class THttpClient
+// for the Indy HTTP component. A request is started by Get, which returns at
+// once, and answered later by replyFinished, never from inside Get, so a
+// caller's handler never runs in the middle of its own call. Several requests
+// may be in flight at a time, each known by the number Get gave it.
+class THttpClient : public QObject
 {
-public:
-    virtual ~THttpClient() = default;
+    Q_OBJECT
 
-    // Sends a GET request and waits for the whole reply while the event loop
-    // keeps running. Returns the body with any content coding removed, or an
-    // empty array on any failure; LastError() then says what went wrong.
-    virtual QByteArray Get(const QString &url) = 0;
+public:
+    explicit THttpClient(QObject *parent = nullptr)
+        : QObject(parent)
+    { }
+
+    // Starts a GET request for url and returns the number its reply carries.
+    virtual quint64 Get(const QString &url) = 0;
+    // Drops a request in flight; no replyFinished follows for it.
+    virtual void Abort(quint64 request) = 0;
 
     // Closes the connection kept open between requests. Never throws.
     virtual void Disconnect() noexcept = 0;
 
     virtual void SetTimeoutMs(int timeoutMs) = 0;
-    virtual QString LastError() const = 0;
+
+Q_SIGNALS:
+    // The answer to one request: the body with any content coding removed, and
+    // what went wrong, empty when nothing did. A failed request has an empty
+    // body; so may a successful one.
+    void replyFinished(quint64 request, const QByteArray &body, const QString &error);
 };

@@ -2,20 +2,39 @@
 
 #include "engine/ContentDecoding.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QScopeGuard>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
 
-TQtHttpClient::TQtHttpClient() = default;
-TQtHttpClient::~TQtHttpClient() = default;
+namespace {
+
+// Ends a reply without a word to receiver: abort() would otherwise finish it
+// there and then.
+void DropReply(QNetworkReply *reply, const QObject *receiver)
+{
+    reply->disconnect(receiver);
+    reply->abort();
+    reply->deleteLater();
+}
+
+} // namespace
+
+TQtHttpClient::TQtHttpClient(QObject *parent)
+    : THttpClient(parent)
+{ }
+
+TQtHttpClient::~TQtHttpClient()
+{
+    // The manager goes after this body; its replies must not call back into
+    // a client that is half gone.
+    for (const TPending &pending : std::as_const(FPending))
+        if (pending.Reply)
+            DropReply(pending.Reply, this);
+}
 
 QNetworkAccessManager &TQtHttpClient::Manager()
 {
@@ -28,74 +47,94 @@ QNetworkAccessManager &TQtHttpClient::Manager()
     return *FManager;
 }
 
-QByteArray TQtHttpClient::Get(const QString &url)
+quint64 TQtHttpClient::Get(const QString &url)
 {
-    FLastError.clear();
+    const quint64 request = ++FLastRequest;
     const QUrl target = QUrl::fromEncoded(url.toLatin1(), QUrl::StrictMode);
     if (!target.isValid()) {
-        FLastError = u"invalid URL"_s;
-        return {};
+        Fail(request, u"invalid URL"_s);
+        return request;
     }
 
-    QNetworkRequest request(target);
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)");
+    QNetworkRequest httpRequest(target);
+    httpRequest.setRawHeader("Accept", "text/html, */*");
+    httpRequest.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)");
     // Naming the codings ourselves also stops Qt from inflating on its own:
     // the body arrives as sent and DecodeContent takes care of it.
-    request.setRawHeader("Accept-Encoding", "deflate, gzip, identity");
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    httpRequest.setRawHeader("Accept-Encoding", "deflate, gzip, identity");
+    httpRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    httpRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    httpRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    httpRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (FTimeoutMs > 0)
-        request.setTransferTimeout(FTimeoutMs);
+        httpRequest.setTransferTimeout(FTimeoutMs);
 
-    QPointer<QNetworkReply> reply = Manager().get(request);
-    bool tooLarge = false;
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
-        if (received > MaxBodySize && !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
+    QNetworkReply *reply = Manager().get(httpRequest);
+    FPending.insert(request, {reply, {}, false});
+    connect(reply, &QNetworkReply::finished, this, [this, request] { ReplyDone(request); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, request](qint64 received, qint64) {
+        const auto it = FPending.find(request);
+        if (it == FPending.end() || it->TooLarge || received <= MaxBodySize)
+            return;
+        it->TooLarge = true;
+        it->Reply->abort(); // finishes the reply
     });
-    // Events keep flowing while we wait, as callers expect; the application
-    // quitting ends the wait too.
-    if (!reply->isFinished())
-        loop.exec();
+    // A reply that is over before it was handed out says so no more.
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(
+            this, [this, request] { ReplyDone(request); }, Qt::QueuedConnection);
+    return request;
+}
 
-    const auto cleanup = qScopeGuard([&reply] {
-        if (reply)
-            reply->deleteLater();
-    });
-    if (!reply || !reply->isFinished()) {
-        if (reply)
-            reply->abort();
-        FLastError = u"request cancelled"_s;
-        return {};
+void TQtHttpClient::Fail(quint64 request, const QString &error)
+{
+    FPending.insert(request, {nullptr, error, false});
+    QMetaObject::invokeMethod(
+        this, [this, request] { ReplyDone(request); }, Qt::QueuedConnection);
+}
+
+void TQtHttpClient::ReplyDone(quint64 request)
+{
+    const auto it = FPending.find(request);
+    if (it == FPending.end())
+        return; // aborted, or already answered
+    const TPending pending = *it;
+    FPending.erase(it);
+    QNetworkReply *reply = pending.Reply;
+    if (!reply) {
+        Q_EMIT replyFinished(request, {}, pending.Error);
+        return;
     }
-    if (tooLarge) {
-        FLastError = u"reply too large"_s;
-        return {};
+    reply->disconnect(this);
+    reply->deleteLater();
+
+    QString error;
+    QByteArray body;
+    if (pending.TooLarge) {
+        error = u"reply too large"_s;
+    } else if (reply->error() != QNetworkReply::NoError) {
+        error = reply->errorString();
+    } else if (const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+               status < 200 || status > 299) {
+        error = u"HTTP status %1"_s.arg(status);
+    } else {
+        const QByteArray coding = reply->rawHeader("Content-Encoding");
+        if (auto decoded = DecodeContent(reply->readAll(), coding, MaxBodySize))
+            body = std::move(*decoded);
+        else
+            error = u"undecodable content coding \"%1\""_s.arg(QString::fromLatin1(coding));
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        FLastError = reply->errorString();
-        return {};
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299) {
-        FLastError = u"HTTP status %1"_s.arg(status);
-        return {};
-    }
-    const QByteArray raw = reply->readAll();
-    auto body = DecodeContent(raw, reply->rawHeader("Content-Encoding"), MaxBodySize);
-    if (!body) {
-        FLastError = u"undecodable content coding \"%1\""_s.arg(
-            QString::fromLatin1(reply->rawHeader("Content-Encoding")));
-        return {};
-    }
-    return *body;
+    Q_EMIT replyFinished(request, body, error);
+}
+
+void TQtHttpClient::Abort(quint64 request)
+{
+    const auto it = FPending.find(request);
+    if (it == FPending.end())
+        return;
+    if (it->Reply)
+        DropReply(it->Reply, this);
+    FPending.erase(it);
 }
 
 void TQtHttpClient::Disconnect() noexcept

@@ -2,31 +2,46 @@
 
 #include "engine/HttpClient.h"
 
+#include <QHash>
+
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // THttpClient on QtNetwork. Sends the fixed request headers of the service,
 // keeps no cookies, ignores any proxy the environment names, follows no
 // redirect, and inflates gzip and deflate bodies itself.
 class TQtHttpClient final : public THttpClient
 {
+    Q_OBJECT
+
 public:
-    TQtHttpClient();
+    explicit TQtHttpClient(QObject *parent = nullptr);
     ~TQtHttpClient() override;
 
-    QByteArray Get(const QString &url) override;
+    quint64 Get(const QString &url) override;
+    void Abort(quint64 request) override;
     void Disconnect() noexcept override;
     void SetTimeoutMs(int timeoutMs) override { FTimeoutMs = timeoutMs; }
-    QString LastError() const override { return FLastError; }
 
     // The most a reply body may hold, before and after inflating.
     static constexpr qsizetype MaxBodySize = 32 * 1024 * 1024;
 
 private:
+    struct TPending
+    {
+        QNetworkReply *Reply = nullptr; // none when the request failed before it was sent
+        QString Error;
+        bool TooLarge = false;
+    };
+
     QNetworkAccessManager &Manager();
+    void Fail(quint64 request, const QString &error);
+    void ReplyDone(quint64 request);
 
     std::unique_ptr<QNetworkAccessManager> FManager;
+    QHash<quint64, TPending> FPending;
+    quint64 FLastRequest = 0;
     int FTimeoutMs = 0;
-    QString FLastError;
 };

@@ -1,11 +1,7 @@
 #include "engine/TranslationEngine.h"
 
-#include "engine/QtHttpClient.h"
-#include "engine/ServiceReply.h"
 #include "engine/TextLines.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QList>
 
 using namespace Qt::StringLiterals;
@@ -27,52 +23,17 @@ qsizetype ContentChars(QStringView text)
     return count;
 }
 
-// Lets the event loop run between words while a piece grows. Looking for
-// events costs more than adding a word, so it is done at most every few
-// milliseconds, which keeps the window just as responsive.
-class TEventPump
-{
-public:
-    TEventPump() { FSince.start(); }
-    void Pump()
-    {
-        if (FSince.elapsed() < IntervalMs || !QCoreApplication::instance())
-            return;
-        QCoreApplication::processEvents();
-        FSince.restart();
-    }
-
-private:
-    static constexpr qint64 IntervalMs = 5;
-    QElapsedTimer FSince;
-};
-
 } // namespace
 
-TTranslationEngine::TTranslationEngine(QObject *parent)
-    : TTranslationEngine(std::make_unique<TQtHttpClient>(), parent)
-{ }
-
-TTranslationEngine::TTranslationEngine(std::unique_ptr<THttpClient> client, QObject *parent)
-    : QObject(parent)
-    , FHttp(std::move(client))
+TTranslationEngine::TTranslationEngine()
 {
     ApplySettings(TServiceSettings());
 }
-
-TTranslationEngine::~TTranslationEngine() = default;
 
 void TTranslationEngine::ApplySettings(const TServiceSettings &settings)
 {
     FServiceAddress = settings.Address;
     FUrlBaseLen = BuildUrl(QString(), QString(), QString()).size();
-    FHttp->SetTimeoutMs(settings.TimeoutMs);
-}
-
-void TTranslationEngine::ResetCounters()
-{
-    FRequestCount = 0;
-    FFailedCount = 0;
 }
 
 QByteArray TTranslationEngine::UrlEncodeUtf8(QStringView text)
@@ -135,34 +96,28 @@ bool TTranslationEngine::Fits(qsizetype encodedLength, qsizetype contentChars) c
 }
 
 QString TTranslationEngine::TranslatePiece(
-    const QString &text, const QString &srcCode, const QString &dstCode)
+    const QString &text, const QString &srcCode, const QString &dstCode) const
 {
     if (TrimsToNothing(text))
         return {};
-    const QString url = BuildUrl(text, srcCode, dstCode);
-    if (srcCode.isEmpty() || dstCode.isEmpty())
-        return url;
-
-    ++FRequestCount;
-    QString detail;
-    QString result;
-    const QByteArray body = FHttp->Get(url);
-    if (body.isEmpty()) {
-        const QString error = FHttp->LastError();
-        detail = error.isEmpty() ? u"empty reply"_s : error;
-    } else {
-        result = ServiceReply::ExtractTranslation(body);
-        detail =
-            result.isEmpty() ? u"no translation in the reply"_s : u"%1 characters back"_s.arg(result.size());
-    }
-    if (result.isEmpty())
-        ++FFailedCount;
-    Q_EMIT RequestFinished(url.size(), !result.isEmpty(), detail);
-    return result;
+    return BuildUrl(text, srcCode, dstCode);
 }
 
-QString TTranslationEngine::TranslateLongPiece(
-    const QString &text, const QString &srcCode, const QString &dstCode)
+void TTranslationEngine::AddPiece(TTranslationPlan &plan, QString piece) const
+{
+    // A piece with nothing to translate has an empty translation without asking.
+    if (!TrimsToNothing(piece))
+        plan.AddRequest(std::move(piece));
+}
+
+TTranslationPlan TTranslationEngine::PlanLongPiece(const QString &text) const
+{
+    TTranslationPlan plan;
+    AddLongPiece(plan, text);
+    return plan;
+}
+
+void TTranslationEngine::AddLongPiece(TTranslationPlan &plan, const QString &text) const
 {
     // The text is only ever cut right after a space, so a piece measures as the
     // sum of its words. Adding up their encoded lengths gives the same pieces
@@ -190,14 +145,12 @@ QString TTranslationEngine::TranslateLongPiece(
     }
     const qsizetype tail = words.size() - 1;
 
-    QString result;
-    TEventPump events;
     qsizetype k = 0; // the rest starts at word k
     while (!Fits(restEncoded, restContent)) {
         if (k == tail) {
             // No space left: a run that does not fit is never sent.
-            result += QStringView(text).mid(words[k].Start);
-            return result;
+            plan.AddLiteral(text.mid(words[k].Start));
+            return;
         }
         const qsizetype pieceStart = words[k].Start;
         qsizetype pieceEncoded = words[k].Encoded;
@@ -207,9 +160,6 @@ QString TTranslationEngine::TranslateLongPiece(
         ++k;
         if (Fits(pieceEncoded, pieceContent)) {
             for (;;) {
-                events.Pump();
-                if (FTerminated)
-                    break;
                 // The last word of the text never joins a growing piece.
                 if (k == tail)
                     break;
@@ -222,17 +172,16 @@ QString TTranslationEngine::TranslateLongPiece(
                 ++k;
             }
         }
-        result += TranslatePiece(text.mid(pieceStart, words[k].Start - pieceStart), srcCode, dstCode);
+        AddPiece(plan, text.mid(pieceStart, words[k].Start - pieceStart));
     }
-    result += TranslatePiece(text.mid(words[k].Start), srcCode, dstCode);
-    return result;
+    AddPiece(plan, text.mid(words[k].Start));
 }
 
-QString TTranslationEngine::TranslateText(const QString &text, const QString &srcCode, const QString &dstCode)
+TTranslationPlan TTranslationEngine::PlanText(const QString &text) const
 {
     static constexpr qsizetype LineBreakEncoded = 6; // CR LF as %0D%0A
     const QList<QStringView> lines = SplitTextLines(text);
-    QString result;
+    TTranslationPlan plan;
     qsizetype next = 0;
     while (next < lines.size()) {
         qsizetype accEncoded = 0;
@@ -255,13 +204,10 @@ QString TTranslationEngine::TranslateText(const QString &text, const QString &sr
         for (qsizetype i = next; i < end; ++i)
             group.append(lines[i]).append(u"\r\n");
         next = end;
-        result +=
-            first ? TranslateLongPiece(group, srcCode, dstCode) : TranslatePiece(group, srcCode, dstCode);
+        if (first)
+            AddLongPiece(plan, group);
+        else
+            AddPiece(plan, std::move(group));
     }
-    return result;
-}
-
-void TTranslationEngine::Disconnect() noexcept
-{
-    FHttp->Disconnect();
+    return plan;
 }

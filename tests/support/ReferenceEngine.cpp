@@ -8,7 +8,7 @@ namespace {
 
 struct TReference
 {
-    TTranslationEngine &Engine;
+    const TTranslationEngine &Engine;
     QString (*Translate)(const QString &);
     TReferenceRun Run;
 
@@ -99,7 +99,7 @@ struct TReference
 } // namespace
 
 TReferenceRun ReferenceTranslateText(
-    TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &))
+    const TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &))
 {
     TReference ref {engine, translate, {}};
     ref.Run.Result = ref.Text(text);
@@ -107,7 +107,7 @@ TReferenceRun ReferenceTranslateText(
 }
 
 TReferenceRun ReferenceTranslateLongPiece(
-    TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &))
+    const TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &))
 {
     TReference ref {engine, translate, {}};
     ref.Run.Result = ref.LongPiece(text);

@@ -15,6 +15,6 @@ struct TReferenceRun
 };
 
 TReferenceRun ReferenceTranslateText(
-    TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &));
+    const TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &));
 TReferenceRun ReferenceTranslateLongPiece(
-    TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &));
+    const TTranslationEngine &engine, const QString &text, QString (*translate)(const QString &));
