@@ -8,7 +8,20 @@ using TAutostartImpl = TXdgAutostart;
 using TAutostartImpl = TNullAutostart;
 #endif
 
+#if defined(QUILLORY_QUIT_SIGNALS_UNIX)
+#include "platform/UnixQuitSignals.h"
+using TQuitSignalsImpl = TUnixQuitSignals;
+#else
+#include "platform/NullQuitSignals.h"
+using TQuitSignalsImpl = TNullQuitSignals;
+#endif
+
 std::unique_ptr<TAutostart> CreateAutostart()
 {
     return std::make_unique<TAutostartImpl>();
+}
+
+std::unique_ptr<TQuitSignals> CreateQuitSignals()
+{
+    return std::make_unique<TQuitSignalsImpl>();
 }
