@@ -1,18 +1,25 @@
 #include "platform/Autostart.h"
 #include "platform/Backends.h"
+#include "platform/ErrorReport.h"
+#include "platform/ErrorReporter.h"
 #include "platform/NullAutostart.h"
 #include "platform/NullQuitSignals.h"
 #include "platform/QuitSignals.h"
+#include "platform/RecordingErrorReporter.h"
+#include "platform/StderrErrorReporter.h"
 
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
-// The desktop facilities of the core library: their null backends and the
-// system's quit requests.
+// The desktop facilities of the core library: their null backends, the
+// system's quit requests and the error reporters.
 class TestPlatform : public QObject
 {
     Q_OBJECT
@@ -22,6 +29,8 @@ private Q_SLOTS:
     void quitSignals_data();
     void quitSignals();
     void nullQuitSignalsStayQuiet();
+    void recordingReporter();
+    void stderrReporter();
 };
 
 void TestPlatform::nullAutostartFailsCleanly()
@@ -69,6 +78,48 @@ void TestPlatform::nullQuitSignalsStayQuiet()
     QSignalSpy spy(&quit, &TQuitSignals::QuitRequested);
     QTest::qWait(20);
     QCOMPARE(spy.count(), 0);
+}
+
+void TestPlatform::recordingReporter()
+{
+    {
+        TRecordingErrorReporter outer;
+        ReportError(u"first"_s);
+        {
+            TRecordingErrorReporter inner;
+            ReportError(u"second"_s);
+            QCOMPARE(inner.Messages(), QStringList {u"second"_s});
+        }
+        ReportError(u"third"_s);
+        QCOMPARE(outer.Messages(), (QStringList {u"first"_s, u"third"_s}));
+    }
+    // Putting one in place hands back the one it replaces.
+    TRecordingErrorReporter probe;
+    TErrorReporter *previous = SetErrorReporter(nullptr);
+    QCOMPARE(previous, &probe);
+    SetErrorReporter(previous);
+}
+
+// One line "program: message" on standard error, in UTF-8.
+void TestPlatform::stderrReporter()
+{
+    QTemporaryFile capture;
+    QVERIFY(capture.open());
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    QVERIFY(::dup2(capture.handle(), STDERR_FILENO) >= 0);
+    {
+        TStderrErrorReporter custom(u"quillory-cli"_s);
+        custom.Report(u"Failed to set data for 'Watch'"_s);
+        ReportError(u"Grüße"_s); // the program's own, with nothing else in place
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    QCOMPARE(
+        capture.readAll(), QByteArray("quillory-cli: Failed to set data for 'Watch'\nquillory: Grüße\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
