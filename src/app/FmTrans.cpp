@@ -1,7 +1,6 @@
 #include "app/FmTrans.h"
 
 #include "Version.h"
-#include "app/Clipboard.h"
 #include "app/FileDialogs.h"
 #include "engine/TextLines.h"
 #include "engine/TranslationEngine.h"
@@ -16,6 +15,7 @@
 #include "panes/PaneTools.h"
 #include "panes/SourceFile.h"
 #include "panes/WebBrowserWithUI.h"
+#include "platform/GuiBackends.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
