@@ -351,7 +351,13 @@ void TestRegistry::settingsDefaults()
     QCOMPARE(ReadTextSetting(reg, HotkeyShowPresenceName), u"Ctrl+Alt+Q"_s);
     reg.WriteString(u"HotkeyTrans"_s, QString());
     QCOMPARE(ReadTextSetting(reg, u"HotkeyTrans"_s), QString()); // stored empty stays empty
-    QCOMPARE(SettingsTable().size(), 16);
+    // The settings key holds the sixteen values of the window; the others
+    // live in its subkeys.
+    const auto own = std::count_if(SettingsTable().cbegin(), SettingsTable().cend(),
+        [](const TSettingDef &def) { return def.Key.isEmpty(); });
+    QCOMPARE(own, 16);
+    QVERIFY(!FindSetting(u"Website"_s));
+    QCOMPARE(FindSetting(u"links"_s, u"website"_s)->Default.toString(), QStringLiteral(QUILLORY_HOMEPAGE));
 }
 
 void TestRegistry::wrongTypeReadsAsDefault()
