@@ -1,8 +1,10 @@
 // Figures of the core data: loading the interface language data and choosing
-// a section, and settings reads and writes on a store of 200 values.
+// a section, settings reads and writes on a store of 200 values, and the
+// load of every option from that store.
 
 #include "languages/LanguageCatalogue.h"
 #include "languages/LanguageData.h"
+#include "options/Options.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
 
@@ -67,5 +69,10 @@ int main(int argc, char *argv[])
     std::printf("Settings on a store of 200 values: read (open key, read) median %.3f ms, "
                 "write (open key, write) median %.3f ms (limit 2 ms each)\n",
         read, write);
+    const double options = MedianMs(200, [](int) {
+        TOptions loaded;
+        (void)loaded.Load();
+    });
+    std::printf("Options on a store of 200 values: load every option median %.3f ms\n", options);
     return 0;
 }

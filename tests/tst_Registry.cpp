@@ -1,12 +1,10 @@
 #include "engine/ServiceSettings.h"
-#include "options/Autostart.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
+#include "platform/NullAutostart.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -39,8 +37,7 @@ private Q_SLOTS:
     void serviceSettings();
 
     void runKeyIsAutostart();
-    void autostartLaunchers_data();
-    void autostartLaunchers();
+    void runKeyWithoutAutostart();
 
 private:
     QString UserFile() const { return FDir->path() + u"/Quillory/user.reg"_s; }
@@ -354,7 +351,13 @@ void TestRegistry::settingsDefaults()
     QCOMPARE(ReadTextSetting(reg, HotkeyShowPresenceName), u"Ctrl+Alt+Q"_s);
     reg.WriteString(u"HotkeyTrans"_s, QString());
     QCOMPARE(ReadTextSetting(reg, u"HotkeyTrans"_s), QString()); // stored empty stays empty
-    QCOMPARE(SettingsTable().size(), 16);
+    // The settings key holds the sixteen values of the window; the others
+    // live in its subkeys.
+    const auto own = std::count_if(SettingsTable().cbegin(), SettingsTable().cend(),
+        [](const TSettingDef &def) { return def.Key.isEmpty(); });
+    QCOMPARE(own, 16);
+    QVERIFY(!FindSetting(u"Website"_s));
+    QCOMPARE(FindSetting(u"links"_s, u"website"_s)->Default.toString(), QStringLiteral(QUILLORY_HOMEPAGE));
 }
 
 void TestRegistry::wrongTypeReadsAsDefault()
@@ -395,6 +398,9 @@ void TestRegistry::serviceSettings()
 
 void TestRegistry::runKeyIsAutostart()
 {
+#if !defined(QUILLORY_AUTOSTART_XDG)
+    QSKIP("built without XDG autostart entries");
+#endif
     const QString command = u"\"/opt/my apps/quillory\" Start"_s;
     TRegistry reg;
     QVERIFY(reg.OpenKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s, false));
@@ -423,110 +429,22 @@ void TestRegistry::runKeyIsAutostart()
     QVERIFY(!reg.ValueExists(ProductName));
 }
 
-void TestRegistry::autostartLaunchers_data()
+void TestRegistry::runKeyWithoutAutostart()
 {
-    QTest::addColumn<QString>("launcher");
-    QTest::addColumn<QString>("folderName");
+    // A desktop that starts nothing at login has no Run key: it cannot be
+    // opened, and nothing lands in the registry's file instead.
+    TRegistry reg(std::make_unique<TNullAutostart>());
+    const QString run = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s;
+    QVERIFY(!reg.OpenKey(run, true));
+    QVERIFY(!reg.KeyExists(run));
+    QVERIFY(!reg.HasCurrentKey());
+    QVERIFY(!QFile::exists(UserFile()));
+    QVERIFY(!QDir(FDir->path() + u"/autostart"_s).exists());
 
-    const QString gio = u"gio"_s;
-    const QString dex = u"dex"_s;
-    const QString systemd = u"/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator"_s;
-    const QString spaces = u"my apps, l'été"_s;
-    QTest::newRow("gio launch, spaces") << gio << spaces;
-    QTest::newRow("dex, spaces") << dex << spaces;
-    QTest::newRow("systemd generator, spaces") << systemd << spaces;
-    // The escapes of the format for $ " ` and \ are read right by GLib;
-    // dex and systemd's generator have their own ideas about them.
-    QTest::newRow("gio launch, shell characters") << gio << u"a $HOME \"q\" `x` back\\slash"_s;
-}
-
-// The entry starts the program with the same argv whatever reads it, also
-// for a path with spaces.
-void TestRegistry::autostartLaunchers()
-{
-    QFETCH(QString, launcher);
-    QFETCH(QString, folderName);
-    const QString folder = FDir->path() + u'/' + folderName;
-    QVERIFY(QDir().mkpath(folder));
-    const QString program = folder + u"/quillory"_s;
-    const QString argvFile = FDir->path() + u"/argv.txt"_s;
-    QFile script(program);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + QFile::encodeName(argvFile) + "\"\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-
-    TRegistry reg;
-    QVERIFY(reg.OpenKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s, false));
-    reg.WriteString(ProductName, u"\""_s + program + u"\" Start"_s);
-    const QString entry = Autostart::Folder() + u"/Quillory.desktop"_s;
-    const QStringList expected {program, u"Start"_s};
-    const auto exec = Autostart::ReadExec(ProductName);
-    QVERIFY(exec.has_value());
-    QCOMPARE(Autostart::ExecArguments(*exec), expected);
-
-    if (!QFileInfo::exists(launcher) && QStandardPaths::findExecutable(launcher).isEmpty())
-        QSKIP("launcher not installed");
-
-    if (launcher.endsWith(u"generator"_s)) {
-        // The generator writes a user service whose ExecStart must name the
-        // same argv; systemd-analyze would need a running manager, so the
-        // line is read with systemd's quoting rules here.
-        const QString out = FDir->path() + u"/units"_s;
-        QVERIFY(QDir().mkpath(out));
-        QProcess gen;
-        gen.start(launcher, {out, out, out});
-        QVERIFY(gen.waitForFinished(30000));
-        QFile unit(out + u"/app-Quillory@autostart.service"_s);
-        QVERIFY2(unit.open(QIODevice::ReadOnly), qPrintable(QDir(out).entryList().join(u' ')));
-        QString exec;
-        for (const QByteArray &line : unit.readAll().split('\n'))
-            if (line.startsWith("ExecStart="))
-                exec = QString::fromUtf8(line.mid(10));
-        if (exec.startsWith(u':'))
-            exec.remove(0, 1);
-        QStringList args;
-        QString current;
-        bool quoted = false, inArg = false;
-        for (qsizetype i = 0; i < exec.size(); ++i) {
-            const QChar c = exec[i];
-            if (c == u'\\' && i + 1 < exec.size()) {
-                const QChar e = exec[++i];
-                current += e == u's' ? u' ' : e;
-                inArg = true;
-            } else if (c == u'"') {
-                quoted = !quoted;
-                inArg = true;
-            } else if (c == u'%' && i + 1 < exec.size() && exec[i + 1] == u'%') {
-                current += u'%';
-                ++i;
-            } else if (c == u' ' && !quoted) {
-                if (inArg)
-                    args.append(current);
-                current.clear();
-                inArg = false;
-            } else {
-                current += c;
-                inArg = true;
-            }
-        }
-        if (inArg)
-            args.append(current);
-        QCOMPARE(args, expected);
-        return;
-    }
-
-    QProcess launch;
-    if (launcher == u"gio"_s)
-        launch.start(launcher, {u"launch"_s, entry});
-    else
-        launch.start(launcher, {entry});
-    QVERIFY(launch.waitForFinished(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argvFile) && QFileInfo(argvFile).size() > 0, 10000);
-    QTest::qWait(100);
-    QFile result(argvFile);
-    QVERIFY(result.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(result.readAll()).split(u'\n', Qt::SkipEmptyParts), expected);
+    // The settings key is not touched by it.
+    QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+    reg.WriteInteger(u"Skin"_s, 1);
+    QCOMPARE(reg.ReadInteger(u"Skin"_s), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

@@ -16,6 +16,7 @@
 #include "options/OptionsPage.h"
 #include "options/Settings.h"
 #include "panes/WebBrowserWithUI.h"
+#include "platform/ErrorReport.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
@@ -28,8 +29,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -54,7 +53,9 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     setMinimumSize(MinClientWidth, MinClientHeight);
     resize(MinClientWidth, MinClientHeight);
 
-    FOptions.Load();
+    QString error;
+    if (!FOptions.Load(TOptions::TLoadMode::CreateKey, &error))
+        ReportError(error);
     TServiceSettings service = FOptions.service;
     service.ApplyEnvironment();
     FController->ApplySettings(service);
@@ -128,7 +129,7 @@ TFmTrans::~TFmTrans()
         disconnect(dispatcher, nullptr, this, nullptr);
     QString error;
     if (!FOptions.SaveWindowState(&error))
-        std::fprintf(stderr, "quillory: %s\n", qUtf8Printable(error));
+        ReportError(error);
     DetachSkins(FSkins);
 }
 

@@ -1,6 +1,5 @@
 #include "app/TextPage.h"
 
-#include "app/Clipboard.h"
 #include "app/FileDialogs.h"
 #include "engine/TextLines.h"
 #include "engine/TranslationController.h"
@@ -13,11 +12,11 @@
 #include "panes/PaneView.h"
 #include "panes/SourceFile.h"
 #include "panes/WebBrowserWithUI.h"
+#include "platform/ErrorReport.h"
+#include "platform/GuiBackends.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -26,11 +25,6 @@ namespace {
 const QStringList OpenFilters = {u"Text File (*.txt)"_s, u"Rich Text Format (*.wri *.rtf)"_s,
     u"HTML File (*.htm *.html)"_s, u"All Files (*)"_s};
 const QStringList SaveFilters = {u"Text File (*.txt)"_s, u"HTML File (*.htm *.html)"_s};
-
-void ReportSettingsError(const QString &error)
-{
-    std::fprintf(stderr, "quillory: %s\n", qUtf8Printable(error));
-}
 
 } // namespace
 
@@ -173,7 +167,7 @@ void TTextPage::StoreLastLanguages(int source, int destination)
     FOptions->lastDestination = destination;
     QString error;
     if (!FOptions->SaveLastLanguages(&error))
-        ReportSettingsError(error);
+        ReportError(error);
 }
 
 // ---------------------------------------------------------------- files
@@ -185,8 +179,9 @@ void TTextPage::SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs)
 
 void TTextPage::btnOpenSrcClick()
 {
-    int filterIndex = FOptions->srcType;
-    const QString fileName = FDialogs->GetOpenFileName(this, FOptions->srcDir, OpenFilters, filterIndex);
+    int filterIndex = FOptions->srcType.value_or(1);
+    const QString fileName =
+        FDialogs->GetOpenFileName(this, FOptions->srcDir.value_or(QString()), OpenFilters, filterIndex);
     if (fileName.isEmpty())
         return;
     if (!LoadSourceFile(fileName))
@@ -195,7 +190,7 @@ void TTextPage::btnOpenSrcClick()
     FOptions->srcType = filterIndex;
     QString error;
     if (!FOptions->SaveSourceDialog(&error))
-        ReportSettingsError(error);
+        ReportError(error);
 }
 
 bool TTextPage::LoadSourceFile(const QString &fileName)
@@ -230,8 +225,9 @@ void TTextPage::quwbSrcDropFile(const QString &fileName)
 
 void TTextPage::SavePane(TQuWebBrowser *pane)
 {
-    int filterIndex = FOptions->dstType;
-    const QString fileName = FDialogs->GetSaveFileName(this, FOptions->dstDir, SaveFilters, filterIndex);
+    int filterIndex = FOptions->dstType.value_or(1);
+    const QString fileName =
+        FDialogs->GetSaveFileName(this, FOptions->dstDir.value_or(QString()), SaveFilters, filterIndex);
     if (fileName.isEmpty())
         return;
     const QString content = filterIndex == 1 ? pane->GetText() : pane->GetHTML();
@@ -243,5 +239,5 @@ void TTextPage::SavePane(TQuWebBrowser *pane)
     FOptions->dstDir = FolderOf(fileName);
     FOptions->dstType = filterIndex;
     if (!FOptions->SaveDestinationDialog(&error))
-        ReportSettingsError(error);
+        ReportError(error);
 }

@@ -1,8 +1,9 @@
 #include "app/FmTrans.h"
-#include "app/QuitSignals.h"
 #include "languages/LanguagePicker.h"
 #include "look/Fonts.h"
 #include "options/Settings.h"
+#include "platform/Backends.h"
+#include "platform/QuitSignals.h"
 
 #include <QApplication>
 #include <QProxyStyle>
@@ -35,8 +36,8 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(PicturePixmap(QStringLiteral(":/quillory.png"))));
 
     TFmTrans window(argc > 1);
-    TQuitSignals quitSignals;
-    QObject::connect(&quitSignals, &TQuitSignals::QuitRequested, &window, &TFmTrans::mniQuit1Click);
+    const auto quitSignals = CreateQuitSignals();
+    QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &window, &TFmTrans::mniQuit1Click);
     if (window.ShowMainForm())
         window.show();
     return QApplication::exec();

@@ -1,16 +1,15 @@
 #include "look/QuSysTray.h"
 
-#include <QMenu>
-#include <QSystemTrayIcon>
+#include "platform/GuiBackends.h"
+#include "platform/TrayIcon.h"
 
 TQuSysTray::TQuSysTray(QObject *parent)
     : QObject(parent)
-    , FIcon(new QSystemTrayIcon(this))
+    , FIcon(CreateTrayIcon())
 {
-    connect(FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // A left click is a trigger; the right one opens the context menu
-        // by itself.
-        if (reason == QSystemTrayIcon::Trigger)
+    // The right button opens the popup menu by itself.
+    connect(FIcon.get(), &TTrayIcon::clicked, this, [this](Qt::MouseButton button) {
+        if (button == Qt::LeftButton)
             Q_EMIT leftClicked();
     });
 }
@@ -19,30 +18,30 @@ TQuSysTray::~TQuSysTray() = default;
 
 void TQuSysTray::SetIcon(const QIcon &icon)
 {
-    FIcon->setIcon(icon);
+    FIcon->SetIcon(icon);
 }
 
 void TQuSysTray::SetHint(const QString &hint)
 {
-    FIcon->setToolTip(hint);
+    FIcon->SetToolTip(hint);
 }
 
 QString TQuSysTray::Hint() const
 {
-    return FIcon->toolTip();
+    return FIcon->ToolTip();
 }
 
 void TQuSysTray::SetPopupMenu(QMenu *menu)
 {
-    FIcon->setContextMenu(menu);
+    FIcon->SetMenu(menu);
 }
 
 void TQuSysTray::SetActive(bool active)
 {
-    FIcon->setVisible(active);
+    FIcon->SetVisible(active);
 }
 
 bool TQuSysTray::Active() const
 {
-    return FIcon->isVisible();
+    return FIcon->IsWanted();
 }

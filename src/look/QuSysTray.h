@@ -2,13 +2,15 @@
 
 #include <QIcon>
 #include <QObject>
-#include <QPointer>
+
+#include <memory>
 
 class QMenu;
-class QSystemTrayIcon;
+class TTrayIcon;
 
 // The program's icon in the desktop's tray: its hint, its popup menu, and
-// a left click that asks for the window.
+// a left click that asks for the window. Shown through the desktop's tray
+// backend.
 class TQuSysTray : public QObject
 {
     Q_OBJECT
@@ -29,5 +31,5 @@ Q_SIGNALS:
     void leftClicked();
 
 private:
-    QSystemTrayIcon *FIcon;
+    std::unique_ptr<TTrayIcon> FIcon;
 };

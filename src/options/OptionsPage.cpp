@@ -3,9 +3,8 @@
 #include "languages/LanguageData.h"
 #include "languages/TextRows.h"
 #include "options/Options.h"
+#include "platform/ErrorReport.h"
 #include "ui_OptionsPage.h"
-
-#include <cstdio>
 
 TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     : TQuPaintPanel(parent)
@@ -35,7 +34,14 @@ void TOptionsPage::LoadSaveOptions(bool load, bool, bool)
     // The start-at-login entry and the hotkey registration around these
     // values come with the hotkeys.
     if (load) {
-        FOptions->LoadOptionsPage();
+        // The page shows what is stored; the rest of the options keep what
+        // the window holds.
+        TOptions stored;
+        stored.Load();
+        FOptions->minClose = stored.minClose;
+        FOptions->htmlToText = stored.htmlToText;
+        FOptions->hotkeyShow = stored.hotkeyShow;
+        FOptions->hotkeyTrans = stored.hotkeyTrans;
         FUi->chkMin->setChecked(FOptions->minClose);
         FUi->edtHotkeyShow->setText(FOptions->hotkeyShow);
         FUi->edtHotkeyTrans->setText(FOptions->hotkeyTrans);
@@ -48,7 +54,7 @@ void TOptionsPage::LoadSaveOptions(bool load, bool, bool)
     FOptions->hotkeyTrans = FUi->edtHotkeyTrans->text();
     QString error;
     if (!FOptions->SaveOptionsPage(&error))
-        std::fprintf(stderr, "quillory: %s\n", qUtf8Printable(error));
+        ReportError(error);
 }
 
 void TOptionsPage::retranslate(const TLanguageSection &section)

@@ -1,8 +1,9 @@
 #include "options/Registry.h"
 
 #include "options/AtomicFile.h"
-#include "options/Autostart.h"
-#include "options/RegistryFile.h"
+#include "platform/Autostart.h"
+#include "platform/Backends.h"
+#include "platform/ConfigFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -86,6 +87,10 @@ bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &chan
 
 TRegistry::TRegistry() = default;
 
+TRegistry::TRegistry(std::unique_ptr<TAutostart> autostart)
+    : FAutostart(std::move(autostart))
+{ }
+
 TRegistry::~TRegistry()
 {
     CloseKey();
@@ -93,10 +98,14 @@ TRegistry::~TRegistry()
 
 QString TRegistry::StoreFolder()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + u"/.config"_s;
-    return base + u"/Quillory"_s;
+    return ConfigFolder() + u"/Quillory"_s;
+}
+
+TAutostart &TRegistry::Autostart() const
+{
+    if (!FAutostart)
+        FAutostart = CreateAutostart();
+    return *FAutostart;
 }
 
 void TRegistry::SetBeforeReplaceHook(std::function<void()> hook)
@@ -126,7 +135,15 @@ bool TRegistry::IsRunKey(const QString &path) const
 bool TRegistry::OpenKey(const QString &key, bool canCreate)
 {
     const QString path = Resolve(key);
-    bool open = IsRunKey(path) || LoadStore(FRoot).KeyExists(path);
+    // Where the desktop starts nothing at login there is no Run key to open.
+    if (IsRunKey(path)) {
+        if (!Autostart().IsAvailable())
+            return false;
+        FOpen = true;
+        FCurrentPath = path;
+        return true;
+    }
+    bool open = LoadStore(FRoot).KeyExists(path);
     if (!open && canCreate)
         open = ModifyStore(FRoot, [&path](TRegistryFile &store) {
             store.CreateKey(path);
@@ -148,7 +165,9 @@ void TRegistry::CloseKey()
 bool TRegistry::KeyExists(const QString &key) const
 {
     const QString path = Resolve(key);
-    return IsRunKey(path) || LoadStore(FRoot).KeyExists(path);
+    if (IsRunKey(path))
+        return Autostart().IsAvailable();
+    return LoadStore(FRoot).KeyExists(path);
 }
 
 bool TRegistry::Read(const QString &name, quint32 *type, QByteArray *data) const
@@ -158,7 +177,7 @@ bool TRegistry::Read(const QString &name, quint32 *type, QByteArray *data) const
     if (!FOpen)
         return false;
     if (IsRunKey(FCurrentPath)) {
-        const auto command = Autostart::ReadCommand(name);
+        const auto command = Autostart().ReadCommand(name);
         if (!command)
             return false;
         *type = REG_SZ;
@@ -232,7 +251,7 @@ void TRegistry::Write(const QString &name, quint32 type, const QByteArray &data)
 {
     bool ok = false;
     if (FOpen && IsRunKey(FCurrentPath)) {
-        ok = type == REG_SZ && Autostart::WriteCommand(name, RegistryDataText(data));
+        ok = type == REG_SZ && Autostart().WriteCommand(name, RegistryDataText(data));
     } else if (FOpen) {
         const QString path = FCurrentPath;
         ok = ModifyStore(FRoot, [&](TRegistryFile &store) {
@@ -282,7 +301,7 @@ bool TRegistry::DeleteValue(const QString &name)
     if (!FOpen)
         return false;
     if (IsRunKey(FCurrentPath))
-        return Autostart::Remove(name);
+        return Autostart().Remove(name);
     bool found = false;
     const QString path = FCurrentPath;
     const bool written = ModifyStore(FRoot, [&](TRegistryFile &store) {
@@ -319,11 +338,16 @@ void TRegistry::GetValueNames(QStringList &names) const
     if (!FOpen)
         return;
     if (IsRunKey(FCurrentPath)) {
-        names = Autostart::Names();
+        names = Autostart().Names();
         return;
     }
     const TRegistryFile store = LoadStore(FRoot);
     if (const TRegKeyData *key = store.FindKey(FCurrentPath))
         for (const TRegValue &v : key->Values)
             names.append(v.Name);
+}
+
+TRegistryFile TRegistry::ReadRoot() const
+{
+    return LoadStore(FRoot);
 }

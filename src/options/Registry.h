@@ -1,18 +1,24 @@
 #pragma once
 
+#include "options/RegistryFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
+
+class TAutostart;
 
 // The registry: typed values under keys of two roots, with key and value names
 // compared without regard to case. Stands in for the Windows registry and its
 // Unicode wrapper class. Each root is a text file in the registry's own export
-// format under $XDG_CONFIG_HOME/Quillory; the Run key of the current user is
-// the desktop's autostart folder instead (see Autostart.h). Nothing is cached:
-// every operation reads the file it needs, every write replaces it atomically.
+// format under $XDG_CONFIG_HOME/Quillory; the Run key of the current user
+// holds the programs the desktop starts at login instead (platform/
+// Autostart.h). Nothing is cached: every operation reads the file it needs,
+// every write replaces it atomically.
 
 enum class TRootKey
 {
@@ -21,16 +27,6 @@ enum class TRootKey
 };
 inline constexpr TRootKey HKEY_CURRENT_USER = TRootKey::CurrentUser;
 inline constexpr TRootKey HKEY_LOCAL_MACHINE = TRootKey::LocalMachine;
-
-// The registry's own type numbers.
-enum TRegDataType : quint32
-{
-    REG_NONE = 0,
-    REG_SZ = 1,
-    REG_EXPAND_SZ = 2,
-    REG_BINARY = 3,
-    REG_DWORD = 4,
-};
 
 // An error of the registry layer; the message names the value.
 class ERegistryException : public std::runtime_error
@@ -50,6 +46,8 @@ class TRegistry
 {
 public:
     TRegistry();
+    // With the given keeper of the Run key in place of this build's one.
+    explicit TRegistry(std::unique_ptr<TAutostart> autostart);
     ~TRegistry();
     TRegistry(const TRegistry &) = delete;
     TRegistry &operator=(const TRegistry &) = delete;
@@ -92,6 +90,10 @@ public:
     void GetKeyNames(QStringList &names) const;
     void GetValueNames(QStringList &names) const;
 
+    // The whole root as it is stored now, in one read of its file, for
+    // callers that read many values at once. The Run key is not part of it.
+    TRegistryFile ReadRoot() const;
+
     // The folder of the store files: $XDG_CONFIG_HOME/Quillory.
     static QString StoreFolder();
     // Called between writing a new file and putting it in place; tests use it
@@ -103,8 +105,10 @@ private:
     bool IsRunKey(const QString &path) const;
     void Write(const QString &name, quint32 type, const QByteArray &data);
     bool Read(const QString &name, quint32 *type, QByteArray *data) const;
+    TAutostart &Autostart() const;
 
     TRootKey FRoot = TRootKey::CurrentUser;
     bool FOpen = false;
     QString FCurrentPath;
+    mutable std::unique_ptr<TAutostart> FAutostart; // made on first use of the Run key
 };

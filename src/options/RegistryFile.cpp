@@ -1,7 +1,5 @@
 #include "options/RegistryFile.h"
 
-#include "options/Registry.h"
-
 #include <QHash>
 #include <QtEndian>
 

@@ -5,6 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+// The registry's own type numbers.
+enum TRegDataType : quint32
+{
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+};
+
 // One root of the registry as it is kept on disk: the registry's export
 // format ("REGEDIT4", a [ROOT\path] section a key, "Name"=value lines), read
 // leniently and written whole.

@@ -25,14 +25,23 @@ const QList<TSettingDef> &SettingsTable()
         {u"SrcType"_s, T::Integer, QVariant()},
         {u"DstDir"_s, T::Text, QVariant()},
         {u"DstType"_s, T::Integer, QVariant()},
+        {ServiceAddressValue, T::Text, TServiceSettings::DefaultAddress, ServiceKeyName},
+        {ServiceTimeoutValue, T::Integer, TServiceSettings::DefaultTimeoutMs, ServiceKeyName},
+        {WebsiteValue, T::Text, QStringLiteral(QUILLORY_HOMEPAGE), WebLinksKeyName},
     };
     return table;
 }
 
 const TSettingDef *FindSetting(const QString &name)
 {
+    return FindSetting(QString(), name);
+}
+
+const TSettingDef *FindSetting(const QString &key, const QString &name)
+{
     for (const TSettingDef &def : SettingsTable())
-        if (def.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (def.Key.compare(key, Qt::CaseInsensitive) == 0
+            && def.Name.compare(name, Qt::CaseInsensitive) == 0)
             return &def;
     return nullptr;
 }

@@ -17,11 +17,14 @@ inline const QString SettingsKeyPath = QStringLiteral("Software\\Quillory\\quill
 inline const QString ProductName = QStringLiteral("Quillory");
 inline const QString ProductVersion = QStringLiteral(QUILLORY_VERSION);
 
-// The translation service's address and time-out live in a subkey, so the
-// settings key itself holds only the values of the table.
+// The translation service's address and time-out, and the program's web
+// site, live in subkeys, so the settings key itself holds only the values
+// the window stores.
 inline const QString ServiceKeyName = QStringLiteral("Service");
 inline const QString ServiceAddressValue = QStringLiteral("Address");
 inline const QString ServiceTimeoutValue = QStringLiteral("TimeoutMs");
+inline const QString WebLinksKeyName = QStringLiteral("Links");
+inline const QString WebsiteValue = QStringLiteral("Website");
 
 enum class TSettingType
 {
@@ -35,10 +38,13 @@ struct TSettingDef
     QString Name; // as the program writes it
     TSettingType Type;
     QVariant Default; // invalid: no default of our own (the file dialog's)
+    QString Key; // the subkey of the settings key it lives in; empty for the key itself
 };
 
 const QList<TSettingDef> &SettingsTable();
+// A value of the settings key itself, or of one of its subkeys.
 const TSettingDef *FindSetting(const QString &name);
+const TSettingDef *FindSetting(const QString &key, const QString &name);
 
 // The show/hide hotkey is written HotKeyShow and looked for as HotkeyShow;
 // names compare without case, so both find the same value.

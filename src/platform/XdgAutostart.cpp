@@ -1,14 +1,12 @@
-#include "options/Autostart.h"
+#include "platform/XdgAutostart.h"
 
 #include "options/AtomicFile.h"
-#include "options/Registry.h"
+#include "platform/ConfigFolder.h"
 
 #include <QDir>
 #include <QFile>
 
 using namespace Qt::StringLiterals;
-
-namespace Autostart {
 
 namespace {
 
@@ -45,7 +43,7 @@ QString DesktopEntry(const QString &name, const QString &exec)
     return u"[Desktop Entry]\n"
            "Type=Application\n"
            "Name="_s
-        + EscapeValue(name) + u"\nExec="_s + EscapeValue(exec)
+        + TXdgAutostart::EscapeValue(name) + u"\nExec="_s + TXdgAutostart::EscapeValue(exec)
         + u"\nTerminal=false\n"
           "X-GNOME-Autostart-enabled=true\n"_s;
 }
@@ -61,19 +59,19 @@ std::optional<QString> ExecLine(const QString &fileName)
         if (line.startsWith(u'['))
             inMainGroup = line == u"[Desktop Entry]"_s;
         else if (inMainGroup && line.startsWith(u"Exec"_s) && line.mid(4).trimmed().startsWith(u'='))
-            return UnescapeValue(line.mid(line.indexOf(u'=') + 1).trimmed());
+            return TXdgAutostart::UnescapeValue(line.mid(line.indexOf(u'=') + 1).trimmed());
     }
     return QString();
 }
 
 } // namespace
 
-QString Folder()
+QString TXdgAutostart::Folder()
 {
-    return QFileInfo(TRegistry::StoreFolder()).path() + u"/autostart"_s;
+    return ConfigFolder() + u"/autostart"_s;
 }
 
-QString EntryPath(const QString &name)
+QString TXdgAutostart::EntryPath(const QString &name)
 {
     if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u'/') || name.contains(QChar(0)))
         return {};
@@ -87,7 +85,7 @@ QString EntryPath(const QString &name)
     return dir.filePath(fileName);
 }
 
-std::optional<QString> ReadExec(const QString &name)
+std::optional<QString> TXdgAutostart::ReadExec(const QString &name)
 {
     const QString path = EntryPath(name);
     if (path.isEmpty())
@@ -95,13 +93,13 @@ std::optional<QString> ReadExec(const QString &name)
     return ExecLine(path);
 }
 
-bool Exists(const QString &name)
+bool TXdgAutostart::Exists(const QString &name) const
 {
     const QString path = EntryPath(name);
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-std::optional<QString> ReadCommand(const QString &name)
+std::optional<QString> TXdgAutostart::ReadCommand(const QString &name) const
 {
     const auto exec = ReadExec(name);
     if (!exec)
@@ -109,7 +107,7 @@ std::optional<QString> ReadCommand(const QString &name)
     return CommandFromExec(*exec);
 }
 
-bool WriteCommand(const QString &name, const QString &command, QString *error)
+bool TXdgAutostart::WriteCommand(const QString &name, const QString &command, QString *error)
 {
     const QString path = EntryPath(name);
     if (path.isEmpty() || !QDir().mkpath(Folder())) {
@@ -122,13 +120,13 @@ bool WriteCommand(const QString &name, const QString &command, QString *error)
         error);
 }
 
-bool Remove(const QString &name)
+bool TXdgAutostart::Remove(const QString &name)
 {
     const QString path = EntryPath(name);
     return !path.isEmpty() && QFile::remove(path);
 }
 
-QStringList Names()
+QStringList TXdgAutostart::Names() const
 {
     QStringList names;
     const QDir dir(Folder());
@@ -137,7 +135,7 @@ QStringList Names()
     return names;
 }
 
-QString ExecFromCommand(const QString &command)
+QString TXdgAutostart::ExecFromCommand(const QString &command)
 {
     QString program;
     QString rest;
@@ -159,7 +157,7 @@ QString ExecFromCommand(const QString &command)
     return exec;
 }
 
-QString CommandFromExec(const QString &exec)
+QString TXdgAutostart::CommandFromExec(const QString &exec)
 {
     const QStringList args = ExecArguments(exec);
     if (args.isEmpty())
@@ -170,7 +168,7 @@ QString CommandFromExec(const QString &exec)
     return command;
 }
 
-QStringList ExecArguments(const QString &exec)
+QStringList TXdgAutostart::ExecArguments(const QString &exec)
 {
     QStringList args;
     QString current;
@@ -214,7 +212,7 @@ QStringList ExecArguments(const QString &exec)
     return args;
 }
 
-QString EscapeValue(const QString &value)
+QString TXdgAutostart::EscapeValue(const QString &value)
 {
     QString out;
     for (QChar c : value) {
@@ -240,7 +238,7 @@ QString EscapeValue(const QString &value)
     return out;
 }
 
-QString UnescapeValue(const QString &value)
+QString TXdgAutostart::UnescapeValue(const QString &value)
 {
     QString out;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -272,5 +270,3 @@ QString UnescapeValue(const QString &value)
     }
     return out;
 }
-
-} // namespace Autostart

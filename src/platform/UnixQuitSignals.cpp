@@ -1,4 +1,4 @@
-#include "app/QuitSignals.h"
+#include "platform/UnixQuitSignals.h"
 
 #include <QSocketNotifier>
 
@@ -22,8 +22,8 @@ void OnSignal(int signal)
 
 } // namespace
 
-TQuitSignals::TQuitSignals(QObject *parent)
-    : QObject(parent)
+TUnixQuitSignals::TUnixQuitSignals(QObject *parent)
+    : TQuitSignals(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, SignalPipe) != 0)
         return;
@@ -41,8 +41,15 @@ TQuitSignals::TQuitSignals(QObject *parent)
     sigaction(SIGINT, &action, nullptr);
 }
 
-TQuitSignals::~TQuitSignals()
+TUnixQuitSignals::~TUnixQuitSignals()
 {
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+    if (!FNotifier)
+        return;
+    delete FNotifier;
+    ::close(SignalPipe[0]);
+    ::close(SignalPipe[1]);
+    SignalPipe[0] = SignalPipe[1] = -1;
+    QuitAsked = 0;
 }

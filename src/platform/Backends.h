@@ -1,0 +1,11 @@
+#pragma once
+
+#include <memory>
+
+class TAutostart;
+class TQuitSignals;
+
+// The desktop backends of the core that this build was made with (CMake
+// chooses them); where there is none, the null backend, which fails cleanly.
+std::unique_ptr<TAutostart> CreateAutostart();
+std::unique_ptr<TQuitSignals> CreateQuitSignals();

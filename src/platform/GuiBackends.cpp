@@ -1,0 +1,39 @@
+#include "platform/GuiBackends.h"
+
+#include "platform/NullGlobalHotkeys.h"
+
+#if defined(QUILLORY_CLIPBOARD_QT)
+#include "platform/QtClipboard.h"
+using TClipboardImpl = TQtClipboard;
+#else
+#include "platform/NullClipboard.h"
+using TClipboardImpl = TNullClipboard;
+#endif
+
+#if defined(QUILLORY_TRAY_QT)
+#include "platform/QtTrayIcon.h"
+using TTrayIconImpl = TQtTrayIcon;
+#else
+#include "platform/NullTrayIcon.h"
+using TTrayIconImpl = TNullTrayIcon;
+#endif
+
+std::unique_ptr<TClipboard> CreateClipboard()
+{
+    return std::make_unique<TClipboardImpl>();
+}
+
+std::unique_ptr<TGlobalHotkeys> CreateGlobalHotkeys()
+{
+    return std::make_unique<TNullGlobalHotkeys>();
+}
+
+std::unique_ptr<TTrayIcon> CreateTrayIcon()
+{
+    return std::make_unique<TTrayIconImpl>();
+}
+
+void CopyTextToClipboard(const QString &text)
+{
+    TClipboardImpl().SetText(text);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class TClipboard;
+class TGlobalHotkeys;
+class TTrayIcon;
+
+// The desktop backends of the GUI that this build was made with (CMake
+// chooses them); where there is none, the null backend, which fails cleanly.
+std::unique_ptr<TClipboard> CreateClipboard();
+std::unique_ptr<TGlobalHotkeys> CreateGlobalHotkeys();
+std::unique_ptr<TTrayIcon> CreateTrayIcon();
+
+// Puts text on the desktop's clipboard for every program to paste.
+void CopyTextToClipboard(const QString &text);
