@@ -693,23 +693,23 @@ public:
     QString ShownFolder;
     int ShownFilter = 0;
 
-    QString GetOpenFileName(QWidget *, const QString &folder, const QStringList &, int &filterIndex) override
+    void GetOpenFileName(
+        QWidget *, const QString &folder, const QStringList &, int filterIndex, TDone done) override
     {
-        return Reply(folder, filterIndex);
+        Reply(folder, filterIndex, done);
     }
-    QString GetSaveFileName(QWidget *, const QString &folder, const QStringList &, int &filterIndex) override
+    void GetSaveFileName(
+        QWidget *, const QString &folder, const QStringList &, int filterIndex, TDone done) override
     {
-        return Reply(folder, filterIndex);
+        Reply(folder, filterIndex, done);
     }
 
 private:
-    QString Reply(const QString &folder, int &filterIndex)
+    void Reply(const QString &folder, int filterIndex, const TDone &done)
     {
         ShownFolder = folder;
         ShownFilter = filterIndex;
-        if (!Answer.isEmpty())
-            filterIndex = AnswerFilter;
-        return Answer;
+        done(Answer, Answer.isEmpty() ? filterIndex : AnswerFilter);
     }
 };
 

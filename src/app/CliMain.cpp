@@ -5,7 +5,7 @@
 #include "engine/TranslationController.h"
 #include "languages/LanguageCatalogue.h"
 #include "languages/LanguageData.h"
-#include "options/Settings.h"
+#include "options/Options.h"
 #include "panes/SourceFile.h"
 
 #include <QCommandLineParser>
@@ -125,8 +125,9 @@ int main(int argc, char *argv[])
     }
 
     // The stored settings, then the environment, then the flags.
-    TServiceSettings settings;
-    LoadServiceSettings(settings);
+    TOptions options;
+    options.Load();
+    TServiceSettings settings = options.service;
     QString error;
     if (!settings.ApplyEnvironment(&error)) {
         PrintError(error);

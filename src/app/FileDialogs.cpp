@@ -21,39 +21,47 @@ int IndexOf(const QStringList &filters, const QString &filter)
 
 } // namespace
 
-QString TQtFileDialogs::GetOpenFileName(
-    QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex)
+namespace {
+
+// Shows the dialog without waiting for it; its answer goes to done.
+void OpenDialog(QFileDialog *dialog, const QStringList &filters, int filterIndex, TFileDialogs::TDone done)
 {
-    QFileDialog dialog(parent, QString(), folder);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(filters);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setNameFilters(filters);
     if (filterIndex >= 1 && filterIndex <= filters.size())
-        dialog.selectNameFilter(filters.at(filterIndex - 1));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    filterIndex = IndexOf(filters, dialog.selectedNameFilter());
-    return dialog.selectedFiles().first();
+        dialog->selectNameFilter(filters.at(filterIndex - 1));
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, filters, filterIndex, done](int result) {
+        if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            done(QString(), filterIndex);
+        else
+            done(dialog->selectedFiles().first(), IndexOf(filters, dialog->selectedNameFilter()));
+    });
+    dialog->open();
 }
 
-QString TQtFileDialogs::GetSaveFileName(
-    QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex)
+} // namespace
+
+void TQtFileDialogs::GetOpenFileName(
+    QWidget *parent, const QString &folder, const QStringList &filters, int filterIndex, TDone done)
 {
-    QFileDialog dialog(parent, QString(), folder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(u"txt"_s);
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-        [&dialog, &filters](const QString &filter) { dlgSaveTypeChange(&dialog, IndexOf(filters, filter)); });
-    if (filterIndex >= 1 && filterIndex <= filters.size()) {
-        dialog.selectNameFilter(filters.at(filterIndex - 1));
-        dlgSaveTypeChange(&dialog, filterIndex);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    filterIndex = IndexOf(filters, dialog.selectedNameFilter());
-    return dialog.selectedFiles().first();
+    auto *dialog = new QFileDialog(parent, QString(), folder);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog(dialog, filters, filterIndex, std::move(done));
+}
+
+void TQtFileDialogs::GetSaveFileName(
+    QWidget *parent, const QString &folder, const QStringList &filters, int filterIndex, TDone done)
+{
+    auto *dialog = new QFileDialog(parent, QString(), folder);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(u"txt"_s);
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+        [dialog, filters](const QString &filter) { dlgSaveTypeChange(dialog, IndexOf(filters, filter)); });
+    if (filterIndex >= 1 && filterIndex <= filters.size())
+        dlgSaveTypeChange(dialog, filterIndex);
+    OpenDialog(dialog, filters, filterIndex, std::move(done));
 }
 
 void dlgSaveTypeChange(QFileDialog *dialog, int filterIndex)
@@ -67,7 +75,10 @@ void ShowError(QWidget *parent, const QString &text)
         ErrorHook()(text);
         return;
     }
-    QMessageBox::critical(parent, QString(), text);
+    // Shown without waiting for it to close.
+    auto *box = new QMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void SetErrorHook(std::function<void(const QString &)> hook)

@@ -9,27 +9,29 @@ class QFileDialog;
 class QWidget;
 
 // The file dialogs of the program, behind one small interface so that tests
-// can answer them instead of a person.
+// can answer them instead of a person. A dialog returns at once; its answer
+// comes to done later: the chosen file (empty when cancelled) and the chosen
+// filter, 1-based.
 class TFileDialogs
 {
 public:
+    using TDone = std::function<void(const QString &fileName, int filterIndex)>;
+
     virtual ~TFileDialogs() = default;
-    // The chosen file, or an empty string when cancelled. filterIndex is
-    // 1-based, in and out.
-    virtual QString GetOpenFileName(
-        QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex) = 0;
-    virtual QString GetSaveFileName(
-        QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex) = 0;
+    virtual void GetOpenFileName(
+        QWidget *parent, const QString &folder, const QStringList &filters, int filterIndex, TDone done) = 0;
+    virtual void GetSaveFileName(
+        QWidget *parent, const QString &folder, const QStringList &filters, int filterIndex, TDone done) = 0;
 };
 
-// The system's file dialogs.
+// The system's file dialogs, shown modal to their window.
 class TQtFileDialogs final : public TFileDialogs
 {
 public:
-    QString GetOpenFileName(
-        QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex) override;
-    QString GetSaveFileName(
-        QWidget *parent, const QString &folder, const QStringList &filters, int &filterIndex) override;
+    void GetOpenFileName(QWidget *parent, const QString &folder, const QStringList &filters, int filterIndex,
+        TDone done) override;
+    void GetSaveFileName(QWidget *parent, const QString &folder, const QStringList &filters, int filterIndex,
+        TDone done) override;
 };
 
 // The save dialog's default extension follows its file type: "txt" for

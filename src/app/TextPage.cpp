@@ -179,18 +179,16 @@ void TTextPage::SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs)
 
 void TTextPage::btnOpenSrcClick()
 {
-    int filterIndex = FOptions->srcType.value_or(1);
-    const QString fileName =
-        FDialogs->GetOpenFileName(this, FOptions->srcDir.value_or(QString()), OpenFilters, filterIndex);
-    if (fileName.isEmpty())
-        return;
-    if (!LoadSourceFile(fileName))
-        return;
-    FOptions->srcDir = FolderOf(fileName);
-    FOptions->srcType = filterIndex;
-    QString error;
-    if (!FOptions->SaveSourceDialog(&error))
-        ReportError(error);
+    FDialogs->GetOpenFileName(this, FOptions->srcDir.value_or(QString()), OpenFilters,
+        FOptions->srcType.value_or(1), [this](const QString &fileName, int filterIndex) {
+            if (fileName.isEmpty() || !LoadSourceFile(fileName))
+                return;
+            FOptions->srcDir = FolderOf(fileName);
+            FOptions->srcType = filterIndex;
+            QString error;
+            if (!FOptions->SaveSourceDialog(&error))
+                ReportError(error);
+        });
 }
 
 bool TTextPage::LoadSourceFile(const QString &fileName)
@@ -225,19 +223,19 @@ void TTextPage::quwbSrcDropFile(const QString &fileName)
 
 void TTextPage::SavePane(TQuWebBrowser *pane)
 {
-    int filterIndex = FOptions->dstType.value_or(1);
-    const QString fileName =
-        FDialogs->GetSaveFileName(this, FOptions->dstDir.value_or(QString()), SaveFilters, filterIndex);
-    if (fileName.isEmpty())
-        return;
-    const QString content = filterIndex == 1 ? pane->GetText() : pane->GetHTML();
-    QString error;
-    if (!SaveTextFile(fileName, content, &error)) {
-        ShowError(this, error);
-        return;
-    }
-    FOptions->dstDir = FolderOf(fileName);
-    FOptions->dstType = filterIndex;
-    if (!FOptions->SaveDestinationDialog(&error))
-        ReportError(error);
+    FDialogs->GetSaveFileName(this, FOptions->dstDir.value_or(QString()), SaveFilters,
+        FOptions->dstType.value_or(1), [this, pane](const QString &fileName, int filterIndex) {
+            if (fileName.isEmpty())
+                return;
+            const QString content = filterIndex == 1 ? pane->GetText() : pane->GetHTML();
+            QString error;
+            if (!SaveTextFile(fileName, content, &error)) {
+                ShowError(this, error);
+                return;
+            }
+            FOptions->dstDir = FolderOf(fileName);
+            FOptions->dstType = filterIndex;
+            if (!FOptions->SaveDestinationDialog(&error))
+                ReportError(error);
+        });
 }

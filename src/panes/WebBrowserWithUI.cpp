@@ -6,11 +6,14 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -142,10 +145,16 @@ void TQuWebBrowser::Redo()
 
 void TQuWebBrowser::Print()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, window());
-    if (dialog.exec() == QDialog::Accepted)
-        FEditor->document()->print(&printer);
+    // The dialog is shown without waiting for it; the document is printed
+    // when it is accepted. The printer lives as long as the dialog.
+    auto printer = std::make_shared<QPrinter>();
+    auto *dialog = new QPrintDialog(printer.get(), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, dialog, [pane = QPointer<TQuWebBrowser>(this), printer] {
+        if (pane)
+            pane->FEditor->document()->print(printer.get());
+    });
+    dialog->open();
 }
 
 bool TQuWebBrowser::CanUndo() const
