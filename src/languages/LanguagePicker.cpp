@@ -26,14 +26,17 @@ QPixmap PicturePixmap(const QString &name)
 void TLangList::SetLanguages(const QList<TLangRec> &langs)
 {
     FLangs = langs;
-    FFlags.clear();
-    for (const TLangRec &lang : FLangs)
-        FFlags.append(lang.Flag.isEmpty() ? QPixmap() : PicturePixmap(lang.Flag));
+    FFlags = QList<std::optional<QPixmap>>(langs.size());
 }
 
 QPixmap TLangList::Flag(qsizetype index) const
 {
-    return index >= 0 && index < FFlags.size() ? FFlags.at(index) : QPixmap();
+    if (index < 0 || index >= FFlags.size())
+        return {};
+    std::optional<QPixmap> &flag = FFlags[index];
+    if (!flag)
+        flag = FLangs.at(index).Flag.isEmpty() ? QPixmap() : PicturePixmap(FLangs.at(index).Flag);
+    return *flag;
 }
 
 void cbbSrcDrawItem(QPainter &painter, const TLangList &langs, int index, bool selected, const QRect &rect,

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QPixmap>
 
+#include <optional>
+
 class QPainter;
 
 // A picture of the program's resources, by the path of the file it was
@@ -20,12 +22,13 @@ public:
     const QList<TLangRec> &Languages() const { return FLangs; }
     qsizetype Size() const { return FLangs.size(); }
     const TLangRec &At(qsizetype index) const { return FLangs.at(index); }
-    // The flag picture of an entry; a null pixmap when it has none.
+    // The flag picture of an entry; a null pixmap when it has none. Made the
+    // first time it is asked for.
     QPixmap Flag(qsizetype index) const;
 
 private:
     QList<TLangRec> FLangs;
-    QList<QPixmap> FFlags;
+    mutable QList<std::optional<QPixmap>> FFlags;
 };
 
 // Draws entry index of the catalogue into rect: the highlight colour when

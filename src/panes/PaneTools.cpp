@@ -2,6 +2,7 @@
 
 #include "panes/WebBrowserWithUI.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -84,12 +85,45 @@ QPixmap DrawGlyph(TPaneCommand command, const QColor &ink)
 
 } // namespace
 
+namespace {
+
+// Draws a command's picture when a button first shows it, in the ink of the
+// button's state; a button that is never on the screen costs no drawing.
+class TGlyphEngine final : public QIconEngine
+{
+public:
+    explicit TGlyphEngine(TPaneCommand command)
+        : FCommand(command)
+    { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize &, QIcon::Mode mode, QIcon::State) override
+    {
+        const bool disabled = mode == QIcon::Disabled;
+        QPixmap &glyph = disabled ? FDisabled : FNormal;
+        if (glyph.isNull())
+            glyph = DrawGlyph(FCommand, disabled ? QColor(170, 170, 170) : QColor(50, 70, 100));
+        return glyph;
+    }
+
+    QSize actualSize(const QSize &, QIcon::Mode, QIcon::State) override { return QSize(16, 16); }
+    QIconEngine *clone() const override { return new TGlyphEngine(FCommand); }
+
+private:
+    TPaneCommand FCommand;
+    QPixmap FNormal;
+    QPixmap FDisabled;
+};
+
+} // namespace
+
 QIcon PaneCommandGlyph(TPaneCommand command)
 {
-    QIcon icon;
-    icon.addPixmap(DrawGlyph(command, QColor(50, 70, 100)), QIcon::Normal);
-    icon.addPixmap(DrawGlyph(command, QColor(170, 170, 170)), QIcon::Disabled);
-    return icon;
+    return QIcon(new TGlyphEngine(command));
 }
 
 TPaneCommandState PaneToolState(const TQuWebBrowser &pane)

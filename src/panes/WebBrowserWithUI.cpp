@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -20,6 +21,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString BlankTitle = u"New Document"_s;
+// The first question to the clipboard waits until the window has been on
+// the screen for a moment: nothing can be pasted sooner.
+constexpr int PasteFirstAskMs = 100;
 
 } // namespace
 
@@ -41,6 +45,7 @@ TQuWebBrowser::TQuWebBrowser(QWidget *parent)
         if (FPopupMenu)
             FPopupMenu->popup(FEditor->viewport()->mapToGlobal(pos));
     });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TQuWebBrowser::RefreshPaste);
 }
 
 TQuWebBrowser::~TQuWebBrowser() = default;
@@ -179,12 +184,29 @@ bool TQuWebBrowser::CanCopy() const
 
 bool TQuWebBrowser::CanPaste() const
 {
-    return FDesignMode && FEditor->canPaste();
+    return FDesignMode && FClipboardText;
+}
+
+// Whether there is text to paste is learnt when the clipboard changes, and
+// once shortly after the pane is first painted; never while the program idles,
+// since asking the clipboard waits for the program that owns it and, the
+// first time, loads every image reader.
+void TQuWebBrowser::RefreshPaste()
+{
+    FPasteAsked = true;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    FClipboardText = data && data->hasText();
 }
 
 bool TQuWebBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Paint:
+        if (!FPasteAsked && watched == FEditor->viewport()) {
+            FPasteAsked = true;
+            QTimer::singleShot(PasteFirstAskMs, this, &TQuWebBrowser::RefreshPaste);
+        }
+        break;
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (watched == FEditor && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

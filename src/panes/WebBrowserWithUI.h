@@ -78,9 +78,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void RefreshPaste();
+
     QTextEdit *FEditor = nullptr;
     QMenu *FPopupMenu = nullptr;
     bool FHasDocument = false;
     bool FDesignMode = false;
     bool FEnableDrop = false;
+    // Whether the clipboard holds text, as last learnt.
+    bool FClipboardText = false;
+    bool FPasteAsked = false;
 };
