@@ -90,9 +90,18 @@ private:
 TLangComboBox::TLangComboBox(QWidget *parent)
     : QComboBox(parent)
 {
-    setItemDelegate(new TLangItemDelegate(this));
     setFrame(false);
     setMaxVisibleItems(20);
+}
+
+void TLangComboBox::showPopup()
+{
+    // The list is made when it first opens; our items draw themselves in it.
+    if (!FListMade) {
+        FListMade = true;
+        setItemDelegate(new TLangItemDelegate(this));
+    }
+    QComboBox::showPopup();
 }
 
 void TLangComboBox::SetLanguages(const TLangList *langs)

@@ -53,12 +53,15 @@ public:
     void SetLanguages(const TLangList *langs);
     const TLangList *Languages() const { return FLangs; }
 
+    void showPopup() override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     const TLangList *FLangs = nullptr;
+    bool FListMade = false;
 };
 
 // Whether a key typed into a picker is let through: only navigation keys.
