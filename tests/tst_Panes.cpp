@@ -3,6 +3,7 @@
 #include "panes/PaneTools.h"
 #include "panes/WebBrowserWithUI.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -224,6 +225,14 @@ void TestPanes::pickerIgnoresTyping()
     QCOMPARE(picker.currentIndex(), 2);
     QVERIFY(cbbSrcKeyPress(Qt::Key_Up, {}));
     QVERIFY(!cbbSrcKeyPress(Qt::Key_A, u"a"_s));
+
+    // The list, made when it first opens, has the pickers' own 15-pixel items.
+    picker.show();
+    picker.showPopup();
+    QAbstractItemView *list = picker.view();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->sizeHintForRow(0), TLangComboBox::ItemHeight);
+    picker.hidePopup();
 }
 
 QTEST_MAIN(TestPanes)
