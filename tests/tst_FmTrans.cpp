@@ -2,6 +2,7 @@
 #include "app/FmTrans.h"
 #include "app/TextPage.h"
 #include "engine/TranslationEngine.h"
+#include "languages/LanguageCatalogue.h"
 #include "languages/LanguageData.h"
 #include "look/FmAbout.h"
 #include "look/Fonts.h"
@@ -182,9 +183,10 @@ void TestFmTrans::firstStartOnEmptyStore()
     QCOMPARE(Ctl<QLineEdit>(w, "edtHotkeyShow")->text(), u"None"_s);
     QCOMPARE(Ctl<QLineEdit>(w, "edtHotkeyTrans")->text(), u"None"_s);
     QVERIFY(Ctl<QCheckBox>(w, "chkTextMode")->isChecked());
-    for (auto *picker : {Ctl<TLangComboBox>(w, "cbbSrc"), Ctl<TLangComboBox>(w, "cbbDst"),
-             Ctl<TLangComboBox>(w, "cbbSrc2"), Ctl<TLangComboBox>(w, "cbbDst2")})
+    for (auto *picker : {Ctl<TLangComboBox>(w, "cbbSrc"), Ctl<TLangComboBox>(w, "cbbSrc2")})
         QCOMPARE(picker->currentIndex(), 0);
+    for (auto *picker : {Ctl<TLangComboBox>(w, "cbbDst"), Ctl<TLangComboBox>(w, "cbbDst2")})
+        QCOMPARE(picker->currentIndex(), SystemLanguageEntry(w->Langs().Languages())); // never detection
     QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc")->count(), 53);
     QCOMPARE(Ctl<QLabel>(w, "lblCap")->text(), u"Quillory5.3"_s);
     QVERIFY(Ctl<TQuSpeedButton>(w, "btnText")->StatusDown());
