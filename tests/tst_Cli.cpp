@@ -139,7 +139,9 @@ void TestCli::failedRequests()
     const TRun run = Run(ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "Hello");
     QCOMPARE(run.ExitCode, 3);
     QCOMPARE(run.Out, QByteArray());
-    QCOMPARE(run.Err, QByteArray("quillory-cli: 1 of 1 parts could not be translated: the service answered 404 Not Found.\n"));
+    QCOMPARE(run.Err,
+        QByteArray(
+            "quillory-cli: 1 of 1 parts could not be translated: the service answered 404 Not Found.\n"));
 }
 
 void TestCli::verbose()

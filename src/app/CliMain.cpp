@@ -69,7 +69,8 @@ void ListLanguages()
 }
 
 // A count given on the command line, when it is in range.
-bool ApplyCount(const QCommandLineParser &parser, const QCommandLineOption &option, int low, int high, int &count)
+bool ApplyCount(
+    const QCommandLineParser &parser, const QCommandLineOption &option, int low, int high, int &count)
 {
     if (!parser.isSet(option))
         return true;
@@ -104,14 +105,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption timeoutOption(
         u"timeout"_s, u"Time-out of each request in milliseconds."_s, u"ms"_s);
     const QCommandLineOption retriesOption(u"retries"_s,
-        u"How often a request the service turns away for now (429, 503) is tried again (default 3)."_s, u"n"_s);
+        u"How often a request the service turns away for now (429, 503) is tried again (default 3)."_s,
+        u"n"_s);
     const QCommandLineOption jobsOption(
         u"jobs"_s, u"How many requests may be on their way at a time (default 4)."_s, u"n"_s);
     const QCommandLineOption verboseOption(u"verbose"_s, u"Describe every request on standard error."_s);
     const QCommandLineOption listOption(
         u"list-languages"_s, u"List the languages: index, code and name, separated by tabs."_s);
-    parser.addOptions(
-        {fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption, verboseOption, listOption});
+    parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption,
+        verboseOption, listOption});
     parser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
 
@@ -224,7 +226,8 @@ int main(int argc, char *argv[])
         if (next == texts.size() || interrupted) {
             std::fflush(stdout);
             if (failed > 0)
-                PrintError(u"%1 of %2 parts could not be translated: %3."_s.arg(failed).arg(parts).arg(firstFailure));
+                PrintError(u"%1 of %2 parts could not be translated: %3."_s.arg(failed).arg(parts).arg(
+                    firstFailure));
             if (interrupted) {
                 PrintError(u"interrupted"_s);
                 QCoreApplication::exit(ExitInterrupted);

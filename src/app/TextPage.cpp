@@ -80,7 +80,8 @@ TTextPage::TTextPage(
 
     // Esc in either pane stops a running translation.
     for (TPaneView *view : {FSrc, FDst}) {
-        auto *stop = new QShortcut(QKeySequence(Qt::Key_Escape), view, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        auto *stop = new QShortcut(
+            QKeySequence(Qt::Key_Escape), view, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(stop, &QShortcut::activated, this, &TTextPage::StopTranslation);
     }
 
@@ -203,7 +204,8 @@ void TTextPage::RunTextTranslation()
         }
         btnTrans->setEnabled(true);
         if (job->FailedParts() > 0)
-            ShowTip(FDst, FailureSentence(FFailedText, job->FailedParts(), job->PartCount(), job->FirstFailure()));
+            ShowTip(FDst,
+                FailureSentence(FFailedText, job->FailedParts(), job->PartCount(), job->FirstFailure()));
     });
 }
 

@@ -9,5 +9,5 @@
 // order when several are listed. Returns nothing for an unknown coding, for
 // damaged or truncated compressed data, and for output beyond maxSize; the
 // last of these also sets *tooLarge.
-std::optional<QByteArray> DecodeContent(const QByteArray &body, const QByteArray &contentEncoding,
-    qsizetype maxSize, bool *tooLarge = nullptr);
+std::optional<QByteArray> DecodeContent(
+    const QByteArray &body, const QByteArray &contentEncoding, qsizetype maxSize, bool *tooLarge = nullptr);

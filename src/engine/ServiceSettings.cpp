@@ -40,7 +40,8 @@ std::optional<int> TServiceSettings::ParseCount(const QString &text, int low, in
     const qlonglong n = text.trimmed().toLongLong(&ok);
     if (!ok || n < low || n > high) {
         if (error)
-            *error = u"invalid number \"%1\": expected a whole number from %2 to %3"_s.arg(text).arg(low).arg(high);
+            *error = u"invalid number \"%1\": expected a whole number from %2 to %3"_s.arg(text).arg(low).arg(
+                high);
         return std::nullopt;
     }
     return int(n);

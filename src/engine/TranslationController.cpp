@@ -155,7 +155,8 @@ void TTranslationJob::ReplyFinished(
         ++FLimit;
         FSuccessRun = 0;
     }
-    Complete(done, translation, failure.isEmpty() ? u"%1 characters back"_s.arg(translation.size()) : failure);
+    Complete(
+        done, translation, failure.isEmpty() ? u"%1 characters back"_s.arg(translation.size()) : failure);
     SendNext();
 }
 
@@ -287,8 +288,7 @@ TTranslationJob *TTranslationController::TranslatePlan(
 {
     if (FJob || FTerminated)
         return nullptr;
-    auto *job =
-        new TTranslationJob(std::move(plan), srcCode, dstCode, FEngine, FSettings, FHttp.get(), this);
+    auto *job = new TTranslationJob(std::move(plan), srcCode, dstCode, FEngine, FSettings, FHttp.get(), this);
     FJob = job;
     connect(job, &TTranslationJob::finished, this, [this, job] { JobFinished(job); });
     Q_EMIT busyChanged(true);

@@ -77,7 +77,8 @@ private:
     // is finished once nothing is left to send or to wait for.
     void SendNext();
     void Send(const TInFlight &request);
-    void ReplyFinished(quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info);
+    void ReplyFinished(
+        quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info);
     void Complete(const TInFlight &request, const QString &translation, const QString &detail);
     void timerEvent(QTimerEvent *event) override;
     // Drops the retries waiting for their time, each a failure.

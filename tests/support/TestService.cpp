@@ -44,7 +44,8 @@ QByteArray Deflate(const QByteArray &data, int windowBits, int level)
 }
 
 QByteArray Response(int status, const QByteArray &reason, const QByteArray &body,
-    const QList<QByteArray> &extraHeaders = {}, const QByteArray &contentType = "application/json; charset=UTF-8")
+    const QList<QByteArray> &extraHeaders = {},
+    const QByteArray &contentType = "application/json; charset=UTF-8")
 {
     QByteArray r = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
     r += "Content-Type: " + contentType + "\r\n";
