@@ -36,6 +36,7 @@ private Q_SLOTS:
     void retryDelay();
     void stopKeepsWhatCameBack();
     void severalRequestsInFlight();
+    void fewerInFlightAfter429();
     void parallelSameAsSequential();
     void serviceGoneEndsEarly();
     void unsendableLineIsAFailedPart();
@@ -246,6 +247,26 @@ void TestLongTranslation::severalRequestsInFlight()
     QTRY_COMPARE(FService->Requests().size(), 4);
     QCOMPARE(progress.size(), 0); // all four on their way together
     QVERIFY(RunJob(job));
+}
+
+void TestLongTranslation::fewerInFlightAfter429()
+{
+    Configure(4);
+    FService->SetDelayMs(200);
+    FService->SetScript({TMode::TooManyRequests});
+    FService->SetRetryAfter("0");
+    TTranslationJob *job = FController->TranslateText(Lines(16), u"en"_s, u"de"_s);
+    QVERIFY(job);
+    QTRY_COMPARE(FService->Requests().size(), 4);
+    QCOMPARE(FService->MaxOpen(), 4);
+    // Once the four sent before the 429 are answered, two at a time.
+    QTRY_VERIFY(FService->Requests().size() >= 8);
+    FService->ResetMaxOpen();
+    const auto done = RunJob(job);
+    QVERIFY(done);
+    QCOMPARE(done->FailedCount, 0);
+    QCOMPARE(FService->Requests().size(), 17);
+    QVERIFY(FService->MaxOpen() <= 2);
 }
 
 void TestLongTranslation::parallelSameAsSequential()

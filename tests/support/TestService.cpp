@@ -24,6 +24,8 @@ struct TTestService::TState
     QByteArray RetryAfter;
     int TrickleMs = 100;
     int DelayMs = 0;
+    int Open = 0;
+    int MaxOpen = 0;
 };
 
 namespace {
@@ -140,6 +142,7 @@ private:
             QMutexLocker lock(&FState->Lock);
             const qsizetype index = FState->Requests.size();
             FState->Requests.append(request);
+            FState->MaxOpen = qMax(FState->MaxOpen, ++FState->Open);
             mode = FState->Script.value(index, FState->Mode);
             slowMs = FState->SlowMs;
             trickleMs = FState->TrickleMs;
@@ -164,6 +167,10 @@ private:
         qsizetype query, TTestService::TMode mode, int slowMs, int trickleMs, const QByteArray &customBody,
         const QByteArray &customEncoding, const QByteArray &retryAfter)
     {
+        {
+            QMutexLocker lock(&FState->Lock);
+            --FState->Open;
+        }
         if (path == "/moved")
             mode = TTestService::TMode::Normal;
         else if (path != "/translate_a/t")
@@ -355,6 +362,18 @@ void TTestService::SetDelayMs(int ms)
 {
     QMutexLocker lock(&FState->Lock);
     FState->DelayMs = ms;
+}
+
+int TTestService::MaxOpen() const
+{
+    QMutexLocker lock(&FState->Lock);
+    return FState->MaxOpen;
+}
+
+void TTestService::ResetMaxOpen()
+{
+    QMutexLocker lock(&FState->Lock);
+    FState->MaxOpen = FState->Open;
 }
 
 QList<TTestService::TRequest> TTestService::Requests() const

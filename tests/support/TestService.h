@@ -72,6 +72,10 @@ public:
     QList<QString> RequestTexts() const;
     void ClearRequests();
     int ConnectionCount() const;
+    // The most requests that were waiting for their answers at one time since
+    // the last reset.
+    int MaxOpen() const;
+    void ResetMaxOpen();
 
     // What the service answers for a text: the text in upper case.
     static QString PseudoTranslate(const QString &text);
