@@ -175,6 +175,7 @@ void TestTextPageLong::progressAndStop()
     QTRY_VERIFY(!Page(w)->Busy());
     QCOMPARE(button->Caption(), u"Translate"_s);
     QVERIFY(button->isEnabled());
+    QVERIFY(!button->StatusDown());
     QVERIFY(!Page(w)->Tip());
     // What came back, in place, then the rest of the source as it was.
     const int sent = int(FService->Requests().size());

@@ -71,7 +71,13 @@ TTextPage::TTextPage(
     connect(chkWatch, &QCheckBox::toggled, this, [this](bool on) { FOptions->watch = on; });
     connect(chkAutoCopy, &QCheckBox::toggled, this, [this](bool on) { FOptions->autoCopy = on; });
 
-    btnTrans->OnClick = [this](TQuSpeedButton *) { btnTransClick(); };
+    btnTrans->OnClick = [this](TQuSpeedButton *) {
+        // While a long translation runs the button is its Stop.
+        if (FStopping)
+            StopTranslation();
+        else
+            btnTransClick();
+    };
     connect(FSrc, &TPaneView::cleared, this, [this] { FHtmlSource = false; });
     connect(FSrc, &TPaneView::openRequested, this, &TTextPage::btnOpenSrcClick);
     connect(FSrc, &TPaneView::saveRequested, this, [this] { SavePane(FSrc->Pane()); });
@@ -150,12 +156,8 @@ void TTextPage::btnTransClick()
 
 void TTextPage::RunTextTranslation()
 {
-    if (FController->Busy()) {
-        // Stop while a long translation runs.
-        if (FStopping)
-            StopTranslation();
+    if (FController->Busy())
         return;
-    }
     TQuWebBrowser *source = FSrc->Pane();
     TQuWebBrowser *destination = FDst->Pane();
     destination->setFocus();
@@ -201,6 +203,7 @@ void TTextPage::RunTextTranslation()
         if (FStopping) {
             FStopping = false;
             btnTrans->SetCaption(FTransCaption);
+            btnTrans->SetStatusDown(false); // a click on Stop latched it
         }
         btnTrans->setEnabled(true);
         if (job->FailedParts() > 0)
