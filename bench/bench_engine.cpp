@@ -209,8 +209,10 @@ int main(int argc, char *argv[])
             run.SameAsReference ? "same requests and result" : "DIFFERENT", run.Failed, run.CpuMs,
             run.CpuMs / qMax(1, run.RequestCount), static_cast<long long>(run.WallMs),
             parallel == 1 ? ""
-                : same ? qPrintable(u" (%1 % of --jobs 1, same requests and output; aim at most 30 %)"_s.arg(
-                      100.0 * double(run.WallMs) / double(qMax<qint64>(1, first.WallMs)), 0, 'f', 1))
+                : same    ? qPrintable(
+                         u" (%1 % of --jobs 1, same requests and output%2)"_s
+                             .arg(100.0 * double(run.WallMs) / double(qMax<qint64>(1, first.WallMs)), 0, 'f', 1)
+                             .arg(delayMs > 0 ? u"; aim at most 30 %"_s : QString()))
                        : " (NOT the requests and output of --jobs 1)");
     }
     return 0;
