@@ -127,7 +127,7 @@ void TestCli::badArguments_data()
         u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--timeout"_s, u"-5"_s};
     QTest::newRow("no jobs") << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--jobs"_s, u"0"_s};
     QTest::newRow("too many jobs") << QStringList {
-        u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--jobs"_s, u"17"_s};
+        u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--jobs"_s, u"7"_s};
     QTest::newRow("negative retries")
         << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--retries"_s, u"-1"_s};
     QTest::newRow("retries not a number")

@@ -16,7 +16,7 @@ struct TServiceSettings
     static constexpr int DefaultRetries = 3;
     static constexpr int MaxRetries = 10;
     static constexpr int DefaultParallel = 4;
-    static constexpr int MaxParallel = 16;
+    static constexpr int MaxParallel = 6; // the connections QtNetwork opens to one host
 
     QString Address = DefaultAddress;
     int TimeoutMs = DefaultTimeoutMs;
