@@ -2,7 +2,10 @@
 //  1. One 200 KB line of words planned as a long piece and sent, with replies
 //     that come back at once, so what is measured is the engine's own work;
 //     and the same cut made step by step for comparison.
-//  2. TranslateText of 1 MB of mixed text against the loopback service.
+//  2. TranslateText of 1 MB of mixed text against the loopback service, one
+//     request at a time and four at a time: the engine's CPU per request.
+//  3. The same with 100 ms added to every answer: the wall time of four
+//     requests in flight against one.
 // Both check that the requests are exactly those of the step-by-step rules.
 
 #include "engine/HttpClient.h"
@@ -16,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -103,6 +107,50 @@ QString MixedText(QRandomGenerator &rng, qsizetype length)
     return text;
 }
 
+struct TMixedRun
+{
+    QStringList Requests; // sorted: with several in flight they arrive in any order
+    QString Result;
+    int RequestCount = 0;
+    int Failed = 0;
+    qsizetype ReferenceRequests = 0;
+    bool SameAsReference = false;
+    double CpuMs = 0;
+    qint64 WallMs = 0;
+};
+
+TMixedRun RunMixed(TTestService &service, const QString &text, int parallel, int delayMs)
+{
+    service.ClearRequests();
+    service.SetDelayMs(delayMs);
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Address = service.Address();
+    settings.Parallel = parallel;
+    controller.ApplySettings(settings);
+
+    TMixedRun run;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = ThreadCpuMs();
+    TTranslationJob *job = controller.TranslateText(text, u"auto"_s, u"de"_s);
+    WaitFor(job);
+    run.CpuMs = ThreadCpuMs() - cpu0;
+    run.WallMs = wall.elapsed();
+    run.Result = job->Result();
+    run.RequestCount = job->RequestCount();
+    run.Failed = job->FailedCount();
+    run.Requests = service.RequestTexts();
+    std::sort(run.Requests.begin(), run.Requests.end());
+
+    TReferenceRun reference =
+        ReferenceTranslateText(controller.Engine(), text, &TTestService::PseudoTranslate);
+    run.ReferenceRequests = reference.Requests.size();
+    std::sort(reference.Requests.begin(), reference.Requests.end());
+    run.SameAsReference = run.Requests == reference.Requests && run.Result == reference.Result;
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -140,33 +188,32 @@ int main(int argc, char *argv[])
             same ? "same requests and result" : "DIFFERENT", cpu, planCpu, refCpu);
     }
 
-    // 2. 1 MB of mixed text against the loopback service.
-    {
-        TTestService service;
-        TTranslationController controller;
-        TServiceSettings settings;
-        settings.Address = service.Address();
-        controller.ApplySettings(settings);
-        const QString text = MixedText(rng, 1024 * 1024);
-
-        QElapsedTimer wall;
-        wall.start();
-        const double cpu0 = ThreadCpuMs();
-        TTranslationJob *job = controller.TranslateText(text, u"auto"_s, u"de"_s);
-        WaitFor(job);
-        const double cpu = ThreadCpuMs() - cpu0;
-        const qint64 wallMs = wall.elapsed();
-        const QString result = job->Result();
-        const int requests = job->RequestCount();
-        const int failed = job->FailedCount();
-
-        const TReferenceRun reference =
-            ReferenceTranslateText(controller.Engine(), text, &TTestService::PseudoTranslate);
-        const bool same = service.RequestTexts() == reference.Requests && result == reference.Result;
-        std::printf("TranslateText, %lld characters of mixed text: %d requests (step by step: %lld, %s), "
-                    "%d failed; engine thread CPU %.1f ms (limit 1000 ms), wall %lld ms\n",
-            static_cast<long long>(text.size()), requests, static_cast<long long>(reference.Requests.size()),
-            same ? "same requests and result" : "DIFFERENT", failed, cpu, static_cast<long long>(wallMs));
+    // 2. 1 MB of mixed text against the loopback service, one request at a
+    //    time and four at a time, answered at once: the engine's CPU per request.
+    // 3. The same with 100 ms added to every answer, as a real service takes:
+    //    the wall time of four requests in flight against one.
+    const QString text = MixedText(rng, 1024 * 1024);
+    TTestService service;
+    TMixedRun first;
+    for (const auto &[delayMs, parallel] :
+        {std::pair {0, 1}, std::pair {0, 4}, std::pair {100, 1}, std::pair {100, 4}}) {
+        const TMixedRun run = RunMixed(service, text, parallel, delayMs);
+        if (parallel == 1)
+            first = run;
+        const bool same = run.Requests == first.Requests && run.Result == first.Result;
+        std::printf("TranslateText, %lld characters of mixed text, %d ms per answer, --jobs %d: %d requests "
+                    "(step by step: %lld, %s), %d failed; engine thread CPU %.1f ms, %.3f ms a request "
+                    "(aim under 0.5 ms); wall %lld ms%s\n",
+            static_cast<long long>(text.size()), delayMs, parallel, run.RequestCount,
+            static_cast<long long>(run.ReferenceRequests),
+            run.SameAsReference ? "same requests and result" : "DIFFERENT", run.Failed, run.CpuMs,
+            run.CpuMs / qMax(1, run.RequestCount), static_cast<long long>(run.WallMs),
+            parallel == 1 ? ""
+                : same    ? qPrintable(
+                         u" (%1 % of --jobs 1, same requests and output%2)"_s
+                             .arg(100.0 * double(run.WallMs) / double(qMax<qint64>(1, first.WallMs)), 0, 'f', 1)
+                             .arg(delayMs > 0 ? u"; aim at most 30 %"_s : QString()))
+                       : " (NOT the requests and output of --jobs 1)");
     }
     return 0;
 }

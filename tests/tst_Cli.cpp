@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 // quillory-cli as scripts use it: a real process against the loopback service.
@@ -22,6 +24,9 @@ private Q_SLOTS:
     void badArguments();
     void failedRequests();
     void verbose();
+    void retriesAndJobs();
+    void unsendableLineFails();
+    void interruptKeepsWhatCameBack();
     void helpAndVersion();
     void serviceFromTheEnvironment();
     void serviceFromTheStore();
@@ -120,6 +125,13 @@ void TestCli::badArguments_data()
         << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"example.com"_s};
     QTest::newRow("bad time-out") << QStringList {
         u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--timeout"_s, u"-5"_s};
+    QTest::newRow("no jobs") << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--jobs"_s, u"0"_s};
+    QTest::newRow("too many jobs") << QStringList {
+        u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--jobs"_s, u"7"_s};
+    QTest::newRow("negative retries")
+        << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--retries"_s, u"-1"_s};
+    QTest::newRow("retries not a number")
+        << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--retries"_s, u"x"_s};
 }
 
 void TestCli::badArguments()
@@ -139,7 +151,66 @@ void TestCli::failedRequests()
     const TRun run = Run(ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "Hello");
     QCOMPARE(run.ExitCode, 3);
     QCOMPARE(run.Out, QByteArray());
-    QCOMPARE(run.Err, QByteArray("quillory-cli: 1 of 1 requests failed\n"));
+    QCOMPARE(run.Err,
+        QByteArray(
+            "quillory-cli: 1 of 1 parts could not be translated: the service answered 404 Not Found.\n"));
+}
+
+void TestCli::retriesAndJobs()
+{
+    FService->SetMode(TTestService::TMode::TooManyRequests);
+    FService->SetRetryAfter("0");
+    const QStringList args =
+        ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--jobs"_s, u"1"_s};
+    const TRun once = Run(args + QStringList {u"--retries"_s, u"0"_s}, "Hello");
+    QCOMPARE(once.ExitCode, 3);
+    QCOMPARE(once.Err,
+        QByteArray("quillory-cli: 1 of 1 parts could not be translated: the service answered 429 Too Many "
+                   "Requests.\n"));
+    QCOMPARE(FService->Requests().size(), 1);
+    FService->ClearRequests();
+    QCOMPARE(Run(args + QStringList {u"--retries"_s, u"2"_s}, "Hello").ExitCode, 3);
+    QCOMPARE(FService->Requests().size(), 3);
+}
+
+void TestCli::unsendableLineFails()
+{
+    const QByteArray run(2100, 'z');
+    const TRun result =
+        Run(ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "Hi\n" + run);
+    QCOMPARE(result.ExitCode, 3);
+    QCOMPARE(result.Out, "HI\n" + run + '\n');
+    QCOMPARE(result.Err,
+        QByteArray(
+            "quillory-cli: 1 of 2 parts could not be translated: a line without spaces is too long for one "
+            "request.\n"));
+}
+
+void TestCli::interruptKeepsWhatCameBack()
+{
+    FService->SetDelayMs(300);
+    QByteArray input;
+    for (char c = 'a'; c < 'a' + 8; ++c)
+        input += QByteArray(1100, c) + '\n';
+    QProcess process;
+    process.start(qEnvironmentVariable("QUILLORY_CLI"),
+        ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--jobs"_s, u"1"_s});
+    QVERIFY(process.waitForStarted());
+    process.write(input);
+    process.closeWriteChannel();
+    QTRY_COMPARE(FService->Requests().size(), 2);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    // The request on its way when the signal came is kept; the rest is as it was.
+    const int sent = int(FService->Requests().size());
+    QCOMPARE(sent, 2);
+    QByteArray expected;
+    for (char c = 'a'; c < 'a' + 8; ++c)
+        expected += QByteArray(1100, c - 'a' < sent ? char(c - 32) : c) + '\n';
+    QCOMPARE(process.readAllStandardOutput(), expected);
+    QCOMPARE(process.readAllStandardError(), QByteArray("quillory-cli: interrupted\n"));
 }
 
 void TestCli::verbose()

@@ -182,9 +182,9 @@ void TestFmTrans::firstStartOnEmptyStore()
     QCOMPARE(Ctl<QLineEdit>(w, "edtHotkeyShow")->text(), u"None"_s);
     QCOMPARE(Ctl<QLineEdit>(w, "edtHotkeyTrans")->text(), u"None"_s);
     QVERIFY(Ctl<QCheckBox>(w, "chkTextMode")->isChecked());
-    for (auto *picker : {Ctl<TLangComboBox>(w, "cbbSrc"), Ctl<TLangComboBox>(w, "cbbDst"),
-             Ctl<TLangComboBox>(w, "cbbSrc2"), Ctl<TLangComboBox>(w, "cbbDst2")})
-        QCOMPARE(picker->currentIndex(), 0);
+    const int en = LangIndex(*w, u"en"_s); // the locale's language is the first destination
+    for (const char *name : {"cbbSrc", "cbbDst", "cbbSrc2", "cbbDst2"})
+        QCOMPARE(Ctl<TLangComboBox>(w, name)->currentIndex(), name[3] == 'D' ? en : 0);
     QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc")->count(), 53);
     QCOMPARE(Ctl<QLabel>(w, "lblCap")->text(), u"Quillory5.3"_s);
     QVERIFY(Ctl<TQuSpeedButton>(w, "btnText")->StatusDown());

@@ -53,6 +53,9 @@ QVariant Field(const TOptions &o, const QString &name)
         {u"website"_s, o.website},
         {u"service.Address"_s, o.service.Address},
         {u"service.TimeoutMs"_s, o.service.TimeoutMs},
+        {u"service.Retries"_s, o.service.Retries},
+        {u"service.Parallel"_s, o.service.Parallel},
+        {u"lastDestinationStored"_s, o.lastDestinationStored},
     };
     Q_ASSERT(fields.contains(name));
     return fields.value(name);
@@ -250,6 +253,9 @@ void TestOptions::defaults_data()
     QTest::newRow("service address") << u"service.Address"_s << QVariant(TServiceSettings::DefaultAddress);
     QTest::newRow("service time-out")
         << u"service.TimeoutMs"_s << QVariant(TServiceSettings::DefaultTimeoutMs);
+    QTest::newRow("service retries: 3") << u"service.Retries"_s << QVariant(3);
+    QTest::newRow("service parallel: 4") << u"service.Parallel"_s << QVariant(4);
+    QTest::newRow("no LastDst") << u"lastDestinationStored"_s << QVariant(false);
 }
 
 // A fresh record and a load of an empty store agree with the table, and the
@@ -326,6 +332,16 @@ void TestOptions::storedValues_data()
         << QVariant(u"http://127.0.0.1:8080"_s);
     QTest::newRow("service time-out") << u"\\Service"_s << QByteArray("\"TimeoutMs\"=dword:000005dc")
                                       << u"service.TimeoutMs"_s << QVariant(1500);
+    QTest::newRow("service retries") << u"\\Service"_s << QByteArray("\"Retries\"=dword:00000000")
+                                     << u"service.Retries"_s << QVariant(0);
+    QTest::newRow("service retries past the most")
+        << u"\\Service"_s << QByteArray("\"Retries\"=dword:0000000b") << u"service.Retries"_s << QVariant(3);
+    QTest::newRow("service parallel") << u"\\Service"_s << QByteArray("\"Parallel\"=dword:00000001")
+                                      << u"service.Parallel"_s << QVariant(1);
+    QTest::newRow("service parallel 0") << u"\\Service"_s << QByteArray("\"Parallel\"=dword:00000000")
+                                        << u"service.Parallel"_s << QVariant(4);
+    QTest::newRow("LastDst 0 is there")
+        << main << QByteArray("\"LastDst\"=dword:00000000") << u"lastDestinationStored"_s << QVariant(true);
 
     // Wrong types read as absent, whatever the value holds.
     QTest::newRow("TransCol as text")

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void extractTranslation();
     void decodeEscapes_data();
     void decodeEscapes();
+    void readReply_data();
+    void readReply();
     void hostileBodies_data();
     void hostileBodies();
 };
@@ -76,6 +78,52 @@ void TestServiceReply::decodeEscapes()
     QCOMPARE(ServiceReply::DecodeEscapes(literal), expected);
 }
 
+void TestServiceReply::readReply_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("failure");
+
+    const QByteArray json = "application/json; charset=UTF-8";
+    const QString none = u"the reply held no translation"_s;
+    QTest::newRow("one sentence") << QByteArray(R"({"sentences":[{"trans":"Hallo","orig":"Hello"}]})") << json
+                                  << u"Hallo"_s << QString();
+    QTest::newRow("several sentences, joined in order")
+        << QByteArray(R"({"sentences":[{"trans":"Eins. ","orig":"One. "},{"trans":"Zwei.","orig":"Two."},)"
+                      R"({"translit":"x"}],"src":"en"})")
+        << json << u"Eins. Zwei."_s << QString();
+    QTest::newRow("a key inside a translation is text")
+        << QByteArray(R"({"sentences":[{"trans":"a \"trans\":\"x\" b","orig":"o"}]})") << json
+        << u"a \"trans\":\"x\" b"_s << QString();
+    QTest::newRow("error object") << QByteArray(R"({"error":{"code":403,"message":"denied"}})") << json
+                                  << QString()
+                                  << u"the service answered with an error instead of a translation"_s;
+    QTest::newRow("an error member deeper down is no error")
+        << QByteArray(R"({"sentences":[{"trans":"Fehler","orig":"error"}],"x":{"error":1}})") << json
+        << u"Fehler"_s << QString();
+    QTest::newRow("web page by its type")
+        << QByteArray(R"(a:b:"/login")") << QByteArray("text/html") << QString()
+        << u"the service answered with a web page instead of a translation"_s;
+    QTest::newRow("web page by its start")
+        << QByteArray("\n  <html><a href=\"/login\">x</a></html>") << json << QString()
+        << u"the service answered with a web page instead of a translation"_s;
+    QTest::newRow("no string literal") << QByteArray("{sentences:[{trans:x}]}") << json << QString() << none;
+    QTest::newRow("empty literal") << QByteArray(R"(a:b:"")") << json << QString() << none;
+    QTest::newRow("empty body") << QByteArray() << json << QString() << u"the service sent an empty reply"_s;
+}
+
+void TestServiceReply::readReply()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, translation);
+    QFETCH(QString, failure);
+    const ServiceReply::TReading reading = ServiceReply::ReadReply(body, contentType);
+    QCOMPARE(reading.Translation, translation);
+    QCOMPARE(reading.Failure, failure);
+}
+
 void TestServiceReply::hostileBodies_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -95,6 +143,7 @@ void TestServiceReply::hostileBodies()
     QFETCH(QByteArray, body);
     const QString result = ServiceReply::ExtractTranslation(body);
     QVERIFY(result.size() <= body.size());
+    QVERIFY(ServiceReply::ReadReply(body).Translation.size() <= body.size());
 }
 
 QTEST_GUILESS_MAIN(TestServiceReply)

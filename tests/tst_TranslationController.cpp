@@ -63,6 +63,7 @@ void TestTranslationController::init()
     TServiceSettings settings;
     settings.Address = FService->Address();
     settings.TimeoutMs = 5000;
+    settings.Parallel = 1; // one request after another, as these tests follow them
     FController->ApplySettings(settings);
 }
 

@@ -71,6 +71,7 @@ TServiceSettings TestTranslationEngine::Settings(int timeoutMs) const
     TServiceSettings settings;
     settings.Address = FService->Address();
     settings.TimeoutMs = timeoutMs;
+    settings.Parallel = 1; // one request after another, as these tests follow them
     return settings;
 }
 
@@ -202,7 +203,7 @@ void TestTranslationEngine::repliesComeAfterGetReturns()
     QTRY_COMPARE(replies.size(), 2);
     QCOMPARE(replies.at(0).at(0).value<quint64>(), bad);
     QCOMPARE(replies.at(0).at(1).toByteArray(), QByteArray());
-    QCOMPARE(replies.at(0).at(2).toString(), u"invalid URL"_s);
+    QCOMPARE(replies.at(0).at(2).toString(), u"the request address is not valid"_s);
     QCOMPARE(replies.at(1).at(0).value<quint64>(), good);
     QCOMPARE(ServiceReply::ExtractTranslation(replies.at(1).at(1).toByteArray()), u"GOOD"_s);
 }
@@ -452,9 +453,9 @@ void TestTranslationEngine::oversizedReplies_data()
     QTest::addColumn<QString>("failure");
 
     const QByteArray huge = TTestService::ReplyBody(QString(TQtHttpClient::MaxBodySize, u'a'), u"x"_s);
-    QTest::newRow("too large as sent") << huge << QByteArray() << u"reply too large"_s;
+    QTest::newRow("too large as sent") << huge << QByteArray() << u"the reply was larger than 32 MB"_s;
     QTest::newRow("too large once inflated") << TTestService::Compress(huge, 15 + 16, 9) << QByteArray("gzip")
-                                             << u"undecodable content coding \"gzip\""_s;
+                                             << u"the reply was larger than 32 MB"_s;
 }
 
 void TestTranslationEngine::oversizedReplies()

@@ -7,6 +7,8 @@
 #include "languages/LanguageData.h"
 #include "options/Options.h"
 #include "panes/SourceFile.h"
+#include "platform/Backends.h"
+#include "platform/QuitSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +28,7 @@ enum TExitCode
     ExitOk = 0,
     ExitUsage = 2,
     ExitRequestsFailed = 3,
+    ExitInterrupted = 130, // 128 + SIGINT, as the shell reports it
 };
 
 void PrintError(const QString &message)
@@ -64,6 +68,22 @@ void ListLanguages()
     WriteOut(out);
 }
 
+// A count given on the command line, when it is in range.
+bool ApplyCount(
+    const QCommandLineParser &parser, const QCommandLineOption &option, int low, int high, int &count)
+{
+    if (!parser.isSet(option))
+        return true;
+    QString error;
+    const auto n = TServiceSettings::ParseCount(parser.value(option), low, high, &error);
+    if (!n) {
+        PrintError(u"--%1: %2"_s.arg(option.names().constFirst(), error));
+        return false;
+    }
+    count = *n;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -84,10 +104,16 @@ int main(int argc, char *argv[])
         u"service"_s, u"Translation service address (http://host or https://host)."_s, u"url"_s);
     const QCommandLineOption timeoutOption(
         u"timeout"_s, u"Time-out of each request in milliseconds."_s, u"ms"_s);
+    const QCommandLineOption retriesOption(u"retries"_s,
+        u"How often a request the service turns away for now (429, 503) is tried again (default 3)."_s,
+        u"n"_s);
+    const QCommandLineOption jobsOption(
+        u"jobs"_s, u"How many requests may be on their way at a time (default 4)."_s, u"n"_s);
     const QCommandLineOption verboseOption(u"verbose"_s, u"Describe every request on standard error."_s);
     const QCommandLineOption listOption(
         u"list-languages"_s, u"List the languages: index, code and name, separated by tabs."_s);
-    parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, verboseOption, listOption});
+    parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption,
+        verboseOption, listOption});
     parser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
 
@@ -149,6 +175,9 @@ int main(int argc, char *argv[])
         }
         settings.TimeoutMs = *ms;
     }
+    if (!ApplyCount(parser, retriesOption, 0, TServiceSettings::MaxRetries, settings.Retries)
+        || !ApplyCount(parser, jobsOption, 1, TServiceSettings::MaxParallel, settings.Parallel))
+        return ExitUsage;
 
     // Every input is read before the first request, so a bad file name costs
     // no translation.
@@ -179,18 +208,31 @@ int main(int argc, char *argv[])
     TTranslationController controller;
     controller.ApplySettings(settings);
     const bool verbose = parser.isSet(verboseOption);
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     qsizetype next = 0;
-    int requests = 0;
+    int parts = 0;
     int failed = 0;
+    QString firstFailure;
     int reported = 0;
+    bool interrupted = false;
+    // Ctrl+C stops the running text: what came back is written with the
+    // rest of it as it is, and no further text is started.
+    const std::unique_ptr<TQuitSignals> quitSignals = CreateQuitSignals();
+    QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &controller, [&] {
+        interrupted = true;
+        controller.Stop();
+    });
     std::function<void()> translateNext = [&] {
-        if (next == texts.size()) {
+        if (next == texts.size() || interrupted) {
             std::fflush(stdout);
-            if (failed > 0) {
-                PrintError(u"%1 of %2 requests failed"_s.arg(failed).arg(requests));
-                QCoreApplication::exit(ExitRequestsFailed);
+            if (failed > 0)
+                PrintError(u"%1 of %2 parts could not be translated: %3."_s.arg(failed).arg(parts).arg(
+                    firstFailure));
+            if (interrupted) {
+                PrintError(u"interrupted"_s);
+                QCoreApplication::exit(ExitInterrupted);
             } else {
-                QCoreApplication::exit(ExitOk);
+                QCoreApplication::exit(failed > 0 ? ExitRequestsFailed : ExitOk);
             }
             return;
         }
@@ -203,10 +245,20 @@ int main(int argc, char *argv[])
                         qUtf8Printable(detail));
                 });
         }
+        if (showProgress && !verbose && job->Total() > 1) {
+            QObject::connect(job, &TTranslationJob::progress, &controller, [](int done, int total) {
+                std::fprintf(stderr, "\rquillory-cli: %d of %d", done, total);
+                std::fflush(stderr);
+            });
+        }
         QObject::connect(job, &TTranslationJob::finished, &controller, [&, job] {
+            if (showProgress && !verbose && job->Total() > 1)
+                std::fprintf(stderr, "\r\033[K");
             WriteOut(WithPlatformLineBreaks(job->Result()));
-            requests += job->RequestCount();
-            failed += job->FailedCount();
+            parts += job->PartCount();
+            failed += job->FailedParts();
+            if (firstFailure.isEmpty())
+                firstFailure = job->FirstFailure();
             translateNext();
         });
     };

@@ -3,6 +3,7 @@
 #include "app/TextPage.h"
 #include "engine/TranslationController.h"
 #include "excel/SpreadsheetPage.h"
+#include "languages/LanguageCatalogue.h"
 #include "languages/TextRows.h"
 #include "look/FmAbout.h"
 #include "look/Gradient.h"
@@ -104,6 +105,9 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     AttachSkins(FSkins, &FBackground, this, panes);
     FStartSource = FOptions.lastSource;
     FStartDestination = FOptions.lastDestination;
+    // On the first start the first click translates into the user's language.
+    if (!FOptions.lastDestinationStored)
+        FStartDestination = SystemLanguageEntry(FLangs.Languages());
     FTextPage->Languages()->Select(FStartSource, FStartDestination);
 
     FTray = new TQuSysTray(this);

@@ -6,6 +6,7 @@
 #include "languages/LanguageData.h"
 #include "languages/LanguagePicker.h"
 #include "languages/TextRows.h"
+#include "look/BalloonTip.h"
 #include "look/NewControl.h"
 #include "look/QuSpeedButton.h"
 #include "options/Options.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +38,10 @@ TTextPage::TTextPage(
     , FLangs(langs)
     , FDialogs(std::make_unique<TQtFileDialogs>())
     , FWaitText(u"Please wait for translation..."_s)
+    , FProgressText(u"Translating… %1 of %2"_s)
+    , FStopCaption(u"Stop"_s)
+    , FFailedText(u"%1 of %2 parts could not be translated: %3."_s)
+    , FChooseDstText(u"Please choose the language to translate into."_s)
 {
     setObjectName(u"qupnlText"_s);
     setMouseTracking(true);
@@ -65,12 +71,25 @@ TTextPage::TTextPage(
     connect(chkWatch, &QCheckBox::toggled, this, [this](bool on) { FOptions->watch = on; });
     connect(chkAutoCopy, &QCheckBox::toggled, this, [this](bool on) { FOptions->autoCopy = on; });
 
-    btnTrans->OnClick = [this](TQuSpeedButton *) { btnTransClick(); };
+    btnTrans->OnClick = [this](TQuSpeedButton *) {
+        // While a long translation runs the button is its Stop.
+        if (FStopping)
+            StopTranslation();
+        else
+            btnTransClick();
+    };
     connect(FSrc, &TPaneView::cleared, this, [this] { FHtmlSource = false; });
     connect(FSrc, &TPaneView::openRequested, this, &TTextPage::btnOpenSrcClick);
     connect(FSrc, &TPaneView::saveRequested, this, [this] { SavePane(FSrc->Pane()); });
     connect(FDst, &TPaneView::saveRequested, this, [this] { SavePane(FDst->Pane()); });
     FSrc->Pane()->OnDropFile = [this](TQuWebBrowser *, const QString &file) { quwbSrcDropFile(file); };
+
+    // Esc in either pane stops a running translation.
+    for (TPaneView *view : {FSrc, FDst}) {
+        auto *stop = new QShortcut(
+            QKeySequence(Qt::Key_Escape), view, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(stop, &QShortcut::activated, this, &TTextPage::StopTranslation);
+    }
 
     FSrc->Pane()->InitDocument();
     FDst->Pane()->InitDocument();
@@ -103,6 +122,14 @@ void TTextPage::retranslate(const TLanguageSection &section)
     ApplyTextKeys(section, this);
     if (section.Given(u"MSG_WAIT"_s))
         FWaitText = section.Value(u"MSG_WAIT"_s);
+    if (section.Given(u"MSG_PROGRESS"_s))
+        FProgressText = section.Value(u"MSG_PROGRESS"_s);
+    if (section.Given(u"BTN_STOP"_s))
+        FStopCaption = section.Value(u"BTN_STOP"_s);
+    if (section.Given(u"MSG_PARTS_FAILED"_s))
+        FFailedText = section.Value(u"MSG_PARTS_FAILED"_s);
+    if (section.Given(u"MSG_CHOOSE_DST"_s))
+        FChooseDstText = section.Value(u"MSG_CHOOSE_DST"_s);
     FSrc->retranslate(section);
     FDst->retranslate(section);
 }
@@ -138,7 +165,12 @@ void TTextPage::RunTextTranslation()
 
     const int s = FPair->Source()->currentIndex();
     const int d = FPair->Destination()->currentIndex();
-    if (s < 0 || d <= 0 || s >= FLangs->Size() || d >= FLangs->Size())
+    if (d == 0) {
+        // Automatic detection is no language to translate into.
+        ShowTip(FPair->Destination(), FChooseDstText);
+        return;
+    }
+    if (s < 0 || d < 0 || s >= FLangs->Size() || d >= FLangs->Size())
         return;
     StoreLastLanguages(s, d);
 
@@ -149,16 +181,58 @@ void TTextPage::RunTextTranslation()
     if (!job)
         return;
     destination->SetText(FWaitText);
-    btnTrans->setEnabled(false);
     FClipArmed = false;
+    if (job->Total() > 1) {
+        // A long translation shows how far it got and may be stopped.
+        FStopping = true;
+        FTransCaption = btnTrans->Caption();
+        btnTrans->SetCaption(FStopCaption);
+        destination->SetText(FProgressText.arg(0).arg(job->Total()));
+        connect(job, &TTranslationJob::progress, this, [this, destination](int done, int total) {
+            destination->SetText(FProgressText.arg(done).arg(total));
+        });
+    } else {
+        btnTrans->setEnabled(false);
+    }
     connect(job, &TTranslationJob::finished, this, [this, job, destination] {
         const QString result = job->Result();
         destination->SetText(result);
         if (chkAutoCopy->isChecked())
             CopyTextToClipboard(result);
         FClipArmed = true;
+        if (FStopping) {
+            FStopping = false;
+            btnTrans->SetCaption(FTransCaption);
+            btnTrans->SetStatusDown(false); // a click on Stop latched it
+        }
         btnTrans->setEnabled(true);
+        if (job->FailedParts() > 0)
+            ShowTip(FDst,
+                FailureSentence(FFailedText, job->FailedParts(), job->PartCount(), job->FirstFailure()));
     });
+}
+
+TMyTipInfo *TTextPage::Tip() const
+{
+    return FTip.data();
+}
+
+void TTextPage::StopTranslation()
+{
+    FController->Stop();
+}
+
+QString TTextPage::FailureSentence(const QString &format, int failed, int parts, const QString &reason)
+{
+    return format.arg(failed).arg(parts).arg(reason);
+}
+
+void TTextPage::ShowTip(QWidget *target, const QString &text)
+{
+    if (FTip)
+        FTip->Window()->close();
+    const QPoint point = target->mapToGlobal(QPoint(target->width() / 2, target->height() / 2));
+    FTip = ShowBalloonTip(text, point, window()->font());
 }
 
 void TTextPage::StoreLastLanguages(int source, int destination)

@@ -2,6 +2,8 @@
 
 #include "look/QuPanel.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class QCheckBox;
@@ -9,6 +11,7 @@ class TFileDialogs;
 class TLanguagePair;
 class TLangList;
 class TLanguageSection;
+class TMyTipInfo;
 class TPaneView;
 class TQuSpeedButton;
 class TQuWebBrowser;
@@ -40,7 +43,14 @@ public:
 
     void btnTransClick();
     void RunTextTranslation();
+    // Stops a running translation: what came back stays, the rest of the
+    // source follows as it is.
+    void StopTranslation();
     bool Busy() const;
+    // The balloon last shown on the page, while it is up.
+    TMyTipInfo *Tip() const;
+    // The sentence shown when parts of a text could not be translated.
+    static QString FailureSentence(const QString &format, int failed, int parts, const QString &reason);
     QString WaitText() const { return FWaitText; }
 
     void btnOpenSrcClick();
@@ -54,6 +64,7 @@ public:
 
 private:
     void StoreLastLanguages(int source, int destination);
+    void ShowTip(QWidget *target, const QString &text);
 
     TTranslationController *FController;
     TOptions *FOptions;
@@ -66,6 +77,13 @@ private:
     QCheckBox *chkWatch = nullptr;
     QCheckBox *chkAutoCopy = nullptr;
     QString FWaitText;
+    QString FProgressText;
+    QString FStopCaption;
+    QString FTransCaption;
+    QString FFailedText;
+    QString FChooseDstText;
+    QPointer<TMyTipInfo> FTip;
+    bool FStopping = false; // the Translate button stops the running translation
     bool FHtmlSource = false;
     bool FClipArmed = false;
 };

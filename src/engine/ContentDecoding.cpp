@@ -14,7 +14,7 @@ enum class TWrap
 
 // Inflates one stream. Output beyond maxSize, damaged data and a stream that
 // ends before its end marker all fail.
-std::optional<QByteArray> Inflate(const QByteArray &in, TWrap wrap, qsizetype maxSize)
+std::optional<QByteArray> Inflate(const QByteArray &in, TWrap wrap, qsizetype maxSize, bool *tooLarge)
 {
     z_stream zs {};
     // 15 + 32: zlib or gzip header, detected; -15: raw deflate without header.
@@ -34,6 +34,8 @@ std::optional<QByteArray> Inflate(const QByteArray &in, TWrap wrap, qsizetype ma
             break;
         const qsizetype produced = qsizetype(sizeof chunk - zs.avail_out);
         if (out.size() + produced > maxSize) {
+            if (tooLarge)
+                *tooLarge = true;
             rc = Z_MEM_ERROR;
             break;
         }
@@ -49,17 +51,18 @@ std::optional<QByteArray> Inflate(const QByteArray &in, TWrap wrap, qsizetype ma
     return out;
 }
 
-std::optional<QByteArray> DecodeOne(const QByteArray &body, const QByteArray &coding, qsizetype maxSize)
+std::optional<QByteArray> DecodeOne(
+    const QByteArray &body, const QByteArray &coding, qsizetype maxSize, bool *tooLarge)
 {
     if (coding.isEmpty() || coding == "identity")
         return body;
     if (coding == "gzip" || coding == "x-gzip")
-        return Inflate(body, TWrap::ZlibOrGzip, maxSize);
+        return Inflate(body, TWrap::ZlibOrGzip, maxSize, tooLarge);
     if (coding == "deflate") {
         // The standard says zlib-wrapped, yet some servers send raw deflate.
-        if (auto wrapped = Inflate(body, TWrap::ZlibOrGzip, maxSize))
+        if (auto wrapped = Inflate(body, TWrap::ZlibOrGzip, maxSize, tooLarge))
             return wrapped;
-        return Inflate(body, TWrap::Raw, maxSize);
+        return Inflate(body, TWrap::Raw, maxSize, tooLarge);
     }
     return std::nullopt;
 }
@@ -67,14 +70,19 @@ std::optional<QByteArray> DecodeOne(const QByteArray &body, const QByteArray &co
 } // namespace
 
 std::optional<QByteArray> DecodeContent(
-    const QByteArray &body, const QByteArray &contentEncoding, qsizetype maxSize)
+    const QByteArray &body, const QByteArray &contentEncoding, qsizetype maxSize, bool *tooLarge)
 {
-    if (body.size() > maxSize)
+    if (tooLarge)
+        *tooLarge = false;
+    if (body.size() > maxSize) {
+        if (tooLarge)
+            *tooLarge = true;
         return std::nullopt;
+    }
     const QList<QByteArray> codings = contentEncoding.split(',');
     QByteArray data = body;
     for (auto it = codings.crbegin(); it != codings.crend(); ++it) {
-        auto decoded = DecodeOne(data, it->trimmed().toLower(), maxSize);
+        auto decoded = DecodeOne(data, it->trimmed().toLower(), maxSize, tooLarge);
         if (!decoded)
             return std::nullopt;
         data = std::move(*decoded);

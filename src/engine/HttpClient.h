@@ -4,6 +4,25 @@
 #include <QObject>
 #include <QString>
 
+// What is known of a reply besides its body, for deciding whether to try
+// again and whether the service is there at all.
+struct THttpReplyInfo
+{
+    enum class TKind
+    {
+        Answered, // an HTTP answer came, whatever its status
+        Unreachable, // refused, host not found: the service was not reached
+        TimedOut, // no whole answer within the time-out
+        Broken, // the connection broke off, or the request could not be made
+    };
+
+    TKind Kind = TKind::Answered;
+    int Status = 0; // the HTTP status, 0 without an answer
+    QByteArray ContentType;
+    QByteArray RetryAfter; // the Retry-After header as sent
+};
+Q_DECLARE_METATYPE(THttpReplyInfo)
+
 // The HTTP client the translation engine sends its requests through; stands in
 // for the Indy HTTP component. A request is started by Get, which returns at
 // once, and answered later by replyFinished, never from inside Get, so a
@@ -26,11 +45,14 @@ public:
     // Closes the connection kept open between requests. Never throws.
     virtual void Disconnect() noexcept = 0;
 
+    // The most a request may take, from connecting to the last byte; 0 for
+    // no limit.
     virtual void SetTimeoutMs(int timeoutMs) = 0;
 
 Q_SIGNALS:
     // The answer to one request: the body with any content coding removed, and
-    // what went wrong, empty when nothing did. A failed request has an empty
-    // body; so may a successful one.
-    void replyFinished(quint64 request, const QByteArray &body, const QString &error);
+    // what went wrong in plain words, empty when nothing did. A failed request
+    // has an empty body; so may a successful one.
+    void replyFinished(
+        quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info = {});
 };

@@ -6,6 +6,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimerEvent>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,30 @@ void DropReply(QNetworkReply *reply, const QObject *receiver)
     reply->disconnect(receiver);
     reply->abort();
     reply->deleteLater();
+}
+
+QString Seconds(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 6);
+}
+
+// What went wrong on the network, in the words a user reads.
+std::pair<THttpReplyInfo::TKind, QString> NetworkFailure(QNetworkReply *reply)
+{
+    using K = THttpReplyInfo::TKind;
+    const QString host = reply->url().host();
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return {K::Unreachable, u"cannot reach the service at %1: the connection was refused"_s.arg(host)};
+    case QNetworkReply::HostNotFoundError:
+        return {K::Unreachable, u"cannot reach the service: the host %1 was not found"_s.arg(host)};
+    case QNetworkReply::TimeoutError:
+        return {K::TimedOut, u"the service did not answer in time"_s};
+    case QNetworkReply::RemoteHostClosedError:
+        return {K::Broken, u"the service closed the connection before the reply was complete"_s};
+    default:
+        return {K::Broken, u"the request failed: %1"_s.arg(reply->errorString())};
+    }
 }
 
 } // namespace
@@ -52,7 +77,7 @@ quint64 TQtHttpClient::Get(const QString &url)
     const quint64 request = ++FLastRequest;
     const QUrl target = QUrl::fromEncoded(url.toLatin1(), QUrl::StrictMode);
     if (!target.isValid()) {
-        Fail(request, u"invalid URL"_s);
+        Fail(request, u"the request address is not valid"_s);
         return request;
     }
 
@@ -66,11 +91,13 @@ quint64 TQtHttpClient::Get(const QString &url)
     httpRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     httpRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     httpRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    if (FTimeoutMs > 0)
-        httpRequest.setTransferTimeout(FTimeoutMs);
-
     QNetworkReply *reply = Manager().get(httpRequest);
-    FPending.insert(request, {reply, {}, false});
+    TPending pending {reply, {}, false, false, 0};
+    if (FTimeoutMs > 0) {
+        pending.Timer = startTimer(FTimeoutMs);
+        FTimers.insert(pending.Timer, request);
+    }
+    FPending.insert(request, pending);
     connect(reply, &QNetworkReply::finished, this, [this, request] { ReplyDone(request); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, request](qint64 received, qint64) {
         const auto it = FPending.find(request);
@@ -86,9 +113,21 @@ quint64 TQtHttpClient::Get(const QString &url)
     return request;
 }
 
+void TQtHttpClient::timerEvent(QTimerEvent *event)
+{
+    const int timer = event->timerId();
+    killTimer(timer);
+    const auto it = FPending.find(FTimers.take(timer));
+    if (it == FPending.end() || !it->Reply)
+        return;
+    it->TimedOut = true;
+    it->Timer = 0;
+    it->Reply->abort(); // finishes the reply
+}
+
 void TQtHttpClient::Fail(quint64 request, const QString &error)
 {
-    FPending.insert(request, {nullptr, error, false});
+    FPending.insert(request, {nullptr, error, false, false, 0});
     QMetaObject::invokeMethod(
         this, [this, request] { ReplyDone(request); }, Qt::QueuedConnection);
 }
@@ -100,31 +139,50 @@ void TQtHttpClient::ReplyDone(quint64 request)
         return; // aborted, or already answered
     const TPending pending = *it;
     FPending.erase(it);
+    if (pending.Timer) {
+        killTimer(pending.Timer);
+        FTimers.remove(pending.Timer);
+    }
+    THttpReplyInfo info;
     QNetworkReply *reply = pending.Reply;
     if (!reply) {
-        Q_EMIT replyFinished(request, {}, pending.Error);
+        info.Kind = THttpReplyInfo::TKind::Broken;
+        Q_EMIT replyFinished(request, {}, pending.Error, info);
         return;
     }
     reply->disconnect(this);
     reply->deleteLater();
 
+    const QString tooLarge = u"the reply was larger than %1 MB"_s.arg(MaxBodySize / (1024 * 1024));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString error;
     QByteArray body;
     if (pending.TooLarge) {
-        error = u"reply too large"_s;
+        error = tooLarge;
+    } else if (pending.TimedOut) {
+        info.Kind = THttpReplyInfo::TKind::TimedOut;
+        error = u"the service did not answer within %1 s"_s.arg(Seconds(FTimeoutMs));
+    } else if (status == 0 && reply->error() != QNetworkReply::NoError) {
+        std::tie(info.Kind, error) = NetworkFailure(reply);
+    } else if (info.Status = status; status < 200 || status > 299) {
+        const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        error = u"the service answered %1 %2"_s.arg(status).arg(phrase).trimmed();
+        info.RetryAfter = reply->rawHeader("Retry-After");
     } else if (reply->error() != QNetworkReply::NoError) {
-        error = reply->errorString();
-    } else if (const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-               status < 200 || status > 299) {
-        error = u"HTTP status %1"_s.arg(status);
+        std::tie(info.Kind, error) = NetworkFailure(reply);
     } else {
+        info.ContentType = reply->rawHeader("Content-Type");
         const QByteArray coding = reply->rawHeader("Content-Encoding");
-        if (auto decoded = DecodeContent(reply->readAll(), coding, MaxBodySize))
+        bool overCap = false;
+        if (auto decoded = DecodeContent(reply->readAll(), coding, MaxBodySize, &overCap))
             body = std::move(*decoded);
+        else if (overCap)
+            error = tooLarge;
         else
-            error = u"undecodable content coding \"%1\""_s.arg(QString::fromLatin1(coding));
+            error = u"the reply could not be read: its content coding \"%1\" is unknown or damaged"_s.arg(
+                QString::fromLatin1(coding));
     }
-    Q_EMIT replyFinished(request, body, error);
+    Q_EMIT replyFinished(request, body, error, info);
 }
 
 void TQtHttpClient::Abort(quint64 request)
@@ -134,6 +192,10 @@ void TQtHttpClient::Abort(quint64 request)
         return;
     if (it->Reply)
         DropReply(it->Reply, this);
+    if (it->Timer) {
+        killTimer(it->Timer);
+        FTimers.remove(it->Timer);
+    }
     FPending.erase(it);
 }
 

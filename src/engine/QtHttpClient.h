@@ -11,7 +11,8 @@ class QNetworkReply;
 
 // THttpClient on QtNetwork. Sends the fixed request headers of the service,
 // keeps no cookies, ignores any proxy the environment names, follows no
-// redirect, and inflates gzip and deflate bodies itself.
+// redirect, and inflates gzip and deflate bodies itself. The time-out bounds
+// each request as a whole, however its bytes trickle in.
 class TQtHttpClient final : public THttpClient
 {
     Q_OBJECT
@@ -34,14 +35,18 @@ private:
         QNetworkReply *Reply = nullptr; // none when the request failed before it was sent
         QString Error;
         bool TooLarge = false;
+        bool TimedOut = false;
+        int Timer = 0; // bounds the whole request
     };
 
     QNetworkAccessManager &Manager();
     void Fail(quint64 request, const QString &error);
     void ReplyDone(quint64 request);
+    void timerEvent(QTimerEvent *event) override;
 
     std::unique_ptr<QNetworkAccessManager> FManager;
     QHash<quint64, TPending> FPending;
+    QHash<int, quint64> FTimers; // a time-out's timer: its request
     quint64 FLastRequest = 0;
     int FTimeoutMs = 0;
 };

@@ -1,5 +1,9 @@
 #include "engine/ServiceReply.h"
 
+#include <QList>
+
+using namespace Qt::StringLiterals;
+
 namespace ServiceReply {
 
 QString CutHead(const QString &text)
@@ -121,6 +125,84 @@ QString ExtractTranslation(const QByteArray &body)
     if (body.isEmpty())
         return {};
     return DecodeEscapes(ExtractFirstLiteral(CutHead(QString::fromUtf8(body))));
+}
+
+namespace {
+
+// A key of the reply's object structure: its name and where its value starts.
+struct TKey
+{
+    QString Name;
+    int Depth = 0; // 1 for a member of the outermost object
+    qsizetype ValueStart = 0;
+};
+
+// Walks the reply as nested objects and arrays and lists the keys it meets,
+// with string literals skipped as a whole so that nothing inside a
+// translation is taken for structure.
+QList<TKey> ListKeys(const QString &text)
+{
+    QList<TKey> keys;
+    int depth = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'{' || c == u'[') {
+            ++depth;
+        } else if (c == u'}' || c == u']') {
+            --depth;
+        } else if (c == u'"') {
+            const qsizetype start = i + 1;
+            ++i;
+            while (i < n && text.at(i) != u'"')
+                i += text.at(i) == u'\\' ? 2 : 1;
+            const qsizetype end = qMin(i, n);
+            qsizetype after = end + 1;
+            while (after < n && text.at(after).isSpace())
+                ++after;
+            if (after < n && text.at(after) == u':')
+                keys.append({text.mid(start, end - start), depth, after + 1});
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+TReading ReadReply(const QByteArray &body, const QByteArray &contentType)
+{
+    if (body.isEmpty())
+        return {{}, u"the service sent an empty reply"_s};
+    const QByteArray type = contentType.trimmed().toLower();
+    const QByteArray start = body.trimmed();
+    if (type.startsWith("text/html") || start.startsWith('<'))
+        return {{}, u"the service answered with a web page instead of a translation"_s};
+    if (!body.contains('"'))
+        return {{}, u"the reply held no translation"_s};
+
+    const QString text = QString::fromUtf8(body);
+    const QList<TKey> keys = ListKeys(text);
+    for (const TKey &key : keys)
+        if (key.Depth == 1 && key.Name == u"error"_s)
+            return {{}, u"the service answered with an error instead of a translation"_s};
+
+    // Several sentence entries: every "trans" of the "sentences" array.
+    QString joined;
+    int sentences = 0;
+    bool inSentences = false;
+    for (const TKey &key : keys) {
+        if (key.Depth == 1)
+            inSentences = key.Name == u"sentences"_s;
+        else if (inSentences && key.Depth == 3 && key.Name == u"trans"_s) {
+            joined += DecodeEscapes(ExtractFirstLiteral(QStringView(text).mid(key.ValueStart).toString()));
+            ++sentences;
+        }
+    }
+    TReading reading;
+    reading.Translation = sentences > 1 ? joined : DecodeEscapes(ExtractFirstLiteral(CutHead(text)));
+    if (reading.Translation.isEmpty())
+        reading.Failure = u"the reply held no translation"_s;
+    return reading;
 }
 
 } // namespace ServiceReply

@@ -15,4 +15,17 @@ QString DecodeEscapes(const QString &literal);
 // All three steps on a reply body read as UTF-8; empty for an empty body.
 QString ExtractTranslation(const QByteArray &body);
 
+// A reply body read for a translation, or why there is none.
+struct TReading
+{
+    QString Translation;
+    QString Failure; // in plain words; empty when a translation was found
+};
+
+// Reads a reply the way ExtractTranslation does, but first tells replies that
+// are not translations from those that are: an error object, a web page, a
+// body without any string literal. A reply whose translation is split over
+// several sentence entries gives all of them, joined in order.
+TReading ReadReply(const QByteArray &body, const QByteArray &contentType = {});
+
 } // namespace ServiceReply

@@ -34,6 +34,19 @@ std::optional<int> TServiceSettings::ParseTimeout(const QString &text, QString *
     return int(ms);
 }
 
+std::optional<int> TServiceSettings::ParseCount(const QString &text, int low, int high, QString *error)
+{
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < low || n > high) {
+        if (error)
+            *error = u"invalid number \"%1\": expected a whole number from %2 to %3"_s.arg(text).arg(low).arg(
+                high);
+        return std::nullopt;
+    }
+    return int(n);
+}
+
 bool TServiceSettings::ApplyEnvironment(QString *error)
 {
     bool ok = true;

@@ -13,14 +13,26 @@ struct TServiceSettings
     static constexpr int DefaultTimeoutMs = 30000;
     static constexpr int MaxTimeoutMs = 24 * 60 * 60 * 1000;
 
+    static constexpr int DefaultRetries = 3;
+    static constexpr int MaxRetries = 10;
+    static constexpr int DefaultParallel = 4;
+    static constexpr int MaxParallel = 6; // the connections QtNetwork opens to one host
+
     QString Address = DefaultAddress;
     int TimeoutMs = DefaultTimeoutMs;
+    // How often a request the service turned away for now (429, 503) is
+    // tried again, and how many requests may be on their way at a time.
+    int Retries = DefaultRetries;
+    int Parallel = DefaultParallel;
 
     // "http://host[:port]" or "https://host[:port]", one trailing slash
     // allowed; anything else (a path, a query, user data) is refused.
     static std::optional<QString> NormalizeAddress(const QString &address, QString *error = nullptr);
     // A whole number of milliseconds from 1 to MaxTimeoutMs.
     static std::optional<int> ParseTimeout(const QString &text, QString *error = nullptr);
+
+    // A whole number from low to high.
+    static std::optional<int> ParseCount(const QString &text, int low, int high, QString *error = nullptr);
 
     // Overrides from QUILLORY_SERVICE and QUILLORY_TIMEOUT_MS. A bad value is
     // left out and described in error.

@@ -4,12 +4,30 @@
 #include "engine/QtHttpClient.h"
 #include "engine/ServiceReply.h"
 
+#include <QRandomGenerator>
+#include <QTimerEvent>
+
 using namespace Qt::StringLiterals;
 
 // ---------------------------------------------------------------- job
 
+namespace {
+
+// Failures in a row, without reaching the service, after which it is taken
+// to be gone.
+constexpr int GoneAfter = 3;
+// Successes after which a halved number of requests in flight grows by one.
+constexpr int GrowAfter = 20;
+
+bool IsRefusedForNow(int status)
+{
+    return status == 429 || status == 503;
+}
+
+} // namespace
+
 TTranslationJob::TTranslationJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode,
-    const TTranslationEngine &engine, THttpClient *http, QObject *parent)
+    const TTranslationEngine &engine, const TServiceSettings &settings, THttpClient *http, QObject *parent)
     : QObject(parent)
     , FEngine(engine)
     , FSrcCode(srcCode)
@@ -17,9 +35,14 @@ TTranslationJob::TTranslationJob(TTranslationPlan plan, const QString &srcCode, 
     , FHttp(http)
     , FSlots(std::move(plan.Slots))
     , FResults(FSlots.size())
+    , FMaxRetries(qBound(0, settings.Retries, TServiceSettings::MaxRetries))
+    , FParallel(qBound(1, settings.Parallel, TServiceSettings::MaxParallel))
+    , FLimit(FParallel)
 {
-    for (const TPlanSlot &slot : FSlots)
+    for (const TPlanSlot &slot : FSlots) {
         FTotal += slot.Send;
+        FUnsendable += !slot.Send;
+    }
     connect(FHttp, &THttpClient::replyFinished, this, &TTranslationJob::ReplyFinished);
 }
 
@@ -28,6 +51,24 @@ TTranslationJob::~TTranslationJob() = default;
 QString TTranslationJob::Result() const
 {
     return FResults.join(QString());
+}
+
+int TTranslationJob::RetryDelayMs(const QByteArray &retryAfter, int attempt, const QDateTime &now)
+{
+    const QByteArray value = retryAfter.trimmed();
+    if (!value.isEmpty()) {
+        bool isNumber = false;
+        const qlonglong seconds = value.toLongLong(&isNumber);
+        if (isNumber && seconds >= 0)
+            return int(qMin<qlonglong>(seconds, MaxRetryDelayMs / 1000) * 1000);
+        const QDateTime at = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+        if (at.isValid())
+            return int(qBound<qint64>(0, now.msecsTo(at), qint64(MaxRetryDelayMs)));
+    }
+    const int base = 1000 << qBound(0, attempt, 4);
+    // Jitter of a quarter either way keeps many clients from coming back together.
+    const int jitter = int(QRandomGenerator::global()->bounded(base / 2)) - base / 4;
+    return qMin(base + jitter, MaxRetryDelayMs);
 }
 
 void TTranslationJob::Start()
@@ -44,38 +85,93 @@ void TTranslationJob::SendNext()
 {
     if (FFinished)
         return;
-    while (FNext < FSlots.size() && FInFlight.isEmpty()) {
+    const bool sending = !FStopped && FGone.isEmpty();
+    while (sending && FNext < FSlots.size() && FInFlight.size() + FWaiting.size() < FLimit) {
         const qsizetype slot = FNext++;
         if (!FSlots[slot].Send) {
+            // A run too long for any request stays as it is.
             FResults[slot] = FSlots[slot].Text;
+            if (FFirstFailure.isEmpty())
+                FFirstFailure = u"a line without spaces is too long for one request"_s;
             continue;
         }
-        const QString url = FEngine.TranslatePiece(FSlots[slot].Text, FSrcCode, FDstCode);
         ++FRequestCount;
-        FInFlight.insert(FHttp->Get(url), {slot, url.size()});
+        Send({slot, 0, 0, {}});
     }
-    if (FNext == FSlots.size() && FInFlight.isEmpty())
-        Finish();
+    if (!sending || FNext == FSlots.size()) {
+        if (FInFlight.isEmpty() && FWaiting.isEmpty())
+            Finish();
+    }
 }
 
-void TTranslationJob::ReplyFinished(quint64 request, const QByteArray &body, const QString &error)
+void TTranslationJob::Send(const TInFlight &request)
+{
+    const QString url = FEngine.TranslatePiece(FSlots[request.Slot].Text, FSrcCode, FDstCode);
+    TInFlight sent = request;
+    sent.UrlLength = url.size();
+    sent.Failure.clear();
+    FInFlight.insert(FHttp->Get(url), sent);
+}
+
+void TTranslationJob::ReplyFinished(
+    quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info)
 {
     const auto it = FInFlight.constFind(request);
     if (it == FInFlight.cend())
         return; // another job's
-    const TInFlight done = *it;
+    TInFlight done = *it;
     FInFlight.erase(it);
 
     QString translation;
-    QString detail;
-    if (body.isEmpty()) {
-        detail = error.isEmpty() ? u"empty reply"_s : error;
-    } else {
-        translation = ServiceReply::ExtractTranslation(body);
-        detail = translation.isEmpty() ? u"no translation in the reply"_s
-                                       : u"%1 characters back"_s.arg(translation.size());
+    QString failure = error;
+    if (failure.isEmpty()) {
+        ServiceReply::TReading reading = ServiceReply::ReadReply(body, info.ContentType);
+        translation = std::move(reading.Translation);
+        failure = std::move(reading.Failure);
     }
-    Complete(done, translation, detail);
+
+    if (info.Status == 429) {
+        FLimit = qMax(1, FLimit / 2);
+        FSuccessRun = 0;
+    }
+    if (IsRefusedForNow(info.Status) && done.Attempt < FMaxRetries && !FStopped) {
+        const int delay = RetryDelayMs(info.RetryAfter, done.Attempt, QDateTime::currentDateTimeUtc());
+        ++done.Attempt;
+        done.Failure = failure;
+        ++FRetryCount;
+        FWaiting.insert(startTimer(delay), done);
+        SendNext();
+        return;
+    }
+
+    using K = THttpReplyInfo::TKind;
+    if (info.Kind == K::Unreachable || info.Kind == K::TimedOut) {
+        if (++FUnreachableRun >= GoneAfter && FGone.isEmpty())
+            FGone = failure;
+    } else {
+        FUnreachableRun = 0;
+    }
+    if (failure.isEmpty() && FLimit < FParallel && ++FSuccessRun >= GrowAfter) {
+        ++FLimit;
+        FSuccessRun = 0;
+    }
+    Complete(
+        done, translation, failure.isEmpty() ? u"%1 characters back"_s.arg(translation.size()) : failure);
+    SendNext();
+}
+
+void TTranslationJob::timerEvent(QTimerEvent *event)
+{
+    killTimer(event->timerId());
+    const auto it = FWaiting.constFind(event->timerId());
+    if (it == FWaiting.cend())
+        return;
+    const TInFlight again = *it;
+    FWaiting.erase(it);
+    if (FStopped || !FGone.isEmpty())
+        Complete(again, QString(), again.Failure);
+    else
+        Send(again);
     SendNext();
 }
 
@@ -92,11 +188,31 @@ void TTranslationJob::Complete(const TInFlight &request, const QString &translat
     Q_EMIT progress(FDoneCount, FTotal);
 }
 
+void TTranslationJob::DropWaiting()
+{
+    const QHash<int, TInFlight> waiting = std::exchange(FWaiting, {});
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+        killTimer(it.key());
+        Complete(it.value(), QString(), it.value().Failure);
+    }
+}
+
+void TTranslationJob::Stop()
+{
+    if (FFinished || FStopped)
+        return;
+    FStopped = true;
+    DropWaiting();
+    SendNext();
+}
+
 void TTranslationJob::Abandon()
 {
     if (FFinished)
         return;
-    FNext = FSlots.size();
+    FStopped = true;
+    FNext = FSlots.size(); // quitting: nothing is shown, nothing more is needed
+    DropWaiting();
     const QHash<quint64, TInFlight> dropped = std::exchange(FInFlight, {});
     for (auto it = dropped.cbegin(); it != dropped.cend(); ++it) {
         FHttp->Abort(it.key());
@@ -111,6 +227,24 @@ void TTranslationJob::Finish()
         return;
     FFinished = true;
     disconnect(FHttp, nullptr, this, nullptr);
+    if (!FGone.isEmpty()) {
+        // The service is not there: the requests never sent fail as well.
+        for (qsizetype slot = FNext; slot < FSlots.size(); ++slot) {
+            if (FSlots[slot].Send) {
+                ++FFailedCount;
+            } else {
+                FResults[slot] = FSlots[slot].Text;
+            }
+        }
+    } else {
+        // Stopped: the rest of the text stays as it is.
+        for (qsizetype slot = FNext; slot < FSlots.size(); ++slot)
+            FResults[slot] = FSlots[slot].Text;
+        FUnsendable = 0;
+        for (qsizetype slot = 0; slot < FNext; ++slot)
+            FUnsendable += !FSlots[slot].Send;
+    }
+    FNext = FSlots.size();
     Q_EMIT finished();
 }
 
@@ -136,6 +270,7 @@ TTranslationController::~TTranslationController()
 
 void TTranslationController::ApplySettings(const TServiceSettings &settings)
 {
+    FSettings = settings;
     FEngine.ApplySettings(settings);
     FHttp->SetTimeoutMs(settings.TimeoutMs);
 }
@@ -153,7 +288,7 @@ TTranslationJob *TTranslationController::TranslatePlan(
 {
     if (FJob || FTerminated)
         return nullptr;
-    auto *job = new TTranslationJob(std::move(plan), srcCode, dstCode, FEngine, FHttp.get(), this);
+    auto *job = new TTranslationJob(std::move(plan), srcCode, dstCode, FEngine, FSettings, FHttp.get(), this);
     FJob = job;
     connect(job, &TTranslationJob::finished, this, [this, job] { JobFinished(job); });
     Q_EMIT busyChanged(true);
@@ -170,6 +305,12 @@ void TTranslationController::JobFinished(TTranslationJob *job)
         FJob = nullptr;
         Q_EMIT busyChanged(false);
     }
+}
+
+void TTranslationController::Stop()
+{
+    if (FJob)
+        FJob->Stop();
 }
 
 void TTranslationController::Terminate()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/HttpClient.h"
 #include "engine/ServiceSettings.h"
 #include "engine/TranslationEngine.h"
 #include "engine/TranslationPlan.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -11,10 +13,11 @@
 
 #include <memory>
 
-class THttpClient;
-
-// One translation under way: the planned slots, filled in order as the
-// replies come back. Reports by signals; made and owned by the controller.
+// One translation under way: the planned slots, sent with up to a set number
+// of requests on their way at a time and joined in their planned order as the
+// replies come back. A request the service turns away for now (429, 503) is
+// tried again after a wait; a service that cannot be reached three times in a
+// row ends the job early. Reports by signals; made and owned by the controller.
 class TTranslationJob : public QObject
 {
     Q_OBJECT
@@ -24,10 +27,26 @@ public:
 
     QString Result() const; // the translation so far, joined in order; whole after finished()
     int Total() const { return FTotal; } // requests planned
-    int RequestCount() const { return FRequestCount; } // requests sent
+    int RequestCount() const { return FRequestCount; } // requests sent, each counted once however often tried
     int FailedCount() const { return FFailedCount; } // requests that gave no translation
+    // The parts of the text that needed translating: the planned requests and
+    // the runs too long for any request, which are never sent.
+    int PartCount() const { return FTotal + FUnsendable; }
+    int FailedParts() const { return FFailedCount + FUnsendable; }
     QString FirstFailure() const { return FFirstFailure; } // the first failure's reason, empty when none
+    int RetryCount() const { return FRetryCount; } // requests sent again after a refusal
     bool IsFinished() const { return FFinished; }
+    bool IsStopped() const { return FStopped; }
+
+    // Sends no more requests: those on their way end, after which the job
+    // finishes with what came back followed by the rest of the text as it is.
+    void Stop();
+
+    // How long to wait before trying a refused request again: the reply's
+    // Retry-After (seconds or an HTTP date), or else 1, 2, 4... seconds by
+    // attempt (0 for the first retry) with some jitter; never over 30 s.
+    static int RetryDelayMs(const QByteArray &retryAfter, int attempt, const QDateTime &now);
+    static constexpr int MaxRetryDelayMs = 30000;
 
 Q_SIGNALS:
     void progress(int done, int total);
@@ -39,22 +58,31 @@ Q_SIGNALS:
 private:
     friend class TTranslationController;
 
-    // A request on its way: the slot its translation goes to.
+    // A request on its way, or waiting to be sent again: the slot its
+    // translation goes to.
     struct TInFlight
     {
         qsizetype Slot = 0;
         qsizetype UrlLength = 0;
+        int Attempt = 0;
+        QString Failure; // while waiting: why it was refused
     };
 
     TTranslationJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode,
-        const TTranslationEngine &engine, THttpClient *http, QObject *parent);
+        const TTranslationEngine &engine, const TServiceSettings &settings, THttpClient *http,
+        QObject *parent);
 
     void Start();
-    // Passes the literals up to the next planned request and sends it; the
-    // job is finished once nothing is left to send or to wait for.
+    // Passes literals and sends planned requests while there is room; the job
+    // is finished once nothing is left to send or to wait for.
     void SendNext();
-    void ReplyFinished(quint64 request, const QByteArray &body, const QString &error);
+    void Send(const TInFlight &request);
+    void ReplyFinished(
+        quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info);
     void Complete(const TInFlight &request, const QString &translation, const QString &detail);
+    void timerEvent(QTimerEvent *event) override;
+    // Drops the retries waiting for their time, each a failure.
+    void DropWaiting();
     // Sends nothing more, drops the requests on their way and finishes now.
     void Abandon();
     void Finish();
@@ -67,11 +95,21 @@ private:
     QList<QString> FResults; // one per slot
     qsizetype FNext = 0; // the first slot not yet taken
     QHash<quint64, TInFlight> FInFlight;
+    QHash<int, TInFlight> FWaiting; // by the timer that sends them again
+    const int FMaxRetries;
+    const int FParallel;
+    int FLimit; // requests on their way at most, halved when the service says 429
+    int FSuccessRun = 0; // successes since the limit last changed
+    int FUnreachableRun = 0; // requests in a row that did not reach the service
+    QString FGone; // why no more requests are sent to a service that is not there
     int FTotal = 0;
+    int FUnsendable = 0;
     int FRequestCount = 0;
     int FDoneCount = 0;
     int FFailedCount = 0;
+    int FRetryCount = 0;
     QString FFirstFailure;
+    bool FStopped = false;
     bool FFinished = false;
 };
 
@@ -100,6 +138,9 @@ public:
     // Sends a plan made beforehand, as TranslateText does.
     TTranslationJob *TranslatePlan(TTranslationPlan plan, const QString &srcCode, const QString &dstCode);
 
+    // Stops the running job, if any (TTranslationJob::Stop).
+    void Stop();
+
     // The program is quitting: no further request is sent; a running job
     // finishes at once with what it has. No job starts after this.
     void Terminate();
@@ -111,6 +152,7 @@ private:
     void JobFinished(TTranslationJob *job);
 
     TTranslationEngine FEngine;
+    TServiceSettings FSettings;
     std::unique_ptr<THttpClient> FHttp;
     QPointer<TTranslationJob> FJob;
     bool FTerminated = false;

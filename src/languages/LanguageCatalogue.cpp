@@ -51,3 +51,28 @@ void SortLanguages(QList<TLangRec> &langs)
     std::stable_sort(
         langs.begin() + 2, langs.end(), [](const TLangRec &a, const TLangRec &b) { return a.Name < b.Name; });
 }
+
+int SystemLanguageEntry(const QList<TLangRec> &langs)
+{
+    QString locale;
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = qEnvironmentVariable(variable);
+        if (!locale.isEmpty())
+            break;
+    }
+    const QString name = locale.section(u'@', 0, 0).section(u'.', 0, 0);
+    const QString language = name.section(u'_', 0, 0).toLower();
+    const QString territory = name.section(u'_', 1, 1);
+    QStringList wanted;
+    if (!language.isEmpty() && !territory.isEmpty())
+        wanted.append(language + u'-' + territory);
+    if (!language.isEmpty())
+        wanted.append(language);
+    wanted.append(u"en"_s);
+    // The first entry is the automatic detection, never a destination.
+    for (const QString &code : std::as_const(wanted))
+        for (qsizetype i = 1; i < langs.size(); ++i)
+            if (langs[i].Code.compare(code, Qt::CaseInsensitive) == 0)
+                return int(i);
+    return 0;
+}

@@ -35,3 +35,8 @@ QString LoadFlag(const QString &code);
 // Sorts the entries from the third on by name, compared by UTF-16 code units;
 // the first two keep their places.
 void SortLanguages(QList<TLangRec> &langs);
+
+// The entry of the system's language (LC_ALL, LC_MESSAGES, LANG): its code
+// with the territory ("zh-TW"), else the bare language ("de"), else English;
+// 0 when there is no English entry either.
+int SystemLanguageEntry(const QList<TLangRec> &langs);

@@ -22,6 +22,7 @@ public:
     ~TMyTipInfo() override;
 
     QWidget *Window() const;
+    QString Text() const { return FText; }
     // P0, P1 (the tip) and P2, in the window's coordinates.
     QPoint TailPoint(int index) const { return FTail[index]; }
 

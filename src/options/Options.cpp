@@ -65,6 +65,15 @@ template<typename T> std::optional<T> Remembered(const TRegistryFile &store, con
     return value.value<T>();
 }
 
+// A stored count of the service's, when it is in range; the default otherwise.
+void LoadServiceCount(const TRegistryFile &store, const QString &name, int low, int high, int &count)
+{
+    const TSettingDef &def = Def(ServiceKeyName, name);
+    const auto stored = StoredValue(store, def);
+    const bool valid = stored && stored->toInt() >= low && stored->toInt() <= high;
+    count = valid ? stored->toInt() : def.Default.toInt();
+}
+
 void ReadInto(TOptions &options, const TRegistryFile &store)
 {
     options.watch = Value(store, u"Watch"_s).toBool();
@@ -84,6 +93,7 @@ void ReadInto(TOptions &options, const TRegistryFile &store)
 
     options.lastSource = Value(store, u"LastSrc"_s).toInt();
     options.lastDestination = Value(store, u"LastDst"_s).toInt();
+    options.lastDestinationStored = StoredValue(store, Def(QString(), u"LastDst"_s)).has_value();
 
     options.srcDir = Remembered<QString>(store, u"SrcDir"_s);
     options.srcType = Remembered<int>(store, u"SrcType"_s);
@@ -102,6 +112,8 @@ void ReadInto(TOptions &options, const TRegistryFile &store)
     const bool timeoutValid =
         timeout && timeout->toInt() >= 1 && timeout->toInt() <= TServiceSettings::MaxTimeoutMs;
     options.service.TimeoutMs = timeoutValid ? timeout->toInt() : timeoutDef.Default.toInt();
+    LoadServiceCount(store, ServiceRetriesValue, 0, TServiceSettings::MaxRetries, options.service.Retries);
+    LoadServiceCount(store, ServiceParallelValue, 1, TServiceSettings::MaxParallel, options.service.Parallel);
 }
 
 // Writes one group into the settings key, creating it when needed, value by

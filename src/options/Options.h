@@ -47,6 +47,8 @@ public:
     // Written by SaveLastLanguages: indexes into the language catalogue.
     int lastSource;
     int lastDestination;
+    // Whether LastDst is in the store at all: not on the first start.
+    bool lastDestinationStored;
 
     // Written by SaveSourceDialog and SaveDestinationDialog: the folder
     // (ending with a separator) and the 1-based filter index last used in the

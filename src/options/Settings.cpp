@@ -27,6 +27,8 @@ const QList<TSettingDef> &SettingsTable()
         {u"DstType"_s, T::Integer, QVariant()},
         {ServiceAddressValue, T::Text, TServiceSettings::DefaultAddress, ServiceKeyName},
         {ServiceTimeoutValue, T::Integer, TServiceSettings::DefaultTimeoutMs, ServiceKeyName},
+        {ServiceRetriesValue, T::Integer, TServiceSettings::DefaultRetries, ServiceKeyName},
+        {ServiceParallelValue, T::Integer, TServiceSettings::DefaultParallel, ServiceKeyName},
         {WebsiteValue, T::Text, QStringLiteral(QUILLORY_HOMEPAGE), WebLinksKeyName},
     };
     return table;

@@ -23,6 +23,8 @@ inline const QString ProductVersion = QStringLiteral(QUILLORY_VERSION);
 inline const QString ServiceKeyName = QStringLiteral("Service");
 inline const QString ServiceAddressValue = QStringLiteral("Address");
 inline const QString ServiceTimeoutValue = QStringLiteral("TimeoutMs");
+inline const QString ServiceRetriesValue = QStringLiteral("Retries");
+inline const QString ServiceParallelValue = QStringLiteral("Parallel");
 inline const QString WebLinksKeyName = QStringLiteral("Links");
 inline const QString WebsiteValue = QStringLiteral("Website");
 

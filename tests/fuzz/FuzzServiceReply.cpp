@@ -1,5 +1,5 @@
 // Fuzz target for everything a reply of the translation service goes through:
-// the content decoding, then the extraction of the translation.
+// the content decoding, then the reading of the translation.
 
 #include "engine/ContentDecoding.h"
 #include "engine/ServiceReply.h"
@@ -14,8 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QByteArray codings[] = {"", "gzip", "deflate", "identity", "gzip, deflate"};
     const QByteArray coding = size > 0 ? codings[data[0] % 5] : QByteArray();
     const auto decoded = DecodeContent(body.mid(1), coding, 1024 * 1024);
-    if (decoded)
+    if (decoded) {
         (void)ServiceReply::ExtractTranslation(*decoded);
+        (void)ServiceReply::ReadReply(*decoded);
+    }
     (void)ServiceReply::ExtractTranslation(body);
+    (void)ServiceReply::ReadReply(body, "application/json");
     return 0;
 }

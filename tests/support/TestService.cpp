@@ -20,6 +20,12 @@ struct TTestService::TState
     QByteArray CustomEncoding;
     QList<TRequest> Requests;
     int Connections = 0;
+    QList<TTestService::TMode> Script;
+    QByteArray RetryAfter;
+    int TrickleMs = 100;
+    int DelayMs = 0;
+    int Open = 0;
+    int MaxOpen = 0;
 };
 
 namespace {
@@ -39,11 +45,12 @@ QByteArray Deflate(const QByteArray &data, int windowBits, int level)
     return out;
 }
 
-QByteArray Response(
-    int status, const QByteArray &reason, const QByteArray &body, const QList<QByteArray> &extraHeaders = {})
+QByteArray Response(int status, const QByteArray &reason, const QByteArray &body,
+    const QList<QByteArray> &extraHeaders = {},
+    const QByteArray &contentType = "application/json; charset=UTF-8")
 {
     QByteArray r = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
-    r += "Content-Type: application/json; charset=UTF-8\r\n";
+    r += "Content-Type: " + contentType + "\r\n";
     r += "Set-Cookie: NID=511; Path=/; HttpOnly\r\n";
     for (const QByteArray &h : extraHeaders)
         r += h + "\r\n";
@@ -129,15 +136,40 @@ private:
         }
 
         TTestService::TMode mode;
-        int slowMs;
-        QByteArray customBody, customEncoding;
+        int slowMs, trickleMs, delayMs;
+        QByteArray customBody, customEncoding, retryAfter;
         {
             QMutexLocker lock(&FState->Lock);
+            const qsizetype index = FState->Requests.size();
             FState->Requests.append(request);
-            mode = FState->Mode;
+            FState->MaxOpen = qMax(FState->MaxOpen, ++FState->Open);
+            mode = FState->Script.value(index, FState->Mode);
             slowMs = FState->SlowMs;
+            trickleMs = FState->TrickleMs;
+            delayMs = FState->DelayMs;
             customBody = FState->CustomBody;
             customEncoding = FState->CustomEncoding;
+            retryAfter = FState->RetryAfter;
+        }
+        if (delayMs > 0) {
+            QPointer<QTcpSocket> guarded(socket);
+            QTimer::singleShot(delayMs, this, [=, this] {
+                if (guarded)
+                    Reply(guarded, request, path, query, mode, slowMs, trickleMs, customBody, customEncoding,
+                        retryAfter);
+            });
+            return;
+        }
+        Reply(socket, request, path, query, mode, slowMs, trickleMs, customBody, customEncoding, retryAfter);
+    }
+
+    void Reply(QTcpSocket *socket, const TTestService::TRequest &request, const QByteArray &path,
+        qsizetype query, TTestService::TMode mode, int slowMs, int trickleMs, const QByteArray &customBody,
+        const QByteArray &customEncoding, const QByteArray &retryAfter)
+    {
+        {
+            QMutexLocker lock(&FState->Lock);
+            --FState->Open;
         }
         if (path == "/moved")
             mode = TTestService::TMode::Normal;
@@ -192,6 +224,49 @@ private:
                 if (guarded)
                     guarded->write(Response(200, "OK", body));
             });
+            break;
+        }
+        case M::TooManyRequests:
+        case M::Unavailable: {
+            QList<QByteArray> headers;
+            if (!retryAfter.isEmpty())
+                headers.append("Retry-After: " + retryAfter);
+            socket->write(mode == M::Unavailable ? Response(503, "Service Unavailable", "busy", headers)
+                                                 : Response(429, "Too Many Requests", "slow down", headers));
+            break;
+        }
+        case M::Silent:
+            break;
+        case M::Trickle: {
+            auto *timer = new QTimer(socket);
+            auto left = std::make_shared<QByteArray>(Response(200, "OK", body));
+            connect(timer, &QTimer::timeout, socket, [socket, left, timer] {
+                socket->write(left->left(1));
+                left->remove(0, 1);
+                if (left->isEmpty())
+                    timer->stop();
+            });
+            timer->start(trickleMs);
+            break;
+        }
+        case M::ErrorObject:
+            socket->write(Response(
+                200, "OK", R"({"error":{"code":403,"message":"The caller does not have permission"}})"));
+            break;
+        case M::HtmlPage:
+            socket->write(Response(200, "OK",
+                "<!DOCTYPE html><html><body><form action=\"/login\">Sign in</form></body></html>", {},
+                "text/html; charset=UTF-8"));
+            break;
+        case M::Sentences: {
+            QByteArray entries;
+            const QStringList words = TTestService::PseudoTranslate(request.Text).split(u' ');
+            for (qsizetype i = 0; i < words.size(); ++i) {
+                const QString word = words[i] + (i + 1 < words.size() ? u" "_s : QString());
+                entries += (i ? "," : "") + QByteArray(R"({"trans":")") + TTestService::EscapeForReply(word)
+                    + R"(","orig":"x"})";
+            }
+            socket->write(Response(200, "OK", R"({"sentences":[)" + entries + R"(],"src":"en"})"));
             break;
         }
         case M::Custom: {
@@ -263,6 +338,42 @@ void TTestService::SetCustomBody(const QByteArray &body, const QByteArray &conte
     FState->Mode = TMode::Custom;
     FState->CustomBody = body;
     FState->CustomEncoding = contentEncoding;
+}
+
+void TTestService::SetScript(const QList<TMode> &modes)
+{
+    QMutexLocker lock(&FState->Lock);
+    FState->Script = modes;
+}
+
+void TTestService::SetRetryAfter(const QByteArray &value)
+{
+    QMutexLocker lock(&FState->Lock);
+    FState->RetryAfter = value;
+}
+
+void TTestService::SetTrickleMs(int ms)
+{
+    QMutexLocker lock(&FState->Lock);
+    FState->TrickleMs = ms;
+}
+
+void TTestService::SetDelayMs(int ms)
+{
+    QMutexLocker lock(&FState->Lock);
+    FState->DelayMs = ms;
+}
+
+int TTestService::MaxOpen() const
+{
+    QMutexLocker lock(&FState->Lock);
+    return FState->MaxOpen;
+}
+
+void TTestService::ResetMaxOpen()
+{
+    QMutexLocker lock(&FState->Lock);
+    FState->MaxOpen = FState->Open;
 }
 
 QList<TTestService::TRequest> TTestService::Requests() const

@@ -31,6 +31,13 @@ public:
         DropMidBody, // the connection closed in the middle of the body
         Slow, // the normal reply after SlowMs
         Custom, // CustomBody with CustomEncoding
+        TooManyRequests, // 429, with the Retry-After of SetRetryAfter when one is set
+        Unavailable, // 503, with the Retry-After of SetRetryAfter when one is set
+        Silent, // the connection is taken and never answered
+        Trickle, // the normal reply, a byte every TrickleMs
+        ErrorObject, // 200 with an error object in place of a translation
+        HtmlPage, // 200 with a login page
+        Sentences, // the translation split over several sentence entries, a word each
     };
 
     struct TRequest
@@ -53,11 +60,22 @@ public:
     void SetMode(TMode mode);
     void SetSlowMs(int ms);
     void SetCustomBody(const QByteArray &body, const QByteArray &contentEncoding = {});
+    // Modes for the first requests, one each in the order they come; the
+    // requests after them are answered in the mode set by SetMode.
+    void SetScript(const QList<TMode> &modes);
+    void SetRetryAfter(const QByteArray &value);
+    void SetTrickleMs(int ms);
+    // Added before every answer, whatever the mode.
+    void SetDelayMs(int ms);
 
     QList<TRequest> Requests() const;
     QList<QString> RequestTexts() const;
     void ClearRequests();
     int ConnectionCount() const;
+    // The most requests that were waiting for their answers at one time since
+    // the last reset.
+    int MaxOpen() const;
+    void ResetMaxOpen();
 
     // What the service answers for a text: the text in upper case.
     static QString PseudoTranslate(const QString &text);

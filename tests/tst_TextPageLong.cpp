@@ -1,0 +1,211 @@
+#include "app/FmTrans.h"
+#include "app/TextPage.h"
+#include "languages/LanguagePicker.h"
+#include "look/BalloonTip.h"
+#include "look/Fonts.h"
+#include "look/QuSpeedButton.h"
+#include "panes/WebBrowserWithUI.h"
+#include "support/TestService.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace Qt::StringLiterals;
+
+using TMode = TTestService::TMode;
+
+namespace {
+
+template<typename T> T *Ctl(const std::unique_ptr<TFmTrans> &window, const char *name)
+{
+    T *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
+    return found;
+}
+
+TTextPage *Page(const std::unique_ptr<TFmTrans> &window)
+{
+    return Ctl<TTextPage>(window, "qupnlText");
+}
+
+int LangIndex(const TFmTrans &window, const QString &code)
+{
+    for (qsizetype i = 0; i < window.Langs().Size(); ++i)
+        if (window.Langs().At(i).Code == code)
+            return int(i);
+    return -1;
+}
+
+} // namespace
+
+// The Text page's long translations: the balloon when parts failed, the
+// refusal of the detection entry as a destination, progress and Stop, and
+// the destination a first start offers.
+class TestTextPageLong : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void failedPartsShownInABalloon();
+    void detectionRefusedAsDestination();
+    void progressAndStop_data();
+    void progressAndStop();
+    void firstStartDestination_data();
+    void firstStartDestination();
+
+private:
+    std::unique_ptr<TFmTrans> NewWindow(int lines);
+    QString Line(int i) const { return QString(1100, QChar(u'a' + i)); }
+
+    std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<TTestService> FService;
+};
+
+void TestTextPageLong::initTestCase()
+{
+    qputenv("LANG", "C");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    QApplication::setFont(QFont(LoadProgramFont(), 8));
+}
+
+void TestTextPageLong::init()
+{
+    FConfig = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig->path()));
+    FService = std::make_unique<TTestService>();
+    qputenv("QUILLORY_SERVICE", FService->Address().toUtf8());
+    qputenv("QUILLORY_TIMEOUT_MS", "5000");
+}
+
+void TestTextPageLong::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("TBalloonWindow"))
+            w->close();
+    FService.reset();
+    FConfig.reset();
+}
+
+// A window translating English to German, with a source of lines that each
+// need a request of their own.
+std::unique_ptr<TFmTrans> TestTextPageLong::NewWindow(int lines)
+{
+    auto w = std::make_unique<TFmTrans>();
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    QString text;
+    for (int i = 0; i < lines; ++i)
+        text += Line(i) + u'\n';
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(text);
+    return w;
+}
+
+void TestTextPageLong::failedPartsShownInABalloon()
+{
+    auto w = NewWindow(12);
+    QList<TMode> script(12, TMode::Normal);
+    script[4] = TMode::ServerError;
+    FService->SetScript(script);
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QTRY_VERIFY(!Page(w)->Busy());
+    QCOMPARE(FService->Requests().size(), 12);
+    const QStringList lines = Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 11);
+    for (int i = 0, line = 0; i < 12; ++i)
+        if (lines.value(line) == Line(i).toUpper())
+            ++line;
+        else
+            QVERIFY(!lines.contains(Line(i).toUpper())); // the one that failed, and only it
+    QVERIFY(Page(w)->Tip());
+    QCOMPARE(Page(w)->Tip()->Text(),
+        u"1 of 12 parts could not be translated: the service answered 500 Internal Server Error."_s);
+}
+
+void TestTextPageLong::detectionRefusedAsDestination()
+{
+    auto w = NewWindow(1);
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(0);
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QVERIFY(!Page(w)->Busy());
+    QVERIFY(FService->Requests().isEmpty());
+    QVERIFY(Page(w)->Tip());
+    QCOMPARE(Page(w)->Tip()->Text(), u"Please choose the language to translate into."_s);
+}
+
+void TestTextPageLong::progressAndStop_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Stop button") << false;
+    QTest::newRow("Esc in the source pane") << true;
+}
+
+void TestTextPageLong::progressAndStop()
+{
+    QFETCH(bool, escape);
+    auto w = NewWindow(10);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    FService->SetDelayMs(300);
+    TQuSpeedButton *button = Ctl<TQuSpeedButton>(w, "btnTrans");
+    button->Click();
+    QVERIFY(Page(w)->Busy());
+    QCOMPARE(button->Caption(), u"Stop"_s);
+    QVERIFY(button->isEnabled());
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), u"Translating… 0 of 10"_s);
+    QTRY_VERIFY(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().startsWith(u"Translating… "_s)
+        && !Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().contains(u" 0 of"_s));
+
+    if (escape) {
+        QTextEdit *editor = Ctl<TQuWebBrowser>(w, "quwbSrc")->Editor();
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Escape);
+    } else {
+        button->Click();
+    }
+    QTRY_VERIFY(!Page(w)->Busy());
+    QCOMPARE(button->Caption(), u"Translate"_s);
+    QVERIFY(button->isEnabled());
+    QVERIFY(!button->StatusDown());
+    QVERIFY(!Page(w)->Tip());
+    // What came back, in place, then the rest of the source as it was.
+    const int sent = int(FService->Requests().size());
+    QVERIFY(sent < 10);
+    QString expected;
+    for (int i = 0; i < 10; ++i)
+        expected += (i < sent ? Line(i).toUpper() : Line(i)) + u'\n';
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), expected);
+}
+
+void TestTextPageLong::firstStartDestination_data()
+{
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << u"de"_s;
+    QTest::newRow("C") << QByteArray("C") << u"en"_s;
+}
+
+void TestTextPageLong::firstStartDestination()
+{
+    QFETCH(QByteArray, lang);
+    QFETCH(QString, code);
+    qputenv("LANG", lang);
+    const auto restore = qScopeGuard([] { qputenv("LANG", "C"); });
+    TFmTrans w;
+    const int expected = LangIndex(w, code);
+    QVERIFY(expected > 0);
+    QCOMPARE(w.findChild<TLangComboBox *>(u"cbbDst"_s)->currentIndex(), expected);
+    QCOMPARE(w.findChild<TLangComboBox *>(u"cbbSrc"_s)->currentIndex(), 0);
+}
+
+QTEST_MAIN(TestTextPageLong)
+#include "tst_TextPageLong.moc"
