@@ -6,6 +6,7 @@
 #include "languages/LanguageData.h"
 #include "languages/LanguagePicker.h"
 #include "languages/TextRows.h"
+#include "look/BalloonTip.h"
 #include "look/NewControl.h"
 #include "look/QuSpeedButton.h"
 #include "options/Options.h"
@@ -103,6 +104,8 @@ void TTextPage::retranslate(const TLanguageSection &section)
     ApplyTextKeys(section, this);
     if (section.Given(u"MSG_WAIT"_s))
         FWaitText = section.Value(u"MSG_WAIT"_s);
+    if (section.Given(u"MSG_SERVICE_REFUSED"_s))
+        FMsgServiceRefused = section.Value(u"MSG_SERVICE_REFUSED"_s).replace(u"%s"_s, u"%1"_s);
     FSrc->retranslate(section);
     FDst->retranslate(section);
 }
@@ -129,7 +132,7 @@ void TTextPage::btnTransClick()
 
 void TTextPage::RunTextTranslation()
 {
-    if (FController->Busy())
+    if (FController->Busy() || RefuseService())
         return;
     TQuWebBrowser *source = FSrc->Pane();
     TQuWebBrowser *destination = FDst->Pane();
@@ -159,6 +162,15 @@ void TTextPage::RunTextTranslation()
         FClipArmed = true;
         btnTrans->setEnabled(true);
     });
+}
+
+bool TTextPage::RefuseService()
+{
+    if (FServiceRefusal.isEmpty())
+        return false;
+    ShowBalloonTip(FMsgServiceRefused.arg(FServiceRefusal),
+        btnTrans->mapToGlobal(QPoint(btnTrans->width() / 2, 0)), window()->font());
+    return true;
 }
 
 void TTextPage::StoreLastLanguages(int source, int destination)
