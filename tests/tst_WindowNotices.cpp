@@ -32,11 +32,12 @@ int LangIndex(const TFmTrans &window, const QString &code)
     return -1;
 }
 
+// The balloons on the screen, by the text each carries as its accessible name.
 QStringList VisibleBalloons()
 {
     QStringList found;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && QByteArray(w->metaObject()->className()) == "TBalloonWindow")
+        if (w->isVisible() && !w->accessibleName().isEmpty())
             found.append(w->accessibleName());
     return found;
 }
@@ -84,7 +85,7 @@ void TestWindowNotices::init()
 void TestWindowNotices::cleanup()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (QByteArray(w->metaObject()->className()) == "TBalloonWindow")
+        if (!w->accessibleName().isEmpty())
             w->close();
     FService.reset();
     FConfig.reset();
