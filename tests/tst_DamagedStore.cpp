@@ -2,6 +2,7 @@
 #include "options/Registry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -242,7 +243,9 @@ void TestDamagedStore::killedSavesLeaveWholeStates()
     QVERIFY(QDir().mkpath(Folder()));
     const QByteArray start = Header + "\"Watch\"=dword:00000000\n\"MinClose\"=dword:00000000\n";
     QSet<int> seen;
-    for (int round = 0; round < 60; ++round) {
+    // The kill falls anywhere in the time a whole run of the saves takes.
+    qint64 runUs = 20000;
+    for (int round = 0; round < 61; ++round) {
         {
             QFile out(UserFile());
             QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -261,10 +264,17 @@ void TestDamagedStore::killedSavesLeaveWholeStates()
             options.SaveOptionsPage();
             ::_exit(0);
         }
-        ::usleep(QRandomGenerator::global()->bounded(20000));
-        ::kill(child, SIGKILL);
+        QElapsedTimer clock;
+        clock.start();
         int status = 0;
-        ::waitpid(child, &status, 0);
+        if (round == 0) {
+            ::waitpid(child, &status, 0);
+            runUs = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
+        } else {
+            ::usleep(useconds_t(QRandomGenerator::global()->bounded(runUs)));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
 
         TOptions after;
         QVERIFY(after.Load());
@@ -280,7 +290,7 @@ void TestDamagedStore::killedSavesLeaveWholeStates()
         const QStringList left = QDir(Folder()).entryList({u"user.reg.*"_s}, QDir::Files | QDir::Hidden);
         QVERIFY2(left.isEmpty() || left == QStringList {u"user.reg.lock"_s}, qPrintable(left.join(u' ')));
     }
-    qInfo("states seen: %d of 3", int(seen.size()));
+    qInfo("states seen: %d of 3 (a whole run takes %lld us)", int(seen.size()), runUs);
 }
 
 QTEST_GUILESS_MAIN(TestDamagedStore)
