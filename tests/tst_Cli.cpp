@@ -191,15 +191,30 @@ void TestCli::serviceFromTheStore()
     QDir().mkpath(config.filePath(u"Quillory"_s));
     QFile store(config.filePath(u"Quillory/user.reg"_s));
     QVERIFY(store.open(QIODevice::WriteOnly));
-    store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory\\Service]\n\"Address\"=\""
+    // A damaged value of the window's costs nothing here but a word.
+    store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory]\n\"LastSrc\"=hex(4):03\n"
+                "\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory\\Service]\n\"Address\"=\""
         + FService->Address().toUtf8() + "\"\n\"TimeoutMs\"=dword:00001388\n");
     store.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_CONFIG_HOME"_s, config.path());
     env.remove(u"QUILLORY_SERVICE"_s);
+    env.remove(u"QUILLORY_TIMEOUT_MS"_s);
     const TRun run = Run({u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "stored", env);
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Out, QByteArray("STORED\n"));
+    QCOMPARE(run.Err, QByteArray("quillory-cli: settings of the wrong type ignored: LastSrc\n"));
+
+    // A stored address that cannot be used is refused, not replaced by the
+    // default service.
+    QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory\\Service]\n"
+                "\"Address\"=\"gopher://old\"\n");
+    store.close();
+    const TRun refused = Run({u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "stored", env);
+    QCOMPARE(refused.ExitCode, 2);
+    QVERIFY2(refused.Err.contains("Service\\Address: invalid service address \"gopher://old\""),
+        refused.Err.constData());
 }
 
 void TestCli::listLanguages_data()

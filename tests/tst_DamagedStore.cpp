@@ -242,6 +242,10 @@ void TestDamagedStore::killedSavesLeaveWholeStates()
 {
     QVERIFY(QDir().mkpath(Folder()));
     const QByteArray start = Header + "\"Watch\"=dword:00000000\n\"MinClose\"=dword:00000000\n";
+    // What a save killed between writing and renaming leaves behind.
+    QFile orphan(Folder() + u"/user.reg.Ab12Cd"_s);
+    QVERIFY(orphan.open(QIODevice::WriteOnly));
+    orphan.close();
     QSet<int> seen;
     // The kill falls anywhere in the time a whole run of the saves takes.
     qint64 runUs = 20000;
