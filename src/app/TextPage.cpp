@@ -173,12 +173,14 @@ bool TTextPage::RefuseService()
     return true;
 }
 
+// A store that cannot be written was said once at start; the saves made on
+// the way are not said again.
 void TTextPage::StoreLastLanguages(int source, int destination)
 {
     FOptions->lastSource = source;
     FOptions->lastDestination = destination;
     QString error;
-    if (!FOptions->SaveLastLanguages(&error))
+    if (!FOptions->SaveLastLanguages(&error) && FOptions->saveRefusal.isEmpty())
         ReportError(error);
 }
 
@@ -198,7 +200,7 @@ void TTextPage::btnOpenSrcClick()
             FOptions->srcDir = FolderOf(fileName);
             FOptions->srcType = filterIndex;
             QString error;
-            if (!FOptions->SaveSourceDialog(&error))
+            if (!FOptions->SaveSourceDialog(&error) && FOptions->saveRefusal.isEmpty())
                 ReportError(error);
         });
 }
@@ -247,7 +249,7 @@ void TTextPage::SavePane(TQuWebBrowser *pane)
             }
             FOptions->dstDir = FolderOf(fileName);
             FOptions->dstType = filterIndex;
-            if (!FOptions->SaveDestinationDialog(&error))
+            if (!FOptions->SaveDestinationDialog(&error) && FOptions->saveRefusal.isEmpty())
                 ReportError(error);
         });
 }
