@@ -94,7 +94,7 @@ void TestDamagedStore::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir->path()));
-    TOptions::TakeStoreNotices();
+    TOptions::TakeDamagedCopies();
 }
 
 void TestDamagedStore::cleanup()
@@ -207,7 +207,7 @@ void TestDamagedStore::damagedStore()
         QCOMPARE(Mode(UserFile()), fileMode);
         QCOMPARE(Mode(Folder()), folderMode);
         QVERIFY(Copies().isEmpty());
-        QVERIFY(TOptions::TakeStoreNotices().isEmpty());
+        QVERIFY(TOptions::TakeDamagedCopies().isEmpty());
         return;
     }
     QVERIFY2(saved, qPrintable(error));
@@ -218,7 +218,7 @@ void TestDamagedStore::damagedStore()
 
     const QStringList copies = Copies();
     QCOMPARE(copies.size(), unreadLines > 0 ? 1 : 0);
-    const QStringList notices = TOptions::TakeStoreNotices();
+    const QStringList notices = TOptions::TakeDamagedCopies();
     QCOMPARE(notices.size(), copies.size());
     if (!copies.isEmpty()) {
         QFile copy(Folder() + u'/' + copies.first());

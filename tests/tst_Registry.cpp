@@ -278,7 +278,7 @@ void TestRegistry::damagedFile()
     file.close();
 
     const QByteArray original = UserFileText();
-    TRegistry::TakeNotices();
+    TRegistry::TakeDamagedCopies();
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
     QCOMPARE(reg.ReadInteger(u"Skin"_s), 3);
@@ -300,7 +300,7 @@ void TestRegistry::damagedFile()
     QFile copy(FDir->path() + u"/Quillory/"_s + copies.first());
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), original);
-    const QStringList notices = TRegistry::TakeNotices();
+    const QStringList notices = TRegistry::TakeDamagedCopies();
     QCOMPARE(notices.size(), 1);
     QVERIFY(notices.first().endsWith(copies.first()));
 }

@@ -154,12 +154,28 @@ void TestWindowNotices::refusedServiceSetting()
 void TestWindowNotices::damagedStoreIsSaidOnFirstShow()
 {
     WriteStore("\"LastSrc\"=hex(4):03\ngarbage\n");
+    qputenv("QUILLORY_SERVICE", FService->Address().toUtf8());
     TFmTrans window;
     QCOMPARE(window.StoreNotice(),
         u"These settings could not be read and keep their defaults: LastSrc "
         u"1 lines of the settings file could not be read; the file is copied aside before it is next saved"_s);
     window.show();
     QTRY_COMPARE(VisibleBalloons(), QStringList {window.StoreNotice()});
+
+    // The first save, here of the language pair (the empty source pane is
+    // not sent), keeps the file aside and says where.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!w->accessibleName().isEmpty())
+            w->close();
+    Ctl<TLangComboBox>(window, "cbbSrc")->setCurrentIndex(LangIndex(window, u"en"_s));
+    Ctl<TLangComboBox>(window, "cbbDst")->setCurrentIndex(LangIndex(window, u"de"_s));
+    Ctl<TQuSpeedButton>(window, "btnTrans")->Click();
+    const QStringList copies = QDir(FConfig->filePath(u"Quillory"_s)).entryList({u"user.reg.damaged-*"_s});
+    QCOMPARE(copies.size(), 1);
+    QTRY_COMPARE(VisibleBalloons().size(), 1);
+    QVERIFY(VisibleBalloons().constFirst().startsWith(
+        u"The settings file could not be read whole; it is kept as "_s));
+    QVERIFY(VisibleBalloons().constFirst().endsWith(copies.first()));
 }
 
 QTEST_MAIN(TestWindowNotices)

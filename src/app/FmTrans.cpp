@@ -83,6 +83,7 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     tmrOffice = new QTimer(this);
     tmrOffice->setInterval(300);
     connect(tmrOffice, &QTimer::timeout, this, &TFmTrans::tmrOfficeTimer);
+    connect(tmrOffice, &QTimer::timeout, this, &TFmTrans::ShowDamagedCopies);
     tmrOffice->start();
 
     // The idle update runs whenever the event loop is about to wait.
@@ -134,8 +135,8 @@ TFmTrans::~TFmTrans()
     QString error;
     if (!FOptions.SaveWindowState(&error) && FOptions.saveRefusal.isEmpty())
         ReportError(error);
-    for (const QString &notice : TOptions::TakeStoreNotices())
-        ReportError(notice);
+    for (const QString &copy : TOptions::TakeDamagedCopies())
+        ReportError(DamagedCopyNotice(copy));
     DetachSkins(FSkins);
 }
 
@@ -402,6 +403,19 @@ void TFmTrans::tmrOfficeTimer()
     lblCap->setPalette(palette);
 }
 
+// A save on the way may have kept a damaged store file aside: the user is
+// told where, in a balloon while the window is up.
+void TFmTrans::ShowDamagedCopies()
+{
+    for (const QString &copy : TOptions::TakeDamagedCopies()) {
+        if (isVisible())
+            ShowBalloonTip(DamagedCopyNotice(copy),
+                lblCap->mapToGlobal(QPoint(lblCap->width() / 2, lblCap->height())), font());
+        else
+            ReportError(DamagedCopyNotice(copy));
+    }
+}
+
 void TFmTrans::AppIdle()
 {
     FTextPage->AppIdle();
@@ -418,26 +432,35 @@ void TFmTrans::showEvent(QShowEvent *event)
         ShowBalloonTip(notice, lblCap->mapToGlobal(QPoint(lblCap->width() / 2, lblCap->height())), font());
 }
 
+QString TFmTrans::MessageText(const QString &key, const QString &fallback) const
+{
+    QString text = FSection.Given(key) ? FSection.Value(key) : fallback;
+    return text.replace(u"%s"_s, u"%1"_s);
+}
+
+QString TFmTrans::DamagedCopyNotice(const QString &copy) const
+{
+    return MessageText(
+        u"MSG_SETTINGS_KEPT"_s, u"The settings file could not be read whole; it is kept as %s"_s)
+        .arg(copy);
+}
+
 // What the start-up found wrong with the settings store, in the interface
 // language; said once, when the window is first shown.
 QString TFmTrans::StoreNotice() const
 {
-    const auto text = [this](const QString &key, const QString &fallback) {
-        QString text = FSection.Given(key) ? FSection.Value(key) : fallback;
-        return text.replace(u"%s"_s, u"%1"_s);
-    };
     QStringList lines;
     if (!FOptions.ignoredValues.isEmpty())
-        lines.append(
-            text(u"MSG_SETTINGS_IGNORED"_s, u"These settings could not be read and keep their defaults: %s"_s)
-                .arg(FOptions.ignoredValues.join(u", "_s)));
+        lines.append(MessageText(
+            u"MSG_SETTINGS_IGNORED"_s, u"These settings could not be read and keep their defaults: %s"_s)
+                         .arg(FOptions.ignoredValues.join(u", "_s)));
     if (FOptions.unreadLines > 0)
-        lines.append(text(u"MSG_SETTINGS_DAMAGED"_s,
+        lines.append(MessageText(u"MSG_SETTINGS_DAMAGED"_s,
             u"%s lines of the settings file could not be read; the file is copied aside before it is next saved"_s)
                          .arg(FOptions.unreadLines));
     if (!FOptions.saveRefusal.isEmpty())
-        lines.append(
-            text(u"MSG_SETTINGS_READONLY"_s, u"Settings cannot be saved: %s"_s).arg(FOptions.saveRefusal));
+        lines.append(MessageText(u"MSG_SETTINGS_READONLY"_s, u"Settings cannot be saved: %s"_s)
+                         .arg(FOptions.saveRefusal));
     return lines.join(u' ');
 }
 

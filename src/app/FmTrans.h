@@ -78,6 +78,10 @@ private:
     void mniOntop1Click();
     void mniWebsite1Click();
     void LoadSettings();
+    // An interface text with its English fallback, %s made a Qt argument.
+    QString MessageText(const QString &key, const QString &fallback) const;
+    QString DamagedCopyNotice(const QString &copy) const;
+    void ShowDamagedCopies();
     void LoadLanguageData();
     void FollowScheme(QWidget *root);
     void qupnlTextPaint(TQuPaintPanel *sender, QPainter &canvas);

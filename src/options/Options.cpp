@@ -195,9 +195,9 @@ QString TOptions::ServiceWithEnvironment(TServiceSettings &settings) const
     return refusal;
 }
 
-QStringList TOptions::TakeStoreNotices()
+QStringList TOptions::TakeDamagedCopies()
 {
-    return TRegistry::TakeNotices();
+    return TRegistry::TakeDamagedCopies();
 }
 
 bool TOptions::Write(QList<TRegValue> values, QString *error) const

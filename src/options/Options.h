@@ -102,9 +102,9 @@ public:
     // value; empty when they can.
     QString ServiceWithEnvironment(TServiceSettings &settings) const;
 
-    // What the store did on its own since the last call that the user is to
-    // be told of: a damaged file kept aside under another name.
-    static QStringList TakeStoreNotices();
+    // The copies of a damaged store file that saves kept aside since the
+    // last call, for the user to be told where they are.
+    static QStringList TakeDamagedCopies();
 
 private:
     bool Write(QList<TRegValue> values, QString *error) const;

@@ -85,7 +85,7 @@ bool KeepDamagedCopy(const QString &fileName, const QByteArray &content, QString
         copy = fileName + u".damaged-"_s + stamp + u'-' + QString::number(n);
     if (!WriteFileAtomically(copy, content, QFileDevice::ReadOwner | QFileDevice::WriteOwner, error))
         return false;
-    AddNotice(u"%1 could not be read whole; it is kept as %2"_s.arg(fileName, copy));
+    AddNotice(copy);
     return true;
 }
 
@@ -477,7 +477,7 @@ void TRegistry::RemoveStaleFiles(TRootKey root)
             QFile::remove(folder.filePath(name));
 }
 
-QStringList TRegistry::TakeNotices()
+QStringList TRegistry::TakeDamagedCopies()
 {
     QMutexLocker locker(&NoticeLock);
     return std::exchange(Notices(), {});

@@ -105,9 +105,9 @@ public:
     static QString WriteRefusal(TRootKey root);
     // Removes temporary files that a write broken off by a kill left behind.
     static void RemoveStaleFiles(TRootKey root);
-    // What the store did on its own that the user is to be told of (a
-    // damaged file kept aside), since the last call.
-    static QStringList TakeNotices();
+    // The copies of files that could not be read whole, kept aside before a
+    // write dropped what could not be read, since the last call.
+    static QStringList TakeDamagedCopies();
 
     // The folder of the store files: $XDG_CONFIG_HOME/Quillory.
     static QString StoreFolder();
