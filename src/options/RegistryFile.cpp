@@ -23,8 +23,11 @@ bool IsBelow(const QString &path, const QString &ancestor)
 
 QByteArray Escape(const QString &text)
 {
+    const QByteArray utf8 = text.toUtf8();
+    if (!utf8.contains('\\') && !utf8.contains('"'))
+        return utf8;
     QByteArray out;
-    for (const char ch : text.toUtf8()) {
+    for (const char ch : utf8) {
         if (ch == '\\' || ch == '"')
             out += '\\';
         out += ch;
@@ -312,6 +315,13 @@ TRegistryFile TRegistryFile::Parse(const QByteArray &bytes, const QString &rootN
 QByteArray TRegistryFile::Serialize(const QString &rootName) const
 {
     QByteArray out = "REGEDIT4\n";
+    qsizetype guess = 0;
+    for (const TRegKeyData &key : Keys) {
+        guess += key.Path.size() + rootName.size() + 8;
+        for (const TRegValue &v : key.Values)
+            guess += v.Name.size() + v.Data.size() + 16;
+    }
+    out.reserve(guess);
     for (const TRegKeyData &key : Keys) {
         out += "\n[" + rootName.toUtf8() + (key.Path.isEmpty() ? QByteArray() : "\\" + key.Path.toUtf8())
             + "]\n";
