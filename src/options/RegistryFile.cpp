@@ -40,6 +40,16 @@ bool ReadQuoted(const QByteArray &text, qsizetype &pos, QString *out)
 {
     if (pos >= text.size() || text[pos] != '"')
         return false;
+    // Most texts hold no escapes: they are taken in one piece.
+    const qsizetype close = text.indexOf('"', pos + 1);
+    if (close > pos) {
+        const QByteArrayView span(text.constData() + pos + 1, close - pos - 1);
+        if (!span.contains('\\')) {
+            *out = QString::fromUtf8(span);
+            pos = close + 1;
+            return true;
+        }
+    }
     QByteArray raw;
     for (++pos; pos < text.size(); ++pos) {
         const char ch = text[pos];
