@@ -1,6 +1,6 @@
 // Figures of the core data: loading the interface language data and choosing
-// a section, settings reads and writes on a store of 200 values, and the
-// load of every option from that store.
+// a section, settings reads and writes on a store of 200 values, the load of
+// every option from that store, and the start and quit on a 27 MB store.
 
 #include "languages/LanguageCatalogue.h"
 #include "languages/LanguageData.h"
@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -74,5 +75,32 @@ int main(int argc, char *argv[])
         (void)loaded.Load();
     });
     std::printf("Options on a store of 200 values: load every option median %.3f ms\n", options);
+
+    // A store grown large by other keys: the window's start reads it once,
+    // its quit writes it once.
+    {
+        QByteArray big = "REGEDIT4\n";
+        const QByteArray text(96, 'x');
+        for (int k = 0; big.size() < 27 * 1024 * 1024; ++k) {
+            big += "\n[HKEY_CURRENT_USER\\Software\\Other\\Key" + QByteArray::number(k) + "]\n";
+            for (int v = 0; v < 10; ++v)
+                big += "\"Value" + QByteArray::number(v) + "\"=\"" + text + "\"\n";
+        }
+        big += "\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory]\n\"Watch\"=dword:00000000\n";
+        QFile file(TRegistry::StoreFolder() + u"/user.reg"_s);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        file.write(big);
+        file.close();
+        TOptions window;
+        const double start = MedianMs(5, [&](int) { (void)window.Load(TOptions::TLoadMode::CreateKey); });
+        const double quit = MedianMs(5, [&](int i) {
+            window.watch = i % 2 == 0;
+            (void)window.SaveWindowState();
+        });
+        std::printf("Options on a store of %.1f MB: start (load every option) median %.1f ms, "
+                    "quit (save the window state) median %.1f ms (limit 1000 ms each)\n",
+            double(big.size()) / (1024 * 1024), start, quit);
+    }
     return 0;
 }

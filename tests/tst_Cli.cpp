@@ -32,6 +32,8 @@ private Q_SLOTS:
     void serviceFromTheStore();
     void listLanguages_data();
     void listLanguages();
+    void inputAndOutput_data();
+    void inputAndOutput();
 
 private:
     struct TRun
@@ -103,7 +105,9 @@ void TestCli::translatesRtfFiles()
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(QString::fromUtf8(run.Out),
         u"CAFÉ NAÏVE: 5 € AND “QUOTES”\nSECOND PARAGRAPH\nGRÜSSE\nZWEITE ZEILE 😀\n"_s);
-    QCOMPARE(FService->RequestTexts().first(), u"Café naïve: 5 € and “quotes”\r\nSecond paragraph\r\n"_s);
+    // The files are one text.
+    QCOMPARE(FService->RequestTexts(),
+        QStringList {u"Café naïve: 5 € and “quotes”\r\nSecond paragraph\r\nGrüße\r\nzweite Zeile 😀\r\n"_s});
 }
 
 void TestCli::badArguments_data()
@@ -258,15 +262,30 @@ void TestCli::serviceFromTheStore()
     QDir().mkpath(config.filePath(u"Quillory"_s));
     QFile store(config.filePath(u"Quillory/user.reg"_s));
     QVERIFY(store.open(QIODevice::WriteOnly));
-    store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory\\Service]\n\"Address\"=\""
+    // A damaged value of the window's costs nothing here but a word.
+    store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory]\n\"LastSrc\"=hex(4):03\n"
+                "\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory\\Service]\n\"Address\"=\""
         + FService->Address().toUtf8() + "\"\n\"TimeoutMs\"=dword:00001388\n");
     store.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_CONFIG_HOME"_s, config.path());
     env.remove(u"QUILLORY_SERVICE"_s);
+    env.remove(u"QUILLORY_TIMEOUT_MS"_s);
     const TRun run = Run({u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "stored", env);
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Out, QByteArray("STORED\n"));
+    QCOMPARE(run.Err, QByteArray("quillory-cli: settings of the wrong type ignored: LastSrc\n"));
+
+    // A stored address that cannot be used is refused, not replaced by the
+    // default service.
+    QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory\\Service]\n"
+                "\"Address\"=\"gopher://old\"\n");
+    store.close();
+    const TRun refused = Run({u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "stored", env);
+    QCOMPARE(refused.ExitCode, 2);
+    QVERIFY2(refused.Err.contains("Service\\Address: invalid service address \"gopher://old\""),
+        refused.Err.constData());
 }
 
 void TestCli::listLanguages_data()
@@ -293,6 +312,89 @@ void TestCli::listLanguages()
     QCOMPARE(lines.size(), 54); // 53 languages and the final line break
     QCOMPARE(lines[0].split('\t').value(1), QByteArray("auto"));
     QCOMPARE(lines[1], secondLine);
+}
+
+void TestCli::inputAndOutput_data()
+{
+    QTest::addColumn<QStringList>("args"); // %0, %1: the files below
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("outputFile"); // standard output goes there when set
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err"); // a part of standard error
+    QTest::addColumn<QStringList>("requests");
+
+    const QStringList enDe = {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s};
+    const QByteArrayList none;
+    const QStringList noRequest;
+    QTest::newRow("endless input") << enDe + QStringList {u"/dev/zero"_s} << none << QByteArray() << QString()
+                                   << 2 << QByteArray() << QByteArray("over 64 MB") << noRequest;
+    QTest::newRow("runaway pipe") << enDe + QStringList {u"--max-input"_s, u"1"_s} << none
+                                  << QByteArray(1024 * 1024 + 1, 'a') << QString() << 2 << QByteArray()
+                                  << QByteArray("standard input: the input is over 1 MB") << noRequest;
+    QTest::newRow("full disk") << enDe << none << QByteArray("Hello") << u"/dev/full"_s << 4 << QByteArray()
+                               << QByteArray("cannot write the output: No space left on device")
+                               << QStringList {u"Hello\r\n"_s};
+    QTest::newRow("two files") << enDe + QStringList {u"%0"_s, u"%1"_s} << QByteArrayList {"first", "second"}
+                               << QByteArray() << QString() << 0 << QByteArray("FIRST\nSECOND\n")
+                               << QByteArray() << QStringList {u"first\r\nsecond\r\n"_s};
+    QTest::newRow("UTF-16 without a mark")
+        << enDe + QStringList {u"%0"_s} << QByteArrayList {QByteArray("H\0a\0l\0l\0o\0\n\0", 12)}
+        << QByteArray() << QString() << 0 << QByteArray("HALLO\n") << QByteArray()
+        << QStringList {u"Hallo\r\n"_s};
+    QTest::newRow("UTF-16 BE without a mark")
+        << enDe + QStringList {u"%0"_s} << QByteArrayList {QByteArray("\0H\0i", 4)} << QByteArray()
+        << QString() << 0 << QByteArray("HI\n") << QByteArray() << QStringList {u"Hi\r\n"_s};
+    QTest::newRow("NUL") << enDe << none << QByteArray("abc\0def", 7) << QString() << 0 << QByteArray("ABC\n")
+                         << QByteArray("standard input: input ends at a NUL byte at offset 3")
+                         << QStringList {u"abc\r\n"_s};
+    QTest::newRow("folder") << enDe + QStringList {u"%dir"_s} << none << QByteArray() << QString() << 2
+                            << QByteArray() << QByteArray(": is a directory") << noRequest;
+    QTest::newRow("options glued together")
+        << enDe + QStringList {u"-dash.txt"_s} << none << QByteArray() << QString() << 2 << QByteArray()
+        << QByteArray("-dash.txt: unknown option; for a file starting with '-', use ./ or --") << noRequest;
+    QTest::newRow("unknown code") << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"zz"_s} << none
+                                  << QByteArray("Hello") << QString() << 2 << QByteArray()
+                                  << QByteArray("unknown language code \"zz\"") << noRequest;
+}
+
+// What scripts pass: every input either translated whole or refused with a
+// reason and status 2; output that does not arrive is status 4.
+void TestCli::inputAndOutput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArrayList, files);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, outputFile);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(QStringList, requests);
+
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString name = FDir.filePath(u"in%1.txt"_s.arg(i));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(files[i]);
+        args.replaceInStrings(u"%%1"_s.arg(i), name);
+    }
+    args.replaceInStrings(u"%dir"_s, FDir.path());
+
+    QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
+    process.start(qEnvironmentVariable("QUILLORY_CLI"), ServiceArgs() + args);
+    QVERIFY(process.waitForStarted());
+    process.write(input);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray stderrText = process.readAllStandardError();
+    QVERIFY2(stderrText.contains(err), stderrText.constData());
+    QCOMPARE(process.exitCode(), exitCode);
+    QCOMPARE(process.readAllStandardOutput(), out);
+    QCOMPARE(FService->RequestTexts(), requests);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -475,12 +475,17 @@ void TestOptions::saveFailureIsReported_data()
     QTest::addColumn<int>("failure");
     QTest::addColumn<QString>("message");
 
-    const QString cannotOpen = u"Failed to open the key 'Software\\Quillory\\quillory'"_s;
-    QTest::newRow("window state") << int(WindowState) << int(StoreBlocked) << cannotOpen;
-    QTest::newRow("Options page") << int(OptionsPage) << int(StoreBlocked) << cannotOpen;
-    QTest::newRow("last languages") << int(LastLanguages) << int(StoreBlocked) << cannotOpen;
-    QTest::newRow("Open dialog") << int(SourceDialog) << int(StoreBlocked) << cannotOpen;
-    QTest::newRow("Save dialog") << int(DestinationDialog) << int(StoreBlocked) << cannotOpen;
+    // The message names the first value of the group, then the reason.
+    QTest::newRow("window state") << int(WindowState) << int(StoreBlocked)
+                                  << u"Failed to set data for 'Watch': "_s;
+    QTest::newRow("Options page") << int(OptionsPage) << int(StoreBlocked)
+                                  << u"Failed to set data for 'MinClose': "_s;
+    QTest::newRow("last languages") << int(LastLanguages) << int(StoreBlocked)
+                                    << u"Failed to set data for 'LastSrc': "_s;
+    QTest::newRow("Open dialog") << int(SourceDialog) << int(StoreBlocked)
+                                 << u"Failed to set data for 'SrcDir': "_s;
+    QTest::newRow("Save dialog") << int(DestinationDialog) << int(StoreBlocked)
+                                 << u"Failed to set data for 'DstDir': "_s;
     QTest::newRow("window state, write refused")
         << int(WindowState) << int(WriteRefused) << u"Failed to set data for 'Watch'"_s;
     QTest::newRow("Options page, write refused")
@@ -520,7 +525,9 @@ void TestOptions::saveFailureIsReported()
         QFAIL("a save threw");
     }
     QVERIFY(!saved);
-    QCOMPARE(error, message);
+    QVERIFY2(error.startsWith(message) || error.endsWith(message), qPrintable(error));
+    if (failure == StoreBlocked)
+        QVERIFY2(error.endsWith(u"Quillory is not a folder"_s), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestOptions)

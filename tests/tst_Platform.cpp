@@ -28,6 +28,7 @@ private Q_SLOTS:
     void nullAutostartFailsCleanly();
     void quitSignals_data();
     void quitSignals();
+    void secondSigtermIsTheSameRequest();
     void nullQuitSignalsStayQuiet();
     void recordingReporter();
     void stderrReporter();
@@ -70,6 +71,22 @@ void TestPlatform::quitSignals()
         QTest::qWait(20);
         QCOMPARE(spy.count(), 1);
     }
+}
+
+// timeout(1) signals the process and its group: the second SIGTERM is the
+// same request and must neither end the process nor ask again.
+void TestPlatform::secondSigtermIsTheSameRequest()
+{
+#if !defined(QUILLORY_QUIT_SIGNALS_UNIX)
+    QSKIP("built without quit signals");
+#endif
+    const auto quit = CreateQuitSignals();
+    QSignalSpy spy(quit.get(), &TQuitSignals::QuitRequested);
+    QCOMPARE(::raise(SIGTERM), 0);
+    QCOMPARE(::raise(SIGTERM), 0);
+    QTRY_COMPARE(spy.count(), 1);
+    QTest::qWait(20);
+    QCOMPARE(spy.count(), 1);
 }
 
 void TestPlatform::nullQuitSignalsStayQuiet()

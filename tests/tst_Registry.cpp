@@ -277,18 +277,32 @@ void TestRegistry::damagedFile()
                "[HKEY_CLASSES_ROOT\\Elsewhere]\n\"Lost\"=dword:00000001\n");
     file.close();
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"user\\.reg: 5 unreadable lines left out"_s));
+    const QByteArray original = UserFileText();
+    TRegistry::TakeDamagedCopies();
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
     QCOMPARE(reg.ReadInteger(u"Skin"_s), 3);
-    QCOMPARE(reg.ReadBool(u"Watch"_s), true); // reported once, not on every read
+    QCOMPARE(reg.ReadBool(u"Watch"_s), true);
+    QStringList badLines;
+    (void)reg.ReadRoot(&badLines);
+    QCOMPARE(badLines.size(), 5);
     QVERIFY(!reg.ValueExists(u"Broken"_s));
 
-    // The next write keeps what was readable and drops the rest.
+    // The next write keeps what was readable and drops the rest, after the
+    // whole file was copied aside.
     reg.WriteInteger(u"LastSrc"_s, 4);
     const QByteArray text = UserFileText();
     QVERIFY(text.contains("\"Skin\"=dword:00000003"));
     QVERIFY(!text.contains("noise"));
+    const QStringList copies =
+        QDir(FDir->path() + u"/Quillory"_s).entryList({u"user.reg.damaged-*"_s}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QFile copy(FDir->path() + u"/Quillory/"_s + copies.first());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original);
+    const QStringList notices = TRegistry::TakeDamagedCopies();
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first().endsWith(copies.first()));
 }
 
 void TestRegistry::interruptedWriteKeepsOldFile()

@@ -1,6 +1,7 @@
 // quillory-cli: translates files, or standard input, from the command line.
 
 #include "Version.h"
+#include "app/CliInput.h"
 #include "engine/ServiceSettings.h"
 #include "engine/TranslationController.h"
 #include "languages/LanguageCatalogue.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -28,6 +30,7 @@ enum TExitCode
     ExitOk = 0,
     ExitUsage = 2,
     ExitRequestsFailed = 3,
+    ExitOutputFailed = 4,
     ExitInterrupted = 130, // 128 + SIGINT, as the shell reports it
 };
 
@@ -36,10 +39,15 @@ void PrintError(const QString &message)
     std::fprintf(stderr, "quillory-cli: %s\n", qUtf8Printable(message));
 }
 
+// A write error ends the program with its reason: output that did not
+// arrive is never reported as done.
 void WriteOut(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    QString error;
+    if (!WriteCliOutput(text.toUtf8(), &error)) {
+        PrintError(error);
+        std::exit(ExitOutputFailed);
+    }
 }
 
 // Codes go into the request URL as they are, so only the characters the
@@ -84,6 +92,25 @@ bool ApplyCount(
     return true;
 }
 
+// Only the catalogue's codes reach the service.
+bool IsCatalogueCode(const QString &code)
+{
+    const auto lines = LoadLanguageData(LangIdText(SystemDefaultLangId()));
+    for (const TLangRec &lang : FillCatalogue(TLanguageSection(lines.value_or(QStringList()))))
+        if (lang.Code.compare(code, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// What the settings store could not read, said once.
+void ReportIgnoredSettings(const TOptions &options)
+{
+    if (!options.ignoredValues.isEmpty())
+        PrintError(u"settings of the wrong type ignored: "_s + options.ignoredValues.join(u", "_s));
+    if (options.unreadLines > 0)
+        PrintError(u"%1 lines of the settings file could not be read"_s.arg(options.unreadLines));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -112,13 +139,24 @@ int main(int argc, char *argv[])
     const QCommandLineOption verboseOption(u"verbose"_s, u"Describe every request on standard error."_s);
     const QCommandLineOption listOption(
         u"list-languages"_s, u"List the languages: index, code and name, separated by tabs."_s);
+    const QCommandLineOption maxInputOption(u"max-input"_s,
+        u"Refuse input larger than this many megabytes (default %1)."_s.arg(DefaultMaxInputMb), u"MB"_s);
     parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption,
-        verboseOption, listOption});
+        verboseOption, listOption, maxInputOption});
     parser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
 
+    // A closed pipe is a write error to report, not a signal to die of.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!parser.parse(QCoreApplication::arguments())) {
-        PrintError(parser.errorText());
+        QStringList known;
+        for (const QCommandLineOption &o : {helpOption, versionOption, fromOption, toOption, serviceOption,
+                 timeoutOption, retriesOption, jobsOption, verboseOption, listOption, maxInputOption})
+            known += o.names();
+        const QString glued = parser.unknownOptionNames().isEmpty()
+            ? QString()
+            : UnknownOptionMessage(QCoreApplication::arguments(), known);
+        PrintError(glued.isEmpty() ? parser.errorText() : glued);
         return ExitUsage;
     }
     if (parser.isSet(helpOption)) {
@@ -145,6 +183,12 @@ int main(int argc, char *argv[])
         PrintError(u"a language code holds only letters, digits, '-' and '_'"_s);
         return ExitUsage;
     }
+    for (const QString &code : {from, to}) {
+        if (!IsCatalogueCode(code)) {
+            PrintError(u"unknown language code \"%1\"; --list-languages lists them"_s.arg(code));
+            return ExitUsage;
+        }
+    }
     if (to.compare(u"auto"_s, Qt::CaseInsensitive) == 0) {
         PrintError(u"\"auto\" can only be the source language"_s);
         return ExitUsage;
@@ -153,11 +197,34 @@ int main(int argc, char *argv[])
     // The stored settings, then the environment, then the flags.
     TOptions options;
     options.Load();
+    ReportIgnoredSettings(options);
     TServiceSettings settings = options.service;
     QString error;
     if (!settings.ApplyEnvironment(&error)) {
         PrintError(error);
         return ExitUsage;
+    }
+    // A stored address or time-out that cannot be used is refused unless
+    // the environment or a flag puts another in its place.
+    if (!parser.isSet(serviceOption) && !qEnvironmentVariableIsSet("QUILLORY_SERVICE")
+        && !options.serviceAddressError.isEmpty()) {
+        PrintError(options.serviceAddressError);
+        return ExitUsage;
+    }
+    if (!parser.isSet(timeoutOption) && !qEnvironmentVariableIsSet("QUILLORY_TIMEOUT_MS")
+        && !options.serviceTimeoutError.isEmpty()) {
+        PrintError(options.serviceTimeoutError);
+        return ExitUsage;
+    }
+    qint64 maxInputMb = DefaultMaxInputMb;
+    if (parser.isSet(maxInputOption)) {
+        bool ok = false;
+        maxInputMb = parser.value(maxInputOption).toLongLong(&ok);
+        if (!ok || maxInputMb < 1 || maxInputMb > 1024 * 1024) {
+            PrintError(
+                u"invalid --max-input \"%1\": expected megabytes from 1"_s.arg(parser.value(maxInputOption)));
+            return ExitUsage;
+        }
     }
     if (parser.isSet(serviceOption)) {
         const auto address = TServiceSettings::NormalizeAddress(parser.value(serviceOption), &error);
@@ -180,28 +247,18 @@ int main(int argc, char *argv[])
         return ExitUsage;
 
     // Every input is read before the first request, so a bad file name costs
-    // no translation.
+    // no translation. Files are read as the source pane reads them:
+    // byte-order marks, encodings, RTF.
     QList<QString> texts;
-    const QStringList files = parser.positionalArguments();
-    if (files.isEmpty()) {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly)) {
-            PrintError(u"cannot read standard input"_s);
-            return ExitUsage;
-        }
-        texts.append(SourceTextFromBytes(in.readAll()));
+    QStringList notes;
+    const auto input = ReadCliInput(parser.positionalArguments(), maxInputMb * 1024 * 1024, &error, &notes);
+    if (!input) {
+        PrintError(error);
+        return ExitUsage;
     }
-    // Files are read as the source pane reads them: byte-order marks,
-    // encodings, RTF.
-    for (const QString &name : files) {
-        QString readError;
-        const auto text = ReadSourceText(name, &readError);
-        if (!text) {
-            PrintError(u"cannot read "_s + readError);
-            return ExitUsage;
-        }
-        texts.append(*text);
-    }
+    for (const QString &note : std::as_const(notes))
+        PrintError(note);
+    texts.append(*input);
 
     // The texts are translated one after another, each job started when the
     // one before has finished; the program ends with the last.

@@ -5,6 +5,7 @@
 #include "excel/SpreadsheetPage.h"
 #include "languages/LanguageCatalogue.h"
 #include "languages/TextRows.h"
+#include "look/BalloonTip.h"
 #include "look/FmAbout.h"
 #include "look/Gradient.h"
 #include "look/NewControl.h"
@@ -57,8 +58,10 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     QString error;
     if (!FOptions.Load(TOptions::TLoadMode::CreateKey, &error))
         ReportError(error);
-    TServiceSettings service = FOptions.service;
-    service.ApplyEnvironment();
+    // A service setting that cannot be used stops Translate; nothing falls
+    // back to the default service behind the user's back.
+    TServiceSettings service;
+    const QString serviceRefusal = FOptions.ServiceWithEnvironment(service);
     FController->ApplySettings(service);
 
     FMsgHotkey = u"This hotkey key maybe occupied by another program"_s;
@@ -72,6 +75,7 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     qupnlTool->setObjectName(u"qupnlTool"_s);
     qupnlTool->setGeometry(424, 38, 0, 25);
     FTextPage = new TTextPage(FController, &FOptions, &FLangs, this);
+    FTextPage->SetServiceRefusal(serviceRefusal);
     NewPagePanel(FTextPage)->move(10, 65);
     FTextPage->SourceTools()->setParent(qupnlTool);
     FTextPage->SourceTools()->move(-2, 1);
@@ -80,6 +84,7 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     tmrOffice = new QTimer(this);
     tmrOffice->setInterval(300);
     connect(tmrOffice, &QTimer::timeout, this, &TFmTrans::tmrOfficeTimer);
+    connect(tmrOffice, &QTimer::timeout, this, &TFmTrans::ShowDamagedCopies);
     tmrOffice->start();
 
     // The idle update runs whenever the event loop is about to wait.
@@ -132,8 +137,10 @@ TFmTrans::~TFmTrans()
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
         disconnect(dispatcher, nullptr, this, nullptr);
     QString error;
-    if (!FOptions.SaveWindowState(&error))
+    if (!FOptions.SaveWindowState(&error) && FOptions.saveRefusal.isEmpty())
         ReportError(error);
+    for (const QString &copy : TOptions::TakeDamagedCopies())
+        ReportError(DamagedCopyNotice(copy));
     DetachSkins(FSkins);
 }
 
@@ -400,9 +407,65 @@ void TFmTrans::tmrOfficeTimer()
     lblCap->setPalette(palette);
 }
 
+// A save on the way may have kept a damaged store file aside: the user is
+// told where, in a balloon while the window is up.
+void TFmTrans::ShowDamagedCopies()
+{
+    for (const QString &copy : TOptions::TakeDamagedCopies()) {
+        if (isVisible())
+            ShowBalloonTip(DamagedCopyNotice(copy),
+                lblCap->mapToGlobal(QPoint(lblCap->width() / 2, lblCap->height())), font());
+        else
+            ReportError(DamagedCopyNotice(copy));
+    }
+}
+
 void TFmTrans::AppIdle()
 {
     FTextPage->AppIdle();
+}
+
+void TFmTrans::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (FStoreNoticeShown)
+        return;
+    FStoreNoticeShown = true;
+    const QString notice = StoreNotice();
+    if (!notice.isEmpty())
+        ShowBalloonTip(notice, lblCap->mapToGlobal(QPoint(lblCap->width() / 2, lblCap->height())), font());
+}
+
+QString TFmTrans::MessageText(const QString &key, const QString &fallback) const
+{
+    QString text = FSection.Given(key) ? FSection.Value(key) : fallback;
+    return text.replace(u"%s"_s, u"%1"_s);
+}
+
+QString TFmTrans::DamagedCopyNotice(const QString &copy) const
+{
+    return MessageText(
+        u"MSG_SETTINGS_KEPT"_s, u"The settings file could not be read whole; it is kept as %s"_s)
+        .arg(copy);
+}
+
+// What the start-up found wrong with the settings store, in the interface
+// language; said once, when the window is first shown.
+QString TFmTrans::StoreNotice() const
+{
+    QStringList lines;
+    if (!FOptions.ignoredValues.isEmpty())
+        lines.append(MessageText(
+            u"MSG_SETTINGS_IGNORED"_s, u"These settings could not be read and keep their defaults: %s"_s)
+                         .arg(FOptions.ignoredValues.join(u", "_s)));
+    if (FOptions.unreadLines > 0)
+        lines.append(MessageText(u"MSG_SETTINGS_DAMAGED"_s,
+            u"%s lines of the settings file could not be read; the file is copied aside before it is next saved"_s)
+                         .arg(FOptions.unreadLines));
+    if (!FOptions.saveRefusal.isEmpty())
+        lines.append(MessageText(u"MSG_SETTINGS_READONLY"_s, u"Settings cannot be saved: %s"_s)
+                         .arg(FOptions.saveRefusal));
+    return lines.join(u' ');
 }
 
 void TFmTrans::closeEvent(QCloseEvent *event)

@@ -45,6 +45,9 @@ public:
     const TLangList &Langs() const { return FLangs; }
     QString TranslatorCredit() const { return FTranslatorCredit; }
     const QImage &Background() const { return FBackground; }
+    // What the start-up found wrong with the settings store, said in a
+    // balloon when the window is first shown; empty when nothing.
+    QString StoreNotice() const;
 
     void ApplyLanguageSection(const TLanguageSection &section);
     void ApplySkin(int index);
@@ -58,6 +61,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void CreateTitleBand();
@@ -74,11 +78,16 @@ private:
     void mniOntop1Click();
     void mniWebsite1Click();
     void LoadSettings();
+    // An interface text with its English fallback, %s made a Qt argument.
+    QString MessageText(const QString &key, const QString &fallback) const;
+    QString DamagedCopyNotice(const QString &copy) const;
+    void ShowDamagedCopies();
     void LoadLanguageData();
     void FollowScheme(QWidget *root);
     void qupnlTextPaint(TQuPaintPanel *sender, QPainter &canvas);
 
     TOptions FOptions;
+    bool FStoreNoticeShown = false;
     TTranslationController *FController = nullptr;
     TLangList FLangs;
     TLanguageSection FSection;

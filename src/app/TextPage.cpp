@@ -130,6 +130,8 @@ void TTextPage::retranslate(const TLanguageSection &section)
         FFailedText = section.Value(u"MSG_PARTS_FAILED"_s);
     if (section.Given(u"MSG_CHOOSE_DST"_s))
         FChooseDstText = section.Value(u"MSG_CHOOSE_DST"_s);
+    if (section.Given(u"MSG_SERVICE_REFUSED"_s))
+        FMsgServiceRefused = section.Value(u"MSG_SERVICE_REFUSED"_s).replace(u"%s"_s, u"%1"_s);
     FSrc->retranslate(section);
     FDst->retranslate(section);
 }
@@ -156,7 +158,7 @@ void TTextPage::btnTransClick()
 
 void TTextPage::RunTextTranslation()
 {
-    if (FController->Busy())
+    if (FController->Busy() || RefuseService())
         return;
     TQuWebBrowser *source = FSrc->Pane();
     TQuWebBrowser *destination = FDst->Pane();
@@ -235,12 +237,23 @@ void TTextPage::ShowTip(QWidget *target, const QString &text)
     FTip = ShowBalloonTip(text, point, window()->font());
 }
 
+bool TTextPage::RefuseService()
+{
+    if (FServiceRefusal.isEmpty())
+        return false;
+    ShowBalloonTip(FMsgServiceRefused.arg(FServiceRefusal),
+        btnTrans->mapToGlobal(QPoint(btnTrans->width() / 2, 0)), window()->font());
+    return true;
+}
+
+// A store that cannot be written was said once at start; the saves made on
+// the way are not said again.
 void TTextPage::StoreLastLanguages(int source, int destination)
 {
     FOptions->lastSource = source;
     FOptions->lastDestination = destination;
     QString error;
-    if (!FOptions->SaveLastLanguages(&error))
+    if (!FOptions->SaveLastLanguages(&error) && FOptions->saveRefusal.isEmpty())
         ReportError(error);
 }
 
@@ -260,7 +273,7 @@ void TTextPage::btnOpenSrcClick()
             FOptions->srcDir = FolderOf(fileName);
             FOptions->srcType = filterIndex;
             QString error;
-            if (!FOptions->SaveSourceDialog(&error))
+            if (!FOptions->SaveSourceDialog(&error) && FOptions->saveRefusal.isEmpty())
                 ReportError(error);
         });
 }
@@ -309,7 +322,7 @@ void TTextPage::SavePane(TQuWebBrowser *pane)
             }
             FOptions->dstDir = FolderOf(fileName);
             FOptions->dstType = filterIndex;
-            if (!FOptions->SaveDestinationDialog(&error))
+            if (!FOptions->SaveDestinationDialog(&error) && FOptions->saveRefusal.isEmpty())
                 ReportError(error);
         });
 }

@@ -61,10 +61,18 @@ public:
     bool HtmlSource() const { return FHtmlSource; }
     // The dialogs the file commands show; tests answer them.
     void SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs);
+    // Why the service settings cannot be used, naming the setting and its
+    // value; while set, Translate sends nothing and shows it in a balloon.
+    void SetServiceRefusal(const QString &refusal) { FServiceRefusal = refusal; }
 
 private:
     void StoreLastLanguages(int source, int destination);
     void ShowTip(QWidget *target, const QString &text);
+
+    bool RefuseService();
+
+    QString FServiceRefusal;
+    QString FMsgServiceRefused = QStringLiteral("Nothing was sent: this service setting cannot be used: %1");
 
     TTranslationController *FController;
     TOptions *FOptions;

@@ -50,17 +50,24 @@ std::optional<int> TServiceSettings::ParseCount(const QString &text, int low, in
 bool TServiceSettings::ApplyEnvironment(QString *error)
 {
     bool ok = true;
+    QString reason;
     if (qEnvironmentVariableIsSet("QUILLORY_SERVICE")) {
-        if (auto address = NormalizeAddress(qEnvironmentVariable("QUILLORY_SERVICE"), error))
+        if (auto address = NormalizeAddress(qEnvironmentVariable("QUILLORY_SERVICE"), &reason)) {
             Address = *address;
-        else
+        } else {
             ok = false;
+            if (error)
+                *error = u"QUILLORY_SERVICE: "_s + reason;
+        }
     }
     if (qEnvironmentVariableIsSet("QUILLORY_TIMEOUT_MS")) {
-        if (auto ms = ParseTimeout(qEnvironmentVariable("QUILLORY_TIMEOUT_MS"), ok ? error : nullptr))
+        if (auto ms = ParseTimeout(qEnvironmentVariable("QUILLORY_TIMEOUT_MS"), &reason)) {
             TimeoutMs = *ms;
-        else
+        } else {
+            if (ok && error)
+                *error = u"QUILLORY_TIMEOUT_MS: "_s + reason;
             ok = false;
+        }
     }
     return ok;
 }

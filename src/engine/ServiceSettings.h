@@ -35,6 +35,7 @@ struct TServiceSettings
     static std::optional<int> ParseCount(const QString &text, int low, int high, QString *error = nullptr);
 
     // Overrides from QUILLORY_SERVICE and QUILLORY_TIMEOUT_MS. A bad value is
-    // left out and described in error.
+    // left out and described in error, named by its variable; the caller is
+    // to refuse translating rather than use what is left.
     bool ApplyEnvironment(QString *error = nullptr);
 };

@@ -97,6 +97,7 @@ TMyTipInfo::TMyTipInfo(const QString &text, QPoint point, const QFont &font)
 {
     FWindow = new TBalloonWindow(this);
     FWindow->setFont(font);
+    FWindow->setAccessibleName(text);
     QPalette palette = FWindow->palette();
     palette.setColor(QPalette::Window, FBorder);
     FWindow->setPalette(palette);

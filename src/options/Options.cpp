@@ -6,7 +6,7 @@
 #include <QtEndian>
 
 #include <exception>
-#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -22,13 +22,8 @@ const TSettingDef &Def(const QString &key, const QString &name)
 // A value of the store as the table types it; nothing when it is absent or
 // stored with another type. The subkeys' texts have only ever been read as
 // plain REG_SZ.
-std::optional<QVariant> StoredValue(const TRegistryFile &store, const TSettingDef &def)
+std::optional<QVariant> TypedValue(const TRegValue *value, const TSettingDef &def)
 {
-    const QString path = def.Key.isEmpty() ? SettingsKeyPath : SettingsKeyPath + u'\\' + def.Key;
-    const TRegKeyData *key = store.FindKey(path);
-    const TRegValue *value = key ? key->FindValue(def.Name) : nullptr;
-    if (!value)
-        return std::nullopt;
     switch (def.Type) {
     case TSettingType::Boolean:
     case TSettingType::Integer: {
@@ -45,19 +40,40 @@ std::optional<QVariant> StoredValue(const TRegistryFile &store, const TSettingDe
     return std::nullopt;
 }
 
-QVariant Value(const TRegistryFile &store, const QString &key, const QString &name)
+// The store being read, and the names of the values found there with another
+// type or size than their own.
+struct TReading
 {
-    const TSettingDef &def = Def(key, name);
-    return StoredValue(store, def).value_or(def.Default);
+    const TRegistryFile &Store;
+    QStringList *Ignored;
+};
+
+std::optional<QVariant> StoredValue(const TReading &in, const TSettingDef &def)
+{
+    const QString path = def.Key.isEmpty() ? SettingsKeyPath : SettingsKeyPath + u'\\' + def.Key;
+    const TRegKeyData *key = in.Store.FindKey(path);
+    const TRegValue *value = key ? key->FindValue(def.Name) : nullptr;
+    if (!value)
+        return std::nullopt;
+    auto typed = TypedValue(value, def);
+    if (!typed && in.Ignored)
+        in.Ignored->append(def.Key.isEmpty() ? def.Name : def.Key + u'\\' + def.Name);
+    return typed;
 }
 
-QVariant Value(const TRegistryFile &store, const QString &name)
+QVariant Value(const TReading &in, const QString &key, const QString &name)
 {
-    return Value(store, QString(), name);
+    const TSettingDef &def = Def(key, name);
+    return StoredValue(in, def).value_or(def.Default);
+}
+
+QVariant Value(const TReading &in, const QString &name)
+{
+    return Value(in, QString(), name);
 }
 
 // The dialog memory has no default of its own.
-template<typename T> std::optional<T> Remembered(const TRegistryFile &store, const QString &name)
+template<typename T> std::optional<T> Remembered(const TReading &store, const QString &name)
 {
     const QVariant value = Value(store, name);
     if (!value.isValid())
@@ -66,7 +82,7 @@ template<typename T> std::optional<T> Remembered(const TRegistryFile &store, con
 }
 
 // A stored count of the service's, when it is in range; the default otherwise.
-void LoadServiceCount(const TRegistryFile &store, const QString &name, int low, int high, int &count)
+void LoadServiceCount(const TReading &store, const QString &name, int low, int high, int &count)
 {
     const TSettingDef &def = Def(ServiceKeyName, name);
     const auto stored = StoredValue(store, def);
@@ -74,8 +90,10 @@ void LoadServiceCount(const TRegistryFile &store, const QString &name, int low, 
     count = valid ? stored->toInt() : def.Default.toInt();
 }
 
-void ReadInto(TOptions &options, const TRegistryFile &store)
+void ReadInto(TOptions &options, const TRegistryFile &file)
 {
+    options.ignoredValues.clear();
+    const TReading store {file, &options.ignoredValues};
     options.watch = Value(store, u"Watch"_s).toBool();
     options.autoCopy = Value(store, u"CopyBack"_s).toBool();
     options.transCol = Value(store, u"TransCol"_s).toBool();
@@ -102,42 +120,42 @@ void ReadInto(TOptions &options, const TRegistryFile &store)
 
     options.website = Value(store, WebLinksKeyName, WebsiteValue).toString();
 
-    // A stored address or time-out that is not valid is passed over.
+    // A stored address or time-out that cannot be used is not replaced by
+    // the default behind the user's back: it is described for the caller to
+    // refuse translating with.
+    options.serviceAddressError.clear();
+    options.serviceTimeoutError.clear();
     const TSettingDef &addressDef = Def(ServiceKeyName, ServiceAddressValue);
     const auto address = StoredValue(store, addressDef);
-    const auto normal = address ? TServiceSettings::NormalizeAddress(address->toString()) : std::nullopt;
+    QString error;
+    const auto normal =
+        address ? TServiceSettings::NormalizeAddress(address->toString(), &error) : std::nullopt;
+    if (address && !normal)
+        options.serviceAddressError = ServiceKeyName + u'\\' + ServiceAddressValue + u": "_s + error;
     options.service.Address = normal.value_or(addressDef.Default.toString());
     const TSettingDef &timeoutDef = Def(ServiceKeyName, ServiceTimeoutValue);
     const auto timeout = StoredValue(store, timeoutDef);
     const bool timeoutValid =
         timeout && timeout->toInt() >= 1 && timeout->toInt() <= TServiceSettings::MaxTimeoutMs;
+    if (timeout && !timeoutValid)
+        options.serviceTimeoutError = ServiceKeyName + u'\\' + ServiceTimeoutValue
+            + u": invalid time-out \"%1\": expected milliseconds from 1 to %2"_s.arg(timeout->toInt())
+                  .arg(TServiceSettings::MaxTimeoutMs);
     options.service.TimeoutMs = timeoutValid ? timeout->toInt() : timeoutDef.Default.toInt();
     LoadServiceCount(store, ServiceRetriesValue, 0, TServiceSettings::MaxRetries, options.service.Retries);
     LoadServiceCount(store, ServiceParallelValue, 1, TServiceSettings::MaxParallel, options.service.Parallel);
 }
 
-// Writes one group into the settings key, creating it when needed, value by
-// value as the program always has, so the file comes out the same.
-bool WriteGroup(QString *error, const std::function<void(TRegistry &)> &write)
+TRegValue Number(const QString &name, qint32 number)
 {
-    try {
-        TRegistry reg;
-        reg.SetRootKey(HKEY_CURRENT_USER);
-        if (!reg.OpenKey(SettingsKeyPath, true)) {
-            if (error)
-                *error = u"Failed to open the key '%1'"_s.arg(SettingsKeyPath);
-            return false;
-        }
-        write(reg);
-        return true;
-    } catch (const ERegistryException &e) {
-        if (error)
-            *error = e.Message();
-    } catch (const std::exception &e) {
-        if (error)
-            *error = QString::fromLocal8Bit(e.what());
-    }
-    return false;
+    QByteArray data(4, '\0');
+    qToLittleEndian<qint32>(number, data.data());
+    return {name, REG_DWORD, data};
+}
+
+TRegValue Text(const QString &name, const QString &text)
+{
+    return {name, REG_SZ, RegistryTextData(text)};
 }
 
 } // namespace
@@ -151,66 +169,159 @@ bool TOptions::Load(TLoadMode mode, QString *error)
 {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    TRegistryFile store = reg.ReadRoot();
+    TRegistry::RemoveStaleFiles(HKEY_CURRENT_USER);
+    QStringList badLines;
+    TRegistryFile store = reg.ReadRoot(&badLines);
+    const QString refusal = TRegistry::WriteRefusal(HKEY_CURRENT_USER);
+    saveRefusal = refusal;
     if (mode == TLoadMode::CreateKey && !store.KeyExists(SettingsKeyPath)) {
-        if (!reg.OpenKey(SettingsKeyPath, true)) {
+        QString reason = refusal;
+        if (!refusal.isEmpty() || !reg.WriteValues(SettingsKeyPath, {}, &reason)) {
             if (error)
-                *error = u"Failed to open the key '%1'"_s.arg(SettingsKeyPath);
+                *error = u"Failed to open the key '%1': %2"_s.arg(SettingsKeyPath, reason);
             return false;
         }
-        store = reg.ReadRoot();
+        store.CreateKey(SettingsKeyPath);
     }
     ReadInto(*this, store);
+    unreadLines = int(badLines.size());
+    FKept.clear();
+    for (const QString &name : std::as_const(ignoredValues))
+        FKept.insert(name.toCaseFolded());
+    FLoaded.reset();
+    FLoaded = std::make_shared<TOptions>(*this);
     return true;
+}
+
+QString TOptions::ServiceWithEnvironment(TServiceSettings &settings) const
+{
+    settings = service;
+    QString refusal;
+    if (!qEnvironmentVariableIsSet("QUILLORY_SERVICE"))
+        refusal = serviceAddressError;
+    if (refusal.isEmpty() && !qEnvironmentVariableIsSet("QUILLORY_TIMEOUT_MS"))
+        refusal = serviceTimeoutError;
+    QString error;
+    if (!settings.ApplyEnvironment(&error))
+        refusal = error;
+    return refusal;
+}
+
+QStringList TOptions::TakeDamagedCopies()
+{
+    return TRegistry::TakeDamagedCopies();
+}
+
+bool TOptions::Write(QList<TRegValue> values, QString *error) const
+{
+    // A value that could not be read is left as it is on disk until the
+    // user sets it.
+    values.removeIf([this](const TRegValue &v) {
+        const QString folded = v.Name.toCaseFolded();
+        if (!FKept.contains(folded))
+            return false;
+        if (FLoaded && Stored(*FLoaded, v.Name) == Stored(*this, v.Name))
+            return true;
+        FKept.remove(folded);
+        return false;
+    });
+    if (values.isEmpty())
+        return true;
+    QString reason;
+    try {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        if (reg.WriteValues(SettingsKeyPath, values, &reason))
+            return true;
+    } catch (const std::exception &e) {
+        reason = QString::fromLocal8Bit(e.what());
+    }
+    if (error)
+        *error = u"Failed to set data for '%1': %2"_s.arg(values.first().Name, reason);
+    return false;
+}
+
+QVariant TOptions::Stored(const TOptions &o, const QString &name)
+{
+    const QString n = name.toCaseFolded();
+    const auto is = [&n](const char16_t *other) { return n == QStringView(other).toString().toCaseFolded(); };
+    if (is(u"Watch"))
+        return o.watch;
+    if (is(u"CopyBack"))
+        return o.autoCopy;
+    if (is(u"TransCol"))
+        return o.transCol;
+    if (is(u"AsComment"))
+        return o.asComment;
+    if (is(u"Backup"))
+        return o.backup;
+    if (is(u"Skin"))
+        return o.skin;
+    if (is(u"MinClose"))
+        return o.minClose;
+    if (is(u"HtmlToText"))
+        return o.htmlToText;
+    if (is(u"HotKeyShow"))
+        return o.hotkeyShow;
+    if (is(u"HotkeyTrans"))
+        return o.hotkeyTrans;
+    if (is(u"LastSrc"))
+        return o.lastSource;
+    if (is(u"LastDst"))
+        return o.lastDestination;
+    if (is(u"SrcDir"))
+        return o.srcDir ? QVariant(*o.srcDir) : QVariant();
+    if (is(u"SrcType"))
+        return o.srcType ? QVariant(*o.srcType) : QVariant();
+    if (is(u"DstDir"))
+        return o.dstDir ? QVariant(*o.dstDir) : QVariant();
+    if (is(u"DstType"))
+        return o.dstType ? QVariant(*o.dstType) : QVariant();
+    return {};
 }
 
 bool TOptions::SaveWindowState(QString *error) const
 {
-    return WriteGroup(error, [this](TRegistry &reg) {
-        reg.WriteBool(u"Watch"_s, watch);
-        reg.WriteBool(u"CopyBack"_s, autoCopy);
-        reg.WriteBool(u"TransCol"_s, transCol);
-        reg.WriteBool(u"AsComment"_s, asComment);
-        reg.WriteBool(u"Backup"_s, backup);
-        if (skin >= 0 && skin < SchemeCount)
-            reg.WriteInteger(u"Skin"_s, skin);
-    });
+    QList<TRegValue> values = {
+        Number(u"Watch"_s, watch),
+        Number(u"CopyBack"_s, autoCopy),
+        Number(u"TransCol"_s, transCol),
+        Number(u"AsComment"_s, asComment),
+        Number(u"Backup"_s, backup),
+    };
+    if (skin >= 0 && skin < SchemeCount)
+        values.append(Number(u"Skin"_s, skin));
+    return Write(values, error);
 }
 
 bool TOptions::SaveOptionsPage(QString *error) const
 {
-    return WriteGroup(error, [this](TRegistry &reg) {
-        reg.WriteBool(u"MinClose"_s, minClose);
-        reg.WriteBool(u"HtmlToText"_s, htmlToText);
-        reg.WriteString(HotKeyShowName, hotkeyShow);
-        reg.WriteString(u"HotkeyTrans"_s, hotkeyTrans);
-    });
+    return Write({Number(u"MinClose"_s, minClose), Number(u"HtmlToText"_s, htmlToText),
+                     Text(HotKeyShowName, hotkeyShow), Text(u"HotkeyTrans"_s, hotkeyTrans)},
+        error);
 }
 
 bool TOptions::SaveLastLanguages(QString *error) const
 {
-    return WriteGroup(error, [this](TRegistry &reg) {
-        reg.WriteInteger(u"LastSrc"_s, lastSource);
-        reg.WriteInteger(u"LastDst"_s, lastDestination);
-    });
+    return Write({Number(u"LastSrc"_s, lastSource), Number(u"LastDst"_s, lastDestination)}, error);
 }
 
 bool TOptions::SaveSourceDialog(QString *error) const
 {
-    return WriteGroup(error, [this](TRegistry &reg) {
-        if (srcDir)
-            reg.WriteString(u"SrcDir"_s, *srcDir);
-        if (srcType)
-            reg.WriteInteger(u"SrcType"_s, *srcType);
-    });
+    QList<TRegValue> values;
+    if (srcDir)
+        values.append(Text(u"SrcDir"_s, *srcDir));
+    if (srcType)
+        values.append(Number(u"SrcType"_s, *srcType));
+    return Write(values, error);
 }
 
 bool TOptions::SaveDestinationDialog(QString *error) const
 {
-    return WriteGroup(error, [this](TRegistry &reg) {
-        if (dstDir)
-            reg.WriteString(u"DstDir"_s, *dstDir);
-        if (dstType)
-            reg.WriteInteger(u"DstType"_s, *dstType);
-    });
+    QList<TRegValue> values;
+    if (dstDir)
+        values.append(Text(u"DstDir"_s, *dstDir));
+    if (dstType)
+        values.append(Number(u"DstType"_s, *dstType));
+    return Write(values, error);
 }

@@ -2,9 +2,16 @@
 
 #include "engine/ServiceSettings.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
+#include <memory>
 #include <optional>
+
+struct TRegValue;
 
 // The program's stored options as one typed record. Load reads them all from
 // the settings store in one go; each Save writes back one group, exactly the
@@ -63,17 +70,50 @@ public:
     // address and time-out, valid ones only.
     QString website;
     TServiceSettings service;
+    // A stored address or time-out that cannot be used, named with its value;
+    // service then holds the default in its place, which is not to be used.
+    QString serviceAddressError;
+    QString serviceTimeoutError;
+
+    // What Load found: the values stored with another type or size than
+    // their own, which read as absent and are not written back until set;
+    // the number of lines of the store that could not be read; and why the
+    // store cannot be written, empty when it can.
+    QStringList ignoredValues;
+    int unreadLines = 0;
+    QString saveRefusal;
 
     // The defaults, as on an empty store.
     TOptions();
 
     // False, with the options unchanged, when the settings key had to be
-    // created and could not be.
+    // created and could not be. Reads the store's file once.
     bool Load(TLoadMode mode = TLoadMode::ReadOnly, QString *error = nullptr);
+
+    // Each save writes its values in one replace of the store's file, and
+    // only when one of them changed.
 
     bool SaveWindowState(QString *error = nullptr) const;
     bool SaveOptionsPage(QString *error = nullptr) const;
     bool SaveLastLanguages(QString *error = nullptr) const;
     bool SaveSourceDialog(QString *error = nullptr) const;
     bool SaveDestinationDialog(QString *error = nullptr) const;
+
+    // The service settings to use: the stored ones under the environment's
+    // overrides. Returns why they cannot be used, naming the setting and its
+    // value; empty when they can.
+    QString ServiceWithEnvironment(TServiceSettings &settings) const;
+
+    // The copies of a damaged store file that saves kept aside since the
+    // last call, for the user to be told where they are.
+    static QStringList TakeDamagedCopies();
+
+private:
+    bool Write(QList<TRegValue> values, QString *error) const;
+    static QVariant Stored(const TOptions &options, const QString &name);
+
+    // The options as loaded, and the case-folded names of the values that
+    // could not be read and are kept on disk until set.
+    std::shared_ptr<const TOptions> FLoaded;
+    mutable QSet<QString> FKept;
 };

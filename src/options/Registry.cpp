@@ -5,13 +5,17 @@
 #include "platform/Backends.h"
 #include "platform/ConfigFolder.h"
 
-#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
-#include <QSet>
+#include <QRegularExpression>
 #include <QtEndian>
+
+#include <sys/stat.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -35,52 +39,106 @@ QString StoreFile(TRootKey root)
     return TRegistry::StoreFolder() + (root == TRootKey::CurrentUser ? u"/user.reg"_s : u"/machine.reg"_s);
 }
 
-// A damaged file is reported once, not on every read of it.
-void ReportBadLines(const QString &fileName, const QByteArray &content, const QStringList &badLines)
+struct TStoreRead
 {
-    static QMutex lock;
-    static QSet<QByteArray> reported;
-    const QByteArray id =
-        QFile::encodeName(fileName) + QCryptographicHash::hash(content, QCryptographicHash::Sha1);
-    QMutexLocker locker(&lock);
-    if (reported.contains(id))
-        return;
-    reported.insert(id);
-    qWarning("%s: %lld unreadable lines left out, the first: %s", qUtf8Printable(fileName),
-        static_cast<long long>(badLines.size()), qUtf8Printable(badLines.first()));
+    TRegistryFile Store;
+    QByteArray Content;
+    QStringList BadLines;
+};
+
+TStoreRead ReadStore(TRootKey root)
+{
+    TStoreRead read;
+    QFile file(StoreFile(root));
+    if (!file.open(QIODevice::ReadOnly))
+        return read;
+    read.Content = file.readAll();
+    read.Store = TRegistryFile::Parse(read.Content, RootName(root), &read.BadLines);
+    return read;
 }
 
 TRegistryFile LoadStore(TRootKey root)
 {
-    const QString fileName = StoreFile(root);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray content = file.readAll();
-    QStringList bad;
-    TRegistryFile store = TRegistryFile::Parse(content, RootName(root), &bad);
-    if (!bad.isEmpty())
-        ReportBadLines(fileName, content, bad);
-    return store;
+    return ReadStore(root).Store;
+}
+
+QMutex NoticeLock;
+QStringList &Notices()
+{
+    static QStringList notices;
+    return notices;
+}
+
+void AddNotice(const QString &text)
+{
+    QMutexLocker locker(&NoticeLock);
+    Notices().append(text);
+}
+
+// A file the store could not read whole is copied aside before a write drops
+// what it could not read.
+bool KeepDamagedCopy(const QString &fileName, const QByteArray &content, QString *error)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
+    QString copy = fileName + u".damaged-"_s + stamp;
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = fileName + u".damaged-"_s + stamp + u'-' + QString::number(n);
+    if (!WriteFileAtomically(copy, content, QFileDevice::ReadOwner | QFileDevice::WriteOwner, error))
+        return false;
+    AddNotice(copy);
+    return true;
+}
+
+bool HasWriteBit(const QByteArray &path, bool *isDir = nullptr)
+{
+    struct stat st = {};
+    if (::stat(path.constData(), &st) != 0)
+        return true;
+    if (isDir)
+        *isDir = S_ISDIR(st.st_mode);
+    return (st.st_mode & S_IWUSR) != 0;
 }
 
 // Reads, changes and writes back one root under a lock, so that two running
-// copies never lose each other's writes or leave a half-written file.
-bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &change)
+// copies never lose each other's writes or leave a half-written file. A change
+// that returns false needs no write.
+bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &change, QString *error = nullptr)
 {
     const QString folder = TRegistry::StoreFolder();
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString fileName = StoreFile(root);
+    if (const QString refusal = TRegistry::WriteRefusal(root); !refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder)) {
+            if (error)
+                *error = u"%1: cannot make the folder"_s.arg(folder);
+            return false;
+        }
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     QLockFile lock(fileName + u".lock"_s);
-    if (!lock.tryLock(10000))
+    if (!lock.tryLock(10000)) {
+        if (error)
+            *error = u"%1: locked by another copy of the program"_s.arg(fileName);
         return false;
-    TRegistryFile store = LoadStore(root);
-    if (!change(store))
+    }
+    TStoreRead read = ReadStore(root);
+    if (!change(read.Store))
+        return true;
+    if (!read.BadLines.isEmpty() && !KeepDamagedCopy(fileName, read.Content, error))
         return false;
-    return WriteFileAtomically(fileName, store.Serialize(RootName(root)),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner, nullptr, BeforeReplaceHook());
+    // A replaced file keeps its mode.
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (QFileInfo::exists(fileName))
+        permissions = QFile::permissions(fileName)
+            & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    return WriteFileAtomically(
+        fileName, read.Store.Serialize(RootName(root)), permissions, error, BeforeReplaceHook());
 }
 
 } // namespace
@@ -207,6 +265,13 @@ TRegDataType TRegistry::GetDataType(const QString &name) const
     QByteArray data;
     Read(name, &type, &data);
     return TRegDataType(type);
+}
+
+qsizetype TRegistry::DataSize(const QString &name) const
+{
+    quint32 type;
+    QByteArray data;
+    return Read(name, &type, &data) ? data.size() : -1;
 }
 
 qint32 TRegistry::ReadInteger(const QString &name) const
@@ -347,7 +412,73 @@ void TRegistry::GetValueNames(QStringList &names) const
             names.append(v.Name);
 }
 
-TRegistryFile TRegistry::ReadRoot() const
+TRegistryFile TRegistry::ReadRoot(QStringList *badLines) const
 {
-    return LoadStore(FRoot);
+    TStoreRead read = ReadStore(FRoot);
+    if (badLines)
+        *badLines = read.BadLines;
+    return std::move(read.Store);
+}
+
+bool TRegistry::WriteValues(const QString &key, const QList<TRegValue> &values, QString *error)
+{
+    const QString path = Resolve(key);
+    return ModifyStore(
+        FRoot,
+        [&](TRegistryFile &store) {
+            bool changed = !store.FindKey(path);
+            TRegKeyData &data = store.CreateKey(path);
+            for (const TRegValue &v : values) {
+                if (TRegValue *old = data.FindValue(v.Name)) {
+                    changed = changed || old->Type != v.Type || old->Data != v.Data;
+                    old->Type = v.Type;
+                    old->Data = v.Data;
+                } else {
+                    changed = true;
+                    data.Values.append(v);
+                }
+            }
+            return changed;
+        },
+        error);
+}
+
+QString TRegistry::WriteRefusal(TRootKey root)
+{
+    const QByteArray folder = QFile::encodeName(StoreFolder());
+    const QByteArray file = QFile::encodeName(StoreFile(root));
+    bool isDir = true;
+    if (!HasWriteBit(folder, &isDir))
+        return u"%1 is read-only"_s.arg(StoreFolder());
+    if (!isDir)
+        return u"%1 is not a folder"_s.arg(StoreFolder());
+    isDir = false;
+    if (!HasWriteBit(file, &isDir))
+        return u"%1 is read-only"_s.arg(StoreFile(root));
+    if (isDir)
+        return u"%1 is a folder"_s.arg(StoreFile(root));
+    return {};
+}
+
+void TRegistry::RemoveStaleFiles(TRootKey root)
+{
+    if (!WriteRefusal(root).isEmpty() || !QFileInfo::exists(StoreFolder()))
+        return;
+    const QString fileName = StoreFile(root);
+    QLockFile lock(fileName + u".lock"_s);
+    // Another copy that holds the lock may be writing its temporary file.
+    if (!lock.tryLock(0))
+        return;
+    const QFileInfo info(fileName);
+    static const QRegularExpression temporary(u"^\\.[A-Za-z0-9]{6}$"_s);
+    const QDir folder = info.dir();
+    for (const QString &name : folder.entryList({info.fileName() + u".*"_s}, QDir::Files | QDir::Hidden))
+        if (temporary.match(name.mid(info.fileName().size())).hasMatch())
+            QFile::remove(folder.filePath(name));
+}
+
+QStringList TRegistry::TakeDamagedCopies()
+{
+    QMutexLocker locker(&NoticeLock);
+    return std::exchange(Notices(), {});
 }

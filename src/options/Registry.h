@@ -67,6 +67,8 @@ public:
     bool ValueExists(const QString &name) const;
     // REG_NONE when there is no such value.
     TRegDataType GetDataType(const QString &name) const;
+    // The size of the value's data in bytes; -1 when there is no such value.
+    qsizetype DataSize(const QString &name) const;
 
     // Absent: "Failed to get data for '%s'"; another type than REG_DWORD:
     // "Invalid data type for '%s'".
@@ -92,7 +94,20 @@ public:
 
     // The whole root as it is stored now, in one read of its file, for
     // callers that read many values at once. The Run key is not part of it.
-    TRegistryFile ReadRoot() const;
+    // badLines gets the lines of the file that could not be read.
+    TRegistryFile ReadRoot(QStringList *badLines = nullptr) const;
+    // Writes the values into the key (created when missing) in one replace of
+    // the file; nothing is written when the store holds them already.
+    bool WriteValues(const QString &key, const QList<TRegValue> &values, QString *error = nullptr);
+
+    // Why the root's file cannot be written (its folder or file is
+    // read-only, or the file is a folder); empty when it can.
+    static QString WriteRefusal(TRootKey root);
+    // Removes temporary files that a write broken off by a kill left behind.
+    static void RemoveStaleFiles(TRootKey root);
+    // The copies of files that could not be read whole, kept aside before a
+    // write dropped what could not be read, since the last call.
+    static QStringList TakeDamagedCopies();
 
     // The folder of the store files: $XDG_CONFIG_HOME/Quillory.
     static QString StoreFolder();

@@ -1,5 +1,7 @@
 #include "options/RegistryFile.h"
 
+#include "panes/CodePages.h"
+
 #include <QHash>
 #include <QtEndian>
 
@@ -21,8 +23,11 @@ bool IsBelow(const QString &path, const QString &ancestor)
 
 QByteArray Escape(const QString &text)
 {
+    const QByteArray utf8 = text.toUtf8();
+    if (!utf8.contains('\\') && !utf8.contains('"'))
+        return utf8;
     QByteArray out;
-    for (const char ch : text.toUtf8()) {
+    for (const char ch : utf8) {
         if (ch == '\\' || ch == '"')
             out += '\\';
         out += ch;
@@ -35,6 +40,16 @@ bool ReadQuoted(const QByteArray &text, qsizetype &pos, QString *out)
 {
     if (pos >= text.size() || text[pos] != '"')
         return false;
+    // Most texts hold no escapes: they are taken in one piece.
+    const qsizetype close = text.indexOf('"', pos + 1);
+    if (close > pos) {
+        const QByteArrayView span(text.constData() + pos + 1, close - pos - 1);
+        if (!span.contains('\\')) {
+            *out = QString::fromUtf8(span);
+            pos = close + 1;
+            return true;
+        }
+    }
     QByteArray raw;
     for (++pos; pos < text.size(); ++pos) {
         const char ch = text[pos];
@@ -143,6 +158,66 @@ bool ParseValue(const QByteArray &line, TRegValue *value)
     return false;
 }
 
+// The file's text as UTF-8. The registry editor exports UTF-16 with a
+// byte-order mark; REGEDIT4 files are written in the ANSI code page, so a line
+// that is not UTF-8 is read as Windows-1252 rather than losing its letters.
+QByteArray Utf8Text(const QByteArray &text)
+{
+    const QByteArrayView view(text);
+    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
+        const bool big = view.startsWith("\xFE\xFF");
+        QString out(view.size() / 2 - 1, Qt::Uninitialized);
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            const auto a = uchar(view[2 + 2 * i]);
+            const auto b = uchar(view[3 + 2 * i]);
+            out[i] = QChar(char16_t(big ? (a << 8 | b) : (b << 8 | a)));
+        }
+        return out.toUtf8();
+    }
+    const QByteArrayView body = view.startsWith("\xEF\xBB\xBF") ? view.sliced(3) : view;
+    if (body.isValidUtf8())
+        return body.toByteArray();
+    QByteArray out;
+    out.reserve(body.size() + body.size() / 8);
+    qsizetype start = 0;
+    while (start <= body.size()) {
+        qsizetype end = body.indexOf('\n', start);
+        if (end < 0)
+            end = body.size();
+        const QByteArrayView line = body.sliced(start, end - start);
+        out += line.isValidUtf8() ? line.toByteArray() : DecodeWindows1252(line).toUtf8();
+        if (end < body.size())
+            out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+// The key of a section, made with the keys above it when missing; a large
+// store has too many keys to look each up one by one.
+qsizetype KeyIndex(TRegistryFile &file, QHash<QString, qsizetype> &index, const QString &path)
+{
+    const QStringList parts = TRegistryFile::NormalizePath(path).split(u'\\', Qt::SkipEmptyParts);
+    QString current;
+    const auto find = [&](const QString &p) {
+        const QString folded = p.toCaseFolded();
+        const auto it = index.constFind(folded);
+        if (it != index.cend())
+            return *it;
+        file.Keys.append({p, {}});
+        index.insert(folded, file.Keys.size() - 1);
+        return file.Keys.size() - 1;
+    };
+    if (parts.isEmpty())
+        return find(current);
+    qsizetype at = -1;
+    for (const QString &part : parts) {
+        current = current.isEmpty() ? part : current + u'\\' + part;
+        at = find(current);
+    }
+    return at;
+}
+
 } // namespace
 
 QByteArray RegistryTextData(const QString &text)
@@ -180,8 +255,9 @@ QString TRegistryFile::NormalizePath(const QString &path)
     return parts.join(u'\\');
 }
 
-TRegistryFile TRegistryFile::Parse(const QByteArray &text, const QString &rootName, QStringList *badLines)
+TRegistryFile TRegistryFile::Parse(const QByteArray &bytes, const QString &rootName, QStringList *badLines)
 {
+    const QByteArray text = Utf8Text(bytes);
     TRegistryFile file;
     TRegKeyData *key = nullptr;
     // Long hex values go on over lines that end with a backslash.
@@ -201,6 +277,7 @@ TRegistryFile TRegistryFile::Parse(const QByteArray &text, const QString &rootNa
     if (continuing)
         lines.append(current);
 
+    QHash<QString, qsizetype> index; // key paths, case-folded, to their place in Keys
     QHash<QString, qsizetype> names; // value names of the current section, case-folded
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray &line = lines[i];
@@ -213,9 +290,9 @@ TRegistryFile TRegistryFile::Parse(const QByteArray &text, const QString &rootNa
             const QString path = QString::fromUtf8(trimmed.mid(1, trimmed.size() - 2));
             const QString prefix = rootName + u'\\';
             if (SameName(path, rootName)) {
-                key = &file.CreateKey(QString());
+                key = &file.Keys[KeyIndex(file, index, QString())];
             } else if (path.size() > prefix.size() && SameName(path.left(prefix.size()), prefix)) {
-                key = &file.CreateKey(path.mid(prefix.size()));
+                key = &file.Keys[KeyIndex(file, index, path.mid(prefix.size()))];
             } else {
                 key = nullptr;
                 if (badLines)
@@ -248,6 +325,13 @@ TRegistryFile TRegistryFile::Parse(const QByteArray &text, const QString &rootNa
 QByteArray TRegistryFile::Serialize(const QString &rootName) const
 {
     QByteArray out = "REGEDIT4\n";
+    qsizetype guess = 0;
+    for (const TRegKeyData &key : Keys) {
+        guess += key.Path.size() + rootName.size() + 8;
+        for (const TRegValue &v : key.Values)
+            guess += v.Name.size() + v.Data.size() + 16;
+    }
+    out.reserve(guess);
     for (const TRegKeyData &key : Keys) {
         out += "\n[" + rootName.toUtf8() + (key.Path.isEmpty() ? QByteArray() : "\\" + key.Path.toUtf8())
             + "]\n";

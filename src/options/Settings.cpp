@@ -56,7 +56,8 @@ bool SettingExists(const TRegistry &reg, const QString &name)
         return reg.ValueExists(name);
     if (def->Type == TSettingType::Text)
         return type == REG_SZ || type == REG_EXPAND_SZ;
-    return type == REG_DWORD;
+    // A number of another size than four bytes counts as absent too.
+    return type == REG_DWORD && reg.DataSize(name) == 4;
 }
 
 bool ReadBoolSetting(const TRegistry &reg, const QString &name)
@@ -92,7 +93,7 @@ void LoadServiceSettings(TServiceSettings &settings)
     if (reg.GetDataType(ServiceAddressValue) == REG_SZ)
         if (const auto address = TServiceSettings::NormalizeAddress(reg.ReadString(ServiceAddressValue)))
             settings.Address = *address;
-    if (reg.GetDataType(ServiceTimeoutValue) == REG_DWORD) {
+    if (reg.GetDataType(ServiceTimeoutValue) == REG_DWORD && reg.DataSize(ServiceTimeoutValue) == 4) {
         const qint32 ms = reg.ReadInteger(ServiceTimeoutValue);
         if (ms >= 1 && ms <= TServiceSettings::MaxTimeoutMs)
             settings.TimeoutMs = ms;

@@ -26,7 +26,53 @@ QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
     return out;
 }
 
+enum class TUnmarkedUtf16
+{
+    None,
+    LittleEndian,
+    BigEndian,
+};
+
+// Text without a byte-order mark whose first 4 KB have a NUL in every other
+// byte is UTF-16 of that order; the NULs would otherwise end it at once.
+TUnmarkedUtf16 UnmarkedUtf16(QByteArrayView bytes)
+{
+    const QByteArrayView head = bytes.first(std::min<qsizetype>(bytes.size(), 4096) & ~qsizetype(1));
+    if (head.isEmpty())
+        return TUnmarkedUtf16::None;
+    bool oddNul = true, evenNul = true, allNul = true;
+    for (qsizetype i = 0; i < head.size(); i += 2) {
+        evenNul = evenNul && head[i] == 0;
+        oddNul = oddNul && head[i + 1] == 0;
+        allNul = allNul && head[i] == 0 && head[i + 1] == 0;
+    }
+    if (allNul)
+        return TUnmarkedUtf16::None;
+    if (oddNul)
+        return TUnmarkedUtf16::LittleEndian;
+    if (evenNul)
+        return TUnmarkedUtf16::BigEndian;
+    return TUnmarkedUtf16::None;
+}
+
 } // namespace
+
+qsizetype TextEndingNulOffset(const QByteArray &bytes)
+{
+    const QByteArrayView view(bytes);
+    qsizetype start = 0;
+    bool utf16 = true;
+    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF"))
+        start = 2;
+    else if (UnmarkedUtf16(view) == TUnmarkedUtf16::None)
+        utf16 = false;
+    if (!utf16)
+        return view.indexOf('\0');
+    for (qsizetype i = start; i + 1 < view.size(); i += 2)
+        if (view[i] == 0 && view[i + 1] == 0)
+            return i;
+    return -1;
+}
 
 QString DecodeTextFile(const QByteArray &bytes)
 {
@@ -35,6 +81,14 @@ QString DecodeTextFile(const QByteArray &bytes)
         return DecodeUtf16(view.sliced(2), false);
     if (view.startsWith("\xFE\xFF"))
         return DecodeUtf16(view.sliced(2), true);
+    switch (UnmarkedUtf16(view)) {
+    case TUnmarkedUtf16::LittleEndian:
+        return DecodeUtf16(view, false);
+    case TUnmarkedUtf16::BigEndian:
+        return DecodeUtf16(view, true);
+    case TUnmarkedUtf16::None:
+        break;
+    }
     if (view.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(view.sliced(3));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -65,7 +119,8 @@ std::optional<QString> ReadSourceText(const QString &fileName, QString *error)
     const QFileInfo info(fileName);
     if (!info.exists() || info.isDir()) {
         if (error)
-            *error = u"%1: no such file"_s.arg(fileName);
+            *error =
+                info.isDir() ? u"%1: is a directory"_s.arg(fileName) : u"%1: no such file"_s.arg(fileName);
         return std::nullopt;
     }
     QFile file(fileName);

@@ -10,8 +10,12 @@
 // The text of a file's bytes: by the byte-order mark UTF-16 LE, UTF-16 BE
 // or UTF-8 (the mark is not part of the text); without one, UTF-8, the
 // locale's encoding; bytes that are not valid UTF-8 are read as Windows-1252,
-// so no byte is lost or replaced.
+// so no byte is lost or replaced. Without a mark, text whose first 4 KB have
+// a NUL in every other byte is UTF-16 of that order.
 QString DecodeTextFile(const QByteArray &bytes);
+// The offset in bytes of the NUL that ends the text of a file's bytes (a NUL
+// byte, or a NUL character of UTF-16 text); -1 when there is none.
+qsizetype TextEndingNulOffset(const QByteArray &bytes);
 
 // Whether a file is loaded as an HTML document: its extension, upper-cased,
 // contains "HTM" (.htm, .html, .shtml, .xhtml, .mhtml).

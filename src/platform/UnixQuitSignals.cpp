@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <ctime>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,12 +11,33 @@ namespace {
 
 int SignalPipe[2] = {-1, -1};
 volatile std::sig_atomic_t QuitAsked = 0;
+volatile std::sig_atomic_t FirstSignal = 0;
+timespec FirstTime = {};
+
+// timeout(1) and session managers send SIGTERM to the process and to its
+// group, so one request can arrive twice: a second SIGTERM within two seconds
+// of the first is the same request.
+bool SameRequest(int signal)
+{
+    if (signal != SIGTERM || FirstSignal != SIGTERM)
+        return false;
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ms =
+        (now.tv_sec - FirstTime.tv_sec) * 1000LL + (now.tv_nsec - FirstTime.tv_nsec) / 1000000;
+    return ms < 2000;
+}
 
 void OnSignal(int signal)
 {
-    if (QuitAsked)
+    if (QuitAsked) {
+        if (SameRequest(signal))
+            return;
         _exit(128 + signal);
+    }
     QuitAsked = 1;
+    FirstSignal = signal;
+    clock_gettime(CLOCK_MONOTONIC, &FirstTime);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(SignalPipe[0], &byte, 1);
 }
@@ -52,4 +74,5 @@ TUnixQuitSignals::~TUnixQuitSignals()
     ::close(SignalPipe[1]);
     SignalPipe[0] = SignalPipe[1] = -1;
     QuitAsked = 0;
+    FirstSignal = 0;
 }

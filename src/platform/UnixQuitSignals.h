@@ -6,7 +6,8 @@ class QSocketNotifier;
 
 // SIGTERM and SIGINT, carried out of the signal handler through a socket pair
 // into the event loop. A second signal while quitting ends the process at
-// once. One instance at a time.
+// once, unless it is a SIGTERM within two seconds of a first SIGTERM. One
+// instance at a time.
 class TUnixQuitSignals final : public TQuitSignals
 {
     Q_OBJECT

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What quillory-cli reads and writes: its input, bounded so that an endless
+// stream is refused instead of filling the memory, and its output, whose
+// write errors are not passed over.
+
+// The bound on the input, 64 MB unless --max-input says otherwise.
+inline constexpr qint64 DefaultMaxInputMb = 64;
+
+// The text to translate: the files read as the source pane reads them, one
+// after the other with a line break kept between them, or standard input
+// when there are none. Nothing, with error set, when an input cannot be read
+// or all of them together are over maxBytes. notes gets what the reader
+// passed over on the way (a NUL that ends a text).
+std::optional<QString> ReadCliInput(
+    const QStringList &files, qint64 maxBytes, QString *error, QStringList *notes);
+
+// Writes to standard output and flushes it; false, with the system's reason,
+// when the output could not take it (a full disk, a closed pipe).
+bool WriteCliOutput(const QByteArray &bytes, QString *error);
+
+// An argument that starts with '-' and is none of the options, in the words
+// the user needs: a file named so is given as ./-name or after --.
+QString UnknownOptionMessage(const QStringList &arguments, const QStringList &optionNames);
