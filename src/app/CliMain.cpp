@@ -1,6 +1,7 @@
 // quillory-cli: translates files, or standard input, from the command line.
 
 #include "Version.h"
+#include "app/CliDocument.h"
 #include "engine/ServiceSettings.h"
 #include "engine/TranslationController.h"
 #include "languages/LanguageCatalogue.h"
@@ -88,6 +89,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption listOption(
         u"list-languages"_s, u"List the languages: index, code and name, separated by tabs."_s);
     parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, verboseOption, listOption});
+    const QCommandLineOption htmlOption(
+        u"html"_s, u"Translate an HTML document, its markup kept, instead of text files."_s, u"file"_s);
+    const QCommandLineOption outputOption({u"o"_s, u"output"_s},
+        u"With --html: write the document here instead of standard output."_s, u"file"_s);
+    parser.addOptions({htmlOption, outputOption});
     parser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
 
@@ -148,6 +154,15 @@ int main(int argc, char *argv[])
             return ExitUsage;
         }
         settings.TimeoutMs = *ms;
+    }
+
+    if (parser.isSet(htmlOption) || parser.isSet(outputOption)) {
+        if (!parser.isSet(htmlOption) || !parser.positionalArguments().isEmpty()) {
+            PrintError(u"-o goes with --html, and --html takes no other files"_s);
+            return ExitUsage;
+        }
+        return RunHtmlTranslation(parser.value(htmlOption), parser.value(outputOption), settings, from, to,
+            parser.isSet(verboseOption));
     }
 
     // Every input is read before the first request, so a bad file name costs
