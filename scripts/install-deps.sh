@@ -20,6 +20,8 @@ packages=(
     libglib2.0-bin dex systemd
     # drives the real program on the test X server
     xdotool
+    # the document benchmark's yardstick (html2po)
+    translate-toolkit
 )
 
 if [ "$(id -u)" -ne 0 ]; then

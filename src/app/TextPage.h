@@ -40,6 +40,9 @@ public:
 
     void btnTransClick();
     void RunTextTranslation();
+    // Translates the source pane's HTML document run by run, its markup
+    // kept, into the destination pane.
+    void RunDocumentTranslation();
     bool Busy() const;
     QString WaitText() const { return FWaitText; }
 
@@ -54,6 +57,7 @@ public:
 
 private:
     void StoreLastLanguages(int source, int destination);
+    bool LoadHtmlSourceFile(const QString &fileName, QString *error);
 
     TTranslationController *FController;
     TOptions *FOptions;
