@@ -81,6 +81,8 @@ private Q_SLOTS:
     void dropOpensDocument();
     void copyBackGivesHtmlAndText();
     void paneKeepsTheDocumentsMarkup();
+    void hostileDocumentShown_data();
+    void hostileDocumentShown();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -271,6 +273,25 @@ void TestDocumentPane::paneKeepsTheDocumentsMarkup()
     pane.SetText(u"<p>"_s);
     QVERIFY(!pane.HasHtmlDocument());
     QCOMPARE(pane.GetText(), u"<p>"_s);
+}
+
+void TestDocumentPane::hostileDocumentShown_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::newRow("deep nesting") << u"<div>x"_s.repeated(3000) + u"</div>"_s.repeated(3000);
+    QTest::newRow("deep tables") << u"<table><tr><td>x"_s.repeated(500);
+    QTest::newRow("deep lists") << u"<ul><li>x"_s.repeated(3000);
+    QTest::newRow("broken entities") << u"&#99999999999; &#xD800; &notanentity; &"_s.repeated(100);
+}
+
+void TestDocumentPane::hostileDocumentShown()
+{
+    QFETCH(QString, html);
+    TQuWebBrowser pane;
+    pane.InitDocument();
+    pane.LoadDocument(html);
+    QVERIFY(pane.HasHtmlDocument());
+    QVERIFY(pane.GetHTML().startsWith(u"<html>"_s));
 }
 
 QTEST_MAIN(TestDocumentPane)
