@@ -49,7 +49,7 @@ QString Enlarge(const QString &page)
     if (start <= 0 || end < start)
         return page.repeated(std::max<qsizetype>(1, 1024 * 1024 / std::max<qsizetype>(1, page.size())));
     const QString body = page.mid(start, end - start);
-    QString out = page.left(start);
+    QString out = page.left(start) + body;
     while (out.size() + body.size() < 1024 * 1024)
         out += body;
     return out + page.mid(end);

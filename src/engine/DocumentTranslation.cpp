@@ -35,32 +35,28 @@ bool HasOwnText(const THtmlNode &element)
     return false;
 }
 
-// The children [First, Last) that make up gap Slot between child elements.
+// The children [First, Last) between two child elements.
 struct TGap
 {
     qsizetype First = 0;
     qsizetype Last = 0;
 };
 
-TGap FindGap(const THtmlNode &element, qsizetype slot)
+// The gaps of an element in order: gap k follows its k-th child element, gap
+// 0 comes before the first.
+QList<TGap> GapsOf(const THtmlNode &element)
 {
+    QList<TGap> gaps;
     const auto &children = element.Children();
-    const qsizetype count = qsizetype(children.size());
-    qsizetype seen = 0;
     qsizetype first = 0;
-    if (slot > 0) {
-        first = count;
-        for (qsizetype i = 0; i < count; ++i) {
-            if (children[size_t(i)]->IsElement() && ++seen == slot) {
-                first = i + 1;
-                break;
-            }
+    for (qsizetype i = 0; i < qsizetype(children.size()); ++i) {
+        if (children[size_t(i)]->IsElement()) {
+            gaps.append({first, i});
+            first = i + 1;
         }
     }
-    qsizetype last = first;
-    while (last < count && !children[size_t(last)]->IsElement())
-        ++last;
-    return {first, last};
+    gaps.append({first, qsizetype(children.size())});
+    return gaps;
 }
 
 // The markup of the gap's nodes, as the element's inner HTML writes them.
@@ -100,26 +96,49 @@ QString CollapseSpaces(QStringView markup)
 // The element's own pieces, cut between its child elements.
 void AddPieces(TTransList &list, THtmlNode *element)
 {
-    const qsizetype gaps = element->ChildElements().size() + 1;
-    for (qsizetype slot = 0; slot < gaps; ++slot)
-        list.Add(
-            element, CollapseSpaces(GapMarkup(*element, FindGap(*element, slot))), TTransData::Piece, slot);
+    const QList<TGap> gaps = GapsOf(*element);
+    for (qsizetype slot = 0; slot < gaps.size(); ++slot)
+        list.Add(element, CollapseSpaces(GapMarkup(*element, gaps[slot])), TTransData::Piece, slot);
 }
 
-// A piece goes back between the same two child elements it came from, in
-// the white space that surrounded it there.
-void WritePiece(THtmlNode *element, const TTransData &run)
+// Each piece goes back between the same two child elements it came from,
+// in the white space that surrounded it there. The element's children are
+// put together once for all its pieces.
+void WritePieces(THtmlNode *element, const QList<const TTransData *> &pieces)
 {
-    const TGap gap = FindGap(*element, run.Slot);
-    const QString markup = GapMarkup(*element, gap);
-    qsizetype lead = 0;
-    while (lead < markup.size() && markup[lead].unicode() <= 0x20)
-        ++lead;
-    qsizetype trail = markup.size();
-    while (trail > lead && markup[trail - 1].unicode() <= 0x20)
-        --trail;
-    const QString html = markup.left(lead) + run.DstText + markup.mid(trail);
-    element->ReplaceChildren(gap.First, gap.Last, THtmlDocument::ParseFragment(html, *element));
+    const QList<TGap> gaps = GapsOf(*element);
+    std::vector<std::vector<std::unique_ptr<THtmlNode>>> translated(size_t(gaps.size()));
+    QList<bool> replaced(gaps.size(), false);
+    for (const TTransData *run : pieces) {
+        if (run->Slot >= gaps.size() || TrimsToNothing(run->DstText))
+            continue;
+        const QString markup = GapMarkup(*element, gaps[run->Slot]);
+        qsizetype lead = 0;
+        while (lead < markup.size() && markup[lead].unicode() <= 0x20)
+            ++lead;
+        qsizetype trail = markup.size();
+        while (trail > lead && markup[trail - 1].unicode() <= 0x20)
+            --trail;
+        translated[size_t(run->Slot)] =
+            THtmlDocument::ParseFragment(markup.left(lead) + run->DstText + markup.mid(trail), *element);
+        replaced[run->Slot] = true;
+    }
+    std::vector<std::unique_ptr<THtmlNode>> old = element->TakeChildren();
+    std::vector<std::unique_ptr<THtmlNode>> children;
+    children.reserve(old.size());
+    for (qsizetype slot = 0; slot < gaps.size(); ++slot) {
+        const TGap gap = gaps[slot];
+        if (replaced[slot]) {
+            for (auto &node : translated[size_t(slot)])
+                children.push_back(std::move(node));
+        } else {
+            for (qsizetype i = gap.First; i < gap.Last; ++i)
+                children.push_back(std::move(old[size_t(i)]));
+        }
+        if (gap.Last < qsizetype(old.size()))
+            children.push_back(std::move(old[size_t(gap.Last)])); // the child element after the gap
+    }
+    element->ReplaceChildren(0, 0, std::move(children));
 }
 
 } // namespace
@@ -212,16 +231,13 @@ void WriteBackRuns(const TTransList &list)
     for (qsizetype i = 0; i < list.Count(); ++i) {
         const TTransData &run = list.Items(i);
         if (run.Kind == TTransData::Piece) {
-            // An element's pieces stand together in the list; they are
-            // written from the last gap to the first, so that markup a
-            // translation brings in does not move the gaps still to write.
-            qsizetype end = i + 1;
+            // An element's pieces stand together in the list.
+            QList<const TTransData *> pieces;
+            qsizetype end = i;
             while (end < list.Count() && list.Items(end).Kind == TTransData::Piece
                 && list.Items(end).Element == run.Element)
-                ++end;
-            for (qsizetype j = end - 1; j >= i; --j)
-                if (!TrimsToNothing(list.Items(j).DstText))
-                    WritePiece(run.Element, list.Items(j));
+                pieces.append(&list.Items(end++));
+            WritePieces(run.Element, pieces);
             i = end - 1;
             continue;
         }
