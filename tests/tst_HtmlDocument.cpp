@@ -75,6 +75,13 @@ void TestHtmlDocument::wholeDocument()
     QCOMPARE(doc.Serialize(), u"<!DOCTYPE html>"_s + doc.Html());
     QCOMPARE(doc.DocumentElement()->TagName(), u"HTML"_s);
     QVERIFY(doc.Head());
+    const THtmlDocument legacy(
+        u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\"><p>x"_s);
+    QVERIFY(legacy.Serialize().startsWith(
+        u"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">"_s));
+    QVERIFY(THtmlDocument(u"<!DOCTYPE html SYSTEM \"about:legacy-compat\">"_s)
+                .Serialize()
+                .startsWith(u"<!DOCTYPE html SYSTEM \"about:legacy-compat\"><html>"_s));
     const THtmlDocument empty;
     QVERIFY(empty.Body());
     QCOMPARE(empty.Html(), u"<html><head></head><body></body></html>"_s);

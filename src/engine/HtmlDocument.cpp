@@ -437,7 +437,15 @@ THtmlDocument::THtmlDocument(const QString &html)
     const GumboDocument &document = output->document->v.document;
     if (document.has_doctype) {
         auto doctype = std::make_unique<THtmlNode>(THtmlNode::TKind::Doctype);
-        doctype->SetData(FromUtf8(document.name));
+        // The identifiers are kept: they decide how a browser lays the page out.
+        QString text = FromUtf8(document.name);
+        const QString publicId = FromUtf8(document.public_identifier);
+        const QString systemId = FromUtf8(document.system_identifier);
+        if (!publicId.isEmpty())
+            text += u" PUBLIC \""_s + publicId + u'"';
+        if (!systemId.isEmpty())
+            text += (publicId.isEmpty() ? u" SYSTEM \""_s : u" \""_s) + systemId + u'"';
+        doctype->SetData(text);
         FRoot->AppendChild(std::move(doctype));
     }
     CopyChildren(*output->document, *FRoot);

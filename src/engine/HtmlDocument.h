@@ -51,7 +51,8 @@ public:
     bool Is(QStringView localName) const;
     THtmlNode *Parent() const { return FParent; }
 
-    // Text and comment nodes: their data; the doctype: its name.
+    // Text and comment nodes: their data; the doctype: its name and
+    // identifiers as written after "<!DOCTYPE ".
     const QString &Data() const { return FData; }
     void SetData(QString data) { FData = std::move(data); }
 
