@@ -4,6 +4,8 @@
 //   bench_window memory   shows the window with 10 KB of text in each pane,
 //                         idles for a second and prints the resident memory;
 //   bench_window idle     times the idle update with 1 MB of text in each pane;
+//   bench_window document the same as memory with a 1 MB HTML document in the
+//                         source pane instead;
 //   bench_window bare     the same as startup for a bare QTextEdit window of
 //                         the same size, the yardstick of the start time.
 
@@ -99,18 +101,26 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    const bool memory = std::strcmp(mode, "memory") == 0;
-    if (memory) {
+    const bool document = std::strcmp(mode, "document") == 0;
+    const bool memory = document || std::strcmp(mode, "memory") == 0;
+    if (document) {
+        QString html;
+        for (const QString &line : Filler(1024 * 1024).split(u'\n'))
+            html += u"<p>"_s + line.toHtmlEscaped() + u" <b>bold</b> <a href=\"#x\">link</a></p>\n"_s;
+        source->LoadDocument(html);
+    } else if (memory) {
         source->SetText(Filler(10 * 1024));
         destination->SetText(Filler(10 * 1024));
     }
     window.show();
-    WhenExposed(window, [memory, ready] {
+    WhenExposed(window, [memory, document, ready] {
         if (!memory)
             ready();
-        QTimer::singleShot(1000, qApp, [] {
-            std::printf(
-                "Resident memory at idle, 10 KB of text in each pane: %ld KB (limit 60 MB)\n", ResidentKb());
+        QTimer::singleShot(1000, qApp, [document] {
+            std::printf(document
+                    ? "Resident memory at idle, a 1 MB HTML document in the source pane: %ld KB\n"
+                    : "Resident memory at idle, 10 KB of text in each pane: %ld KB (limit 60 MB)\n",
+                ResidentKb());
             std::fflush(stdout);
             std::_Exit(0);
         });

@@ -47,4 +47,5 @@ echo "Start to a shown window ready for typing: median ${window} ms of 15 starts
 echo "A bare QTextEdit window of the same size, started the same way: median ${bare} ms;" \
     "the window takes $(awk -v w="$window" -v b="$bare" 'BEGIN { printf "%.2f", w / b }')x (aim 1.15x)"
 "$bench" memory
+"$bench" document
 QT_QPA_PLATFORM=offscreen "$bench" idle

@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins zlib1g-dev libgl-dev
     # fonts: a Tahoma-compatible face and the fallback
     fonts-wine fonts-dejavu-core
+    # the HTML parser of the work document
+    libgumbo-dev
     # flag pictures for the language catalogue
     famfamfam-flag-png
     # tests: a real X server for the desktop tests, libFuzzer for the reply fuzzer
@@ -18,6 +20,8 @@ packages=(
     libglib2.0-bin dex systemd
     # drives the real program on the test X server
     xdotool
+    # the document benchmark's yardstick (html2po)
+    translate-toolkit
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,6 +1,7 @@
 // quillory-cli: translates files, or standard input, from the command line.
 
 #include "Version.h"
+#include "app/CliDocument.h"
 #include "app/CliInput.h"
 #include "engine/ServiceSettings.h"
 #include "engine/TranslationController.h"
@@ -143,6 +144,11 @@ int main(int argc, char *argv[])
         u"Refuse input larger than this many megabytes (default %1)."_s.arg(DefaultMaxInputMb), u"MB"_s);
     parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption,
         verboseOption, listOption, maxInputOption});
+    const QCommandLineOption htmlOption(
+        u"html"_s, u"Translate an HTML document, its markup kept, instead of text files."_s, u"file"_s);
+    const QCommandLineOption outputOption({u"o"_s, u"output"_s},
+        u"With --html: write the document here instead of standard output."_s, u"file"_s);
+    parser.addOptions({htmlOption, outputOption});
     parser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
 
@@ -150,8 +156,9 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     if (!parser.parse(QCoreApplication::arguments())) {
         QStringList known;
-        for (const QCommandLineOption &o : {helpOption, versionOption, fromOption, toOption, serviceOption,
-                 timeoutOption, retriesOption, jobsOption, verboseOption, listOption, maxInputOption})
+        for (const QCommandLineOption &o :
+            {helpOption, versionOption, fromOption, toOption, serviceOption, timeoutOption, retriesOption,
+                jobsOption, verboseOption, listOption, maxInputOption, htmlOption, outputOption})
             known += o.names();
         const QString glued = parser.unknownOptionNames().isEmpty()
             ? QString()
@@ -245,6 +252,15 @@ int main(int argc, char *argv[])
     if (!ApplyCount(parser, retriesOption, 0, TServiceSettings::MaxRetries, settings.Retries)
         || !ApplyCount(parser, jobsOption, 1, TServiceSettings::MaxParallel, settings.Parallel))
         return ExitUsage;
+
+    if (parser.isSet(htmlOption) || parser.isSet(outputOption)) {
+        if (!parser.isSet(htmlOption) || !parser.positionalArguments().isEmpty()) {
+            PrintError(u"-o goes with --html, and --html takes no other files"_s);
+            return ExitUsage;
+        }
+        return RunHtmlTranslation(parser.value(htmlOption), parser.value(outputOption), settings, from, to,
+            parser.isSet(verboseOption));
+    }
 
     // Every input is read before the first request, so a bad file name costs
     // no translation. Files are read as the source pane reads them:

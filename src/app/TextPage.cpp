@@ -1,6 +1,8 @@
 #include "app/TextPage.h"
 
 #include "app/FileDialogs.h"
+#include "engine/DocumentTranslation.h"
+#include "engine/HtmlDocument.h"
 #include "engine/TextLines.h"
 #include "engine/TranslationController.h"
 #include "languages/LanguageData.h"
@@ -17,6 +19,7 @@
 #include "platform/GuiBackends.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QShortcut>
 
@@ -151,9 +154,10 @@ bool TTextPage::Busy() const
 
 void TTextPage::btnTransClick()
 {
-    // HTML documents get a command of their own once they can be opened;
-    // until then every source is plain text.
-    RunTextTranslation();
+    if (FOptions->htmlToText || !FHtmlSource)
+        RunTextTranslation();
+    else
+        RunDocumentTranslation();
 }
 
 void TTextPage::RunTextTranslation()
@@ -248,6 +252,44 @@ bool TTextPage::RefuseService()
 
 // A store that cannot be written was said once at start; the saves made on
 // the way are not said again.
+void TTextPage::RunDocumentTranslation()
+{
+    if (FController->Busy() || RefuseService())
+        return;
+    TQuWebBrowser *source = FSrc->Pane();
+    TQuWebBrowser *destination = FDst->Pane();
+    destination->setFocus();
+    btnTrans->SetStatusDown(false);
+
+    const int s = FPair->Source()->currentIndex();
+    const int d = FPair->Destination()->currentIndex();
+    if (s < 0 || d <= 0 || s >= FLangs->Size() || d >= FLangs->Size())
+        return;
+    StoreLastLanguages(s, d);
+    if (TrimsToNothing(source->GetText()))
+        return;
+
+    // The work copy: the source document's markup, translated in place.
+    auto document = std::make_shared<THtmlDocument>(source->GetHTML());
+    auto *translation = new TDocumentTranslation(document.get(), this);
+    if (!translation->TranslateDocument(FController, FLangs->At(s).Code, FLangs->At(d).Code)) {
+        delete translation;
+        return;
+    }
+    destination->SetText(FWaitText);
+    btnTrans->setEnabled(false);
+    FClipArmed = false;
+    connect(translation, &TDocumentTranslation::finished, this, [this, translation, document, destination] {
+        translation->deleteLater();
+        document->SetCharset(u"utf-8"_s);
+        destination->LoadDocument(document->Html());
+        if (chkAutoCopy->isChecked())
+            destination->CopyWholeDocument();
+        FClipArmed = true;
+        btnTrans->setEnabled(true);
+    });
+}
+
 void TTextPage::StoreLastLanguages(int source, int destination)
 {
     FOptions->lastSource = source;
@@ -283,10 +325,14 @@ bool TTextPage::LoadSourceFile(const QString &fileName)
     const QFileInfo info(fileName);
     if (!info.exists() || info.isDir())
         return false;
-    // HTML files become documents of their own once the pane has an HTML
-    // view; until then they are loaded as plain text like any other file.
-    FHtmlSource = false;
     QString error;
+    if (IsHtmlFileName(fileName)) {
+        if (LoadHtmlSourceFile(fileName, &error))
+            return true;
+        ShowError(this, error);
+        return false;
+    }
+    FHtmlSource = false;
     const auto text = ReadSourceText(fileName, &error);
     if (!text) {
         FSrc->Pane()->SetText(QString());
@@ -297,12 +343,38 @@ bool TTextPage::LoadSourceFile(const QString &fileName)
     return true;
 }
 
+// An HTML file becomes the source pane's document; it is translated as a
+// document, its markup kept.
+bool TTextPage::LoadHtmlSourceFile(const QString &fileName, QString *error)
+{
+    FHtmlSource = false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = u"%1: %2"_s.arg(fileName, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = u"%1: %2"_s.arg(fileName, file.errorString());
+        return false;
+    }
+    FSrc->Pane()->LoadDocument(DecodeTextFile(bytes));
+    FHtmlSource = true;
+    return true;
+}
+
 void TTextPage::quwbSrcDropFile(const QString &fileName)
 {
     const QFileInfo info(fileName);
     if (!info.exists() || info.isDir())
         return;
     // A dropped file that cannot be read changes nothing and says nothing.
+    if (IsHtmlFileName(fileName)) {
+        LoadHtmlSourceFile(fileName, nullptr);
+        return;
+    }
     FHtmlSource = false;
     if (const auto text = ReadSourceText(fileName))
         FSrc->Pane()->SetText(*text);

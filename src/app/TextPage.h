@@ -46,6 +46,10 @@ public:
     // Stops a running translation: what came back stays, the rest of the
     // source follows as it is.
     void StopTranslation();
+
+    // Translates the source pane's HTML document run by run, its markup
+    // kept, into the destination pane.
+    void RunDocumentTranslation();
     bool Busy() const;
     // The balloon last shown on the page, while it is up.
     TMyTipInfo *Tip() const;
@@ -73,6 +77,8 @@ private:
 
     QString FServiceRefusal;
     QString FMsgServiceRefused = QStringLiteral("Nothing was sent: this service setting cannot be used: %1");
+
+    bool LoadHtmlSourceFile(const QString &fileName, QString *error);
 
     TTranslationController *FController;
     TOptions *FOptions;

@@ -1,5 +1,7 @@
 #include "panes/WebBrowserWithUI.h"
 
+#include "engine/HtmlDocument.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -46,6 +48,11 @@ TQuWebBrowser::TQuWebBrowser(QWidget *parent)
             FPopupMenu->popup(FEditor->viewport()->mapToGlobal(pos));
     });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TQuWebBrowser::RefreshPaste);
+    connect(FEditor, &QTextEdit::textChanged, this, [this] {
+        // Edited in the pane: the editor's own markup is the document now.
+        if (!FLoading)
+            FDocumentHtml.clear();
+    });
 }
 
 TQuWebBrowser::~TQuWebBrowser() = default;
@@ -59,6 +66,8 @@ void TQuWebBrowser::InitDocument()
 
 void TQuWebBrowser::ClearDocument()
 {
+    FHtmlDocument = false;
+    FDocumentHtml.clear();
     FEditor->clear();
     FEditor->document()->setMetaInformation(QTextDocument::DocumentTitle, BlankTitle);
 }
@@ -84,6 +93,8 @@ QString TQuWebBrowser::GetHTML() const
 {
     if (!FHasDocument)
         return {};
+    if (!FDocumentHtml.isEmpty())
+        return FDocumentHtml;
     // The body as the editor writes it, in the frame of the blank template.
     const QString html = FEditor->document()->toHtml();
     const qsizetype bodyTag = html.indexOf(u"<body"_s);
@@ -100,7 +111,30 @@ void TQuWebBrowser::CopyDocumentFrom(const TQuWebBrowser *source)
     ClearDocument();
     if (!source || !source->FHasDocument)
         return;
+    if (source->FHtmlDocument && !source->FDocumentHtml.isEmpty()) {
+        LoadDocument(source->FDocumentHtml);
+        return;
+    }
     FEditor->setDocument(source->FEditor->document()->clone(FEditor));
+}
+
+void TQuWebBrowser::LoadDocument(const QString &html)
+{
+    ClearDocument();
+    const THtmlDocument document(html);
+    FLoading = true;
+    FEditor->setHtml(html);
+    FLoading = false;
+    FHtmlDocument = true;
+    FDocumentHtml = document.Html();
+}
+
+void TQuWebBrowser::CopyWholeDocument()
+{
+    auto *data = new QMimeData;
+    data->setHtml(GetHTML());
+    data->setText(GetText());
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void TQuWebBrowser::InsertLineBreak()

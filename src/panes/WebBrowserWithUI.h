@@ -38,6 +38,13 @@ public:
     // The whole markup from <HTML> to </HTML>; empty without a document.
     QString GetHTML() const;
     void CopyDocumentFrom(const TQuWebBrowser *source);
+    // The pane holds an HTML document: it shows it and keeps its markup,
+    // which GetHTML returns until the document is edited in the pane.
+    void LoadDocument(const QString &html);
+    // Whether the pane holds a document loaded as HTML.
+    bool HasHtmlDocument() const { return FHtmlDocument; }
+    // The whole document on the clipboard, as HTML and as plain text.
+    void CopyWholeDocument();
     // A line break replaces the selection, the caret after it.
     void InsertLineBreak();
     void SetDesignMode(bool editable);
@@ -83,6 +90,11 @@ private:
     QTextEdit *FEditor = nullptr;
     QMenu *FPopupMenu = nullptr;
     bool FHasDocument = false;
+    bool FHtmlDocument = false;
+    // The markup of the loaded document, from <html> to </html>; empty once
+    // the pane's own editing has changed the document.
+    QString FDocumentHtml;
+    bool FLoading = false;
     bool FDesignMode = false;
     bool FEnableDrop = false;
     // Whether the clipboard holds text, as last learnt.

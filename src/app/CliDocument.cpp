@@ -1,0 +1,94 @@
+#include "app/CliDocument.h"
+
+#include "engine/DocumentTranslation.h"
+#include "engine/HtmlDocument.h"
+#include "engine/ServiceSettings.h"
+#include "engine/TranslationController.h"
+#include "options/AtomicFile.h"
+#include "panes/SourceFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum TExitCode
+{
+    ExitOk = 0,
+    ExitUsage = 2,
+    ExitRequestsFailed = 3,
+    ExitWriteFailed = 4,
+};
+
+void PrintError(const QString &message)
+{
+    std::fprintf(stderr, "quillory-cli: %s\n", qUtf8Printable(message));
+}
+
+bool WriteDocument(const QString &outFile, const QByteArray &bytes, QString *error)
+{
+    if (outFile.isEmpty()) {
+        const bool ok =
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+        std::fflush(stdout);
+        if (!ok)
+            *error = u"cannot write standard output"_s;
+        return ok;
+    }
+    return WriteFileAtomically(outFile, bytes,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
+        error);
+}
+
+} // namespace
+
+int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TServiceSettings &settings,
+    const QString &from, const QString &to, bool verbose)
+{
+    QFile in(inFile);
+    if (!in.open(QIODevice::ReadOnly)) {
+        PrintError(u"cannot read %1: %2"_s.arg(inFile, in.errorString()));
+        return ExitUsage;
+    }
+    THtmlDocument document(DecodeTextFile(in.readAll()));
+    in.close();
+
+    TTranslationController controller;
+    controller.ApplySettings(settings);
+    TDocumentTranslation translation(&document);
+    int reported = 0;
+    QObject::connect(&translation, &TDocumentTranslation::finished, &controller, [&] {
+        // The text is written as UTF-8 and the document says so.
+        document.SetCharset(u"utf-8"_s);
+        QString error;
+        if (!WriteDocument(outFile, document.Serialize().toUtf8(), &error)) {
+            PrintError(error);
+            QCoreApplication::exit(ExitWriteFailed);
+            return;
+        }
+        if (translation.FailedCount() > 0) {
+            PrintError(
+                u"%1 of %2 requests failed"_s.arg(translation.FailedCount()).arg(translation.RequestCount()));
+            QCoreApplication::exit(ExitRequestsFailed);
+            return;
+        }
+        QCoreApplication::exit(ExitOk);
+    });
+    if (!translation.TranslateDocument(&controller, from, to)) {
+        PrintError(u"the translation could not start"_s);
+        return ExitRequestsFailed;
+    }
+    if (verbose && translation.Job()) {
+        QObject::connect(translation.Job(), &TTranslationJob::requestFinished, &controller,
+            [&reported](qsizetype urlLength, bool ok, const QString &detail) {
+                std::fprintf(stderr, "quillory-cli: request %d: URL of %lld characters, %s (%s)\n",
+                    ++reported, static_cast<long long>(urlLength), ok ? "ok" : "failed",
+                    qUtf8Printable(detail));
+            });
+    }
+    return QCoreApplication::exec();
+}

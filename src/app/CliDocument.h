@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+struct TServiceSettings;
+
+// quillory-cli --html: translates an HTML document run by run, its markup
+// kept, and writes it to outFile (UTF-8), or to standard output when that is
+// empty. Runs the application's event loop until done; gives the exit code.
+int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TServiceSettings &settings,
+    const QString &from, const QString &to, bool verbose);

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class THtmlDocument;
+class THtmlNode;
+class TTranslationController;
+class TTranslationJob;
+
+// One run of a document: a piece of text, the element that holds it and how
+// its translation goes back.
+struct TTransData
+{
+    enum TKind : quint8
+    {
+        WholeText = 0, // the whole text of an element without child elements
+        Piece = 1, // markup of an element's own that lies between two of its child elements
+        InputValue = 2, // the value of an INPUT element
+    };
+
+    QString DstText; // empty until the batch has been translated
+    QString SrcText; // line breaks turned into spaces, trimmed; never empty
+    THtmlNode *Element = nullptr;
+    quint8 Kind = WholeText;
+    // For a piece: which gap between the element's child elements it fills,
+    // 0 before the first child element.
+    qsizetype Slot = 0;
+};
+
+// The runs of a document in the order they are collected and sent.
+class TTransList
+{
+public:
+    // Adds nothing when the text, its line breaks made spaces and trimmed,
+    // is empty.
+    void Add(THtmlNode *element, const QString &text, quint8 kind, qsizetype slot = 0);
+    void Clear() { FItems.clear(); }
+    void Delete(qsizetype index) { FItems.removeAt(index); }
+    qsizetype Count() const { return FItems.size(); }
+    TTransData &Items(qsizetype index) { return FItems[index]; }
+    const TTransData &Items(qsizetype index) const { return FItems[index]; }
+
+private:
+    QList<TTransData> FItems;
+};
+
+// Text without TAB, LF and CR, and without spaces too when dropSpaces.
+QString CompactText(QStringView text, bool dropSpaces);
+
+// Appends the runs of element and its descendants, depth first: an
+// element's descendants before its own text. Scripts, styles, templates and
+// whatever is marked translate="no" are left out.
+void CollectRuns(TTransList &list, THtmlNode *element);
+
+// The text sent for the runs: one run per line, each followed by CR LF.
+QString RunsText(const TTransList &list);
+
+// Gives run i the i-th line of the translation; runs without a line stay
+// untranslated, surplus lines are ignored.
+void MapTranslatedLines(TTransList &list, QStringView translation);
+
+// Writes every translated run into its element, each piece at the place it
+// was collected from.
+void WriteBackRuns(const TTransList &list);
+
+// Translates a document in place, run by run, its markup kept: collects the
+// runs, sends them through the controller as one text and writes the lines
+// back when the job has finished. Reports by signal.
+class TDocumentTranslation : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDocumentTranslation(THtmlDocument *document, QObject *parent = nullptr);
+
+    // False, and nothing starts, while the controller runs another job.
+    // Otherwise finished() follows, also when there is nothing to translate.
+    bool TranslateDocument(
+        TTranslationController *controller, const QString &srcCode, const QString &dstCode);
+
+    THtmlDocument *Document() const { return FDocument; }
+    const TTransList &TransList() const { return FTransList; }
+    int RequestCount() const { return FRequestCount; }
+    int FailedCount() const { return FFailedCount; }
+    // The job under way, for its progress; null when none.
+    TTranslationJob *Job() const { return FJob; }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    THtmlDocument *FDocument;
+    TTransList FTransList;
+    TTranslationJob *FJob = nullptr;
+    int FRequestCount = 0;
+    int FFailedCount = 0;
+};

@@ -1,0 +1,123 @@
+#include "support/TestService.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// quillory-cli --html: a document translated run by run, without a window.
+class TestCliHtml : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void toStandardOutput();
+    void toFile();
+    void badArguments_data();
+    void badArguments();
+    void failedRequests();
+
+private:
+    struct TRun
+    {
+        int ExitCode = -1;
+        QByteArray Out;
+        QByteArray Err;
+    };
+    TRun Run(const QStringList &args);
+    QString WriteFile(const QString &name, const QByteArray &bytes);
+
+    std::unique_ptr<TTestService> FService;
+    QTemporaryDir FDir;
+};
+
+TestCliHtml::TRun TestCliHtml::Run(const QStringList &args)
+{
+    QProcess process;
+    process.start(qEnvironmentVariable("QUILLORY_CLI"),
+        QStringList {u"--service"_s, FService->Address(), u"--from"_s, u"en"_s, u"--to"_s, u"de"_s} + args);
+    if (!process.waitForStarted())
+        return {};
+    process.closeWriteChannel();
+    // The service runs on a thread of its own, so blocking here is fine.
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QString TestCliHtml::WriteFile(const QString &name, const QByteArray &bytes)
+{
+    const QString fileName = FDir.filePath(name);
+    QFile file(fileName);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return fileName;
+}
+
+void TestCliHtml::init()
+{
+    QVERIFY(!qEnvironmentVariable("QUILLORY_CLI").isEmpty());
+    FService = std::make_unique<TTestService>();
+}
+
+void TestCliHtml::toStandardOutput()
+{
+    const QString in = WriteFile(u"in.html"_s,
+        "<!DOCTYPE html><html><head><title>t</title><script>var s = 'x';</script></head>"
+        "<body><p>Hello <a href=\"again.html\">world</a> again</p></body></html>");
+    const TRun run = Run({u"--html"_s, in});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Err, QByteArray());
+    QCOMPARE(FService->RequestTexts(), QStringList {u"world\r\nHello\r\nagain\r\n"_s});
+    QCOMPARE(QString::fromUtf8(run.Out),
+        u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title><script>var s = "
+        u"'x';</script></head>"
+        "<body><p>HELLO <a href=\"again.html\">WORLD</a> AGAIN</p></body></html>"_s);
+}
+
+void TestCliHtml::toFile()
+{
+    const QString in = WriteFile(u"latin.htm"_s, "<p>Caf\xE9</p>");
+    const QString out = FDir.filePath(u"out.htm"_s);
+    const TRun run = Run({u"--html"_s, in, u"-o"_s, out});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Out, QByteArray());
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+        u"<html><head><meta charset=\"utf-8\"></head><body><p>CAFÉ</p></body></html>"_s);
+}
+
+void TestCliHtml::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("missing file") << QStringList {u"--html"_s, u"/nonexistent/in.html"_s};
+    QTest::newRow("-o without --html") << QStringList {u"-o"_s, u"out.html"_s};
+    QTest::newRow("other files too") << QStringList {u"--html"_s, u"a.html"_s, u"b.txt"_s};
+}
+
+void TestCliHtml::badArguments()
+{
+    QFETCH(QStringList, args);
+    const TRun run = Run(args);
+    QCOMPARE(run.ExitCode, 2);
+    QVERIFY(!run.Err.isEmpty());
+    QCOMPARE(FService->RequestTexts(), QStringList {});
+}
+
+void TestCliHtml::failedRequests()
+{
+    FService->SetMode(TTestService::TMode::ServerError);
+    const QString in = WriteFile(u"in.html"_s, "<p>Hello</p>");
+    const TRun run = Run({u"--html"_s, in});
+    QCOMPARE(run.ExitCode, 3);
+    // The document comes out untranslated rather than not at all.
+    QVERIFY(run.Out.contains("<p>Hello</p>"));
+    QVERIFY(run.Err.contains("1 of 1 requests failed"));
+}
+
+QTEST_GUILESS_MAIN(TestCliHtml)
+#include "tst_CliHtml.moc"

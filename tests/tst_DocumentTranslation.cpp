@@ -1,0 +1,240 @@
+#include "engine/DocumentTranslation.h"
+#include "engine/HtmlDocument.h"
+#include "engine/TranslationController.h"
+#include "support/TestService.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Document translation: which runs a document gives, how translations go
+// back into it, and a whole document through the loopback service.
+class TestDocumentTranslation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void compactText();
+    void addFlattensAndTrims();
+    void collectRuns_data();
+    void collectRuns();
+    void writeBack_data();
+    void writeBack();
+    void linesMappedByPosition_data();
+    void linesMappedByPosition();
+    void pieceWrittenWhereItWasCollected();
+    void deepDocument();
+    void throughTheService();
+    void nothingToTranslateFinishesLater();
+    void busyControllerRefuses();
+};
+
+// The runs as "kind:text", in list order.
+static QStringList Runs(const TTransList &list)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < list.Count(); ++i)
+        out.append(QString::number(list.Items(i).Kind) + u':' + list.Items(i).SrcText);
+    return out;
+}
+
+void TestDocumentTranslation::compactText()
+{
+    QCOMPARE(CompactText(u"\ta b\r\nc\n"_s, false), u"a bc"_s);
+    QCOMPARE(CompactText(u"\ta b\r\nc\n\u00a0"_s, true), u"abc\u00a0"_s);
+}
+
+void TestDocumentTranslation::addFlattensAndTrims()
+{
+    TTransList list;
+    list.Add(nullptr, u" \r\n\t "_s, 0);
+    QCOMPARE(list.Count(), 0);
+    list.Add(nullptr, u"\x01 a\r\nb\rc\nd \x1f"_s, 1, 3);
+    QCOMPARE(list.Count(), 1);
+    QCOMPARE(list.Items(0).SrcText, u"a b c d"_s);
+    QCOMPARE(list.Items(0).Slot, 3);
+    QVERIFY(list.Items(0).DstText.isEmpty());
+    list.Delete(0);
+    QCOMPARE(list.Count(), 0);
+}
+
+void TestDocumentTranslation::collectRuns_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("runs");
+    QTest::newRow("body text only") << u"Just text\nhere"_s << QStringList {u"0:Just text here"_s};
+    QTest::newRow("text around a child")
+        << u"<p>Hello <b>world</b> again</p>"_s << QStringList {u"0:world"_s, u"1:Hello"_s, u"1:again"_s};
+    QTest::newRow("only child text") << u"<div><p>one</p> <p>two</p></div>"_s
+                                     << QStringList {u"0:one"_s, u"0:two"_s};
+    QTest::newRow("inputs")
+        << u"<input type=submit value=Send><input value=\"\"><input type=hidden value=h>"_s
+        << QStringList {u"2:Send"_s, u"2:h"_s};
+    QTest::newRow("pieces keep markup")
+        << u"<p>Fish &amp; <!--x-->chips<br>and <i>peas</i></p>"_s
+        << QStringList {u"0:peas"_s, u"1:Fish &amp; <!--x-->chips"_s, u"1:and"_s};
+    QTest::newRow("depth first") << u"<div>a<p>b<i>c</i></p>d</div>"_s
+                                 << QStringList {u"0:c"_s, u"1:b"_s, u"1:a"_s, u"1:d"_s};
+    QTest::newRow("scripts and styles left out")
+        << u"<p>Hi<script>alert('x')</script><style>p{color:red}</style></p><script>var a;</script>"_s
+        << QStringList {u"1:Hi"_s};
+    QTest::newRow("templates left out")
+        << u"<template><p>t</p></template><p>x</p>"_s << QStringList {u"0:x"_s};
+    QTest::newRow("translate=no left out")
+        << u"<p>Use <code translate=no>ls -l</code> here</p><div translate=\"NO\"><p>kept</p></div>"_s
+        << QStringList {u"1:Use"_s, u"1:here"_s};
+    QTest::newRow("empty elements") << u"<p> </p><div><br></div>"_s << QStringList {};
+}
+
+void TestDocumentTranslation::collectRuns()
+{
+    QFETCH(QString, body);
+    QFETCH(QStringList, runs);
+    THtmlDocument doc(body);
+    TTransList list;
+    CollectRuns(list, doc.Body());
+    QCOMPARE(Runs(list), runs);
+    QString sent;
+    for (const QString &run : std::as_const(runs))
+        sent += run.mid(2) + u"\r\n"_s;
+    QCOMPARE(RunsText(list), sent);
+}
+
+void TestDocumentTranslation::writeBack_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("translated");
+    QTest::newRow("body text only") << u"Just text"_s << u"JUST TEXT"_s;
+    QTest::newRow("text around a child")
+        << u"<p>Hello <b>world</b> again</p>"_s << u"<p>HELLO <b>WORLD</b> AGAIN</p>"_s;
+    QTest::newRow("inputs") << u"<input value=Send>"_s << u"<input value=\"SEND\">"_s;
+    QTest::newRow("entities in pieces")
+        << u"<p>Fish &amp; chips<br>x</p>"_s << u"<p>FISH &amp; CHIPS<br>X</p>"_s;
+    QTest::newRow("line breaks inside a piece")
+        << u"<p>one\n\ttwo<b>b</b></p>"_s << u"<p>ONE TWO<b>B</b></p>"_s;
+    QTest::newRow("scripts untouched")
+        << u"<p>Hi<script>if (a<b) go();</script></p>"_s << u"<p>HI<script>if (a<b) go();</script></p>"_s;
+}
+
+void TestDocumentTranslation::writeBack()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, translated);
+    THtmlDocument doc(body);
+    TTransList list;
+    CollectRuns(list, doc.Body());
+    MapTranslatedLines(list, RunsText(list).toUpper());
+    WriteBackRuns(list);
+    QCOMPARE(doc.Body()->InnerHtml(), translated);
+}
+
+void TestDocumentTranslation::linesMappedByPosition_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("translated");
+    QTest::newRow("one line each") << u"A\r\nB\r\nC\r\n"_s << u"<p>A</p><p>B</p><p>C</p>"_s;
+    QTest::newRow("fewer lines") << u"A\nB"_s << u"<p>A</p><p>B</p><p>c</p>"_s;
+    QTest::newRow("more lines") << u"A\rB\u2028C\r\nD\r\nE\r\n"_s << u"<p>A</p><p>B</p><p>C</p>"_s;
+    QTest::newRow("blank line keeps the source") << u"A\r\n \r\nC\r\n"_s << u"<p>A</p><p>b</p><p>C</p>"_s;
+    QTest::newRow("nothing back") << QString() << u"<p>a</p><p>b</p><p>c</p>"_s;
+}
+
+void TestDocumentTranslation::linesMappedByPosition()
+{
+    QFETCH(QString, translation);
+    QFETCH(QString, translated);
+    THtmlDocument doc(u"<p>a</p><p>b</p><p>c</p>"_s);
+    TTransList list;
+    CollectRuns(list, doc.Body());
+    MapTranslatedLines(list, translation);
+    WriteBackRuns(list);
+    QCOMPARE(doc.Body()->InnerHtml(), translated);
+}
+
+void TestDocumentTranslation::pieceWrittenWhereItWasCollected()
+{
+    // The piece's text also stands in an attribute and in a child before
+    // it; only the piece itself changes.
+    THtmlDocument doc(u"<p class=\"intro\"><a href=\"intro\">intro</a> intro <b>x</b> intro</p>"_s);
+    TTransList list;
+    CollectRuns(list, doc.Body());
+    QCOMPARE(Runs(list), (QStringList {u"0:intro"_s, u"0:x"_s, u"1:intro"_s, u"1:intro"_s}));
+    list.Items(0).DstText = u"LINK"_s;
+    list.Items(2).DstText = u"FIRST <i>new</i>"_s;
+    list.Items(3).DstText = u"LAST"_s;
+    WriteBackRuns(list);
+    QCOMPARE(doc.Body()->InnerHtml(),
+        u"<p class=\"intro\"><a href=\"intro\">LINK</a> FIRST <i>new</i> <b>x</b> LAST</p>"_s);
+}
+
+void TestDocumentTranslation::deepDocument()
+{
+    constexpr int depth = 10000;
+    THtmlDocument doc(u"<div>x"_s.repeated(depth) + u"</div>"_s.repeated(depth));
+    TTransList list;
+    CollectRuns(list, doc.Body());
+    QCOMPARE(list.Count(), depth);
+    QCOMPARE(list.Items(0).Kind, quint8(TTransData::WholeText));
+    MapTranslatedLines(list, RunsText(list).toUpper());
+    WriteBackRuns(list);
+    QCOMPARE(doc.Body()->InnerText().count(u'X'), depth);
+}
+
+void TestDocumentTranslation::throughTheService()
+{
+    TTestService service;
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Address = service.Address();
+    settings.TimeoutMs = 5000;
+    controller.ApplySettings(settings);
+
+    THtmlDocument doc(u"<html><head><title>t</title></head><body><p>Hello <b>world</b> again</p>"
+                      "<input value=Go><script>x</script></body></html>"_s);
+    TDocumentTranslation translation(&doc);
+    QSignalSpy finished(&translation, &TDocumentTranslation::finished);
+    QVERIFY(translation.TranslateDocument(&controller, u"en"_s, u"de"_s));
+    QVERIFY(finished.wait(10000));
+    // All runs in one text, one per line.
+    QCOMPARE(service.RequestTexts(), QList<QString> {u"world\r\nHello\r\nagain\r\nGo\r\n"_s});
+    QCOMPARE(translation.RequestCount(), 1);
+    QCOMPARE(translation.FailedCount(), 0);
+    QCOMPARE(
+        doc.Body()->InnerHtml(), u"<p>HELLO <b>WORLD</b> AGAIN</p><input value=\"GO\"><script>x</script>"_s);
+    QCOMPARE(doc.Head()->InnerHtml(), u"<title>t</title>"_s);
+}
+
+void TestDocumentTranslation::nothingToTranslateFinishesLater()
+{
+    TTranslationController controller;
+    THtmlDocument doc(u"<p> </p>"_s);
+    TDocumentTranslation translation(&doc);
+    QSignalSpy finished(&translation, &TDocumentTranslation::finished);
+    QVERIFY(translation.TranslateDocument(&controller, u"en"_s, u"de"_s));
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(translation.RequestCount(), 0);
+}
+
+void TestDocumentTranslation::busyControllerRefuses()
+{
+    TTestService service;
+    service.SetMode(TTestService::TMode::Slow);
+    service.SetSlowMs(200);
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Address = service.Address();
+    controller.ApplySettings(settings);
+    TTranslationJob *other = controller.TranslateText(u"busy"_s, u"en"_s, u"de"_s);
+    QVERIFY(other);
+    THtmlDocument doc(u"<p>a</p>"_s);
+    TDocumentTranslation translation(&doc);
+    QVERIFY(!translation.TranslateDocument(&controller, u"en"_s, u"de"_s));
+    QSignalSpy done(other, &TTranslationJob::finished);
+    QVERIFY(done.wait(5000));
+    QCOMPARE(doc.Body()->InnerHtml(), u"<p>a</p>"_s);
+}
+
+QTEST_GUILESS_MAIN(TestDocumentTranslation)
+#include "tst_DocumentTranslation.moc"
