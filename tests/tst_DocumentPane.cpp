@@ -7,6 +7,7 @@
 #include "options/Settings.h"
 #include "panes/WebBrowserWithUI.h"
 #include "support/TestService.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,30 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template<typename T> T *Ctl(const std::unique_ptr<TFmTrans> &window, const char *name)
-{
-    T *found = window->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
-    return found;
-}
-
-class TFakeDialogs : public TFileDialogs
-{
-public:
-    QString Answer;
-    int AnswerFilter = 1;
-
-    void GetOpenFileName(QWidget *, const QString &, const QStringList &, int, TDone done) override
-    {
-        done(Answer, AnswerFilter);
-    }
-    void GetSaveFileName(QWidget *, const QString &, const QStringList &, int, TDone done) override
-    {
-        done(Answer, AnswerFilter);
-    }
-};
 
 const char SourceDocument[] =
     "<!DOCTYPE html>\n<html><head><meta charset=\"windows-1252\"><title>Manual</title>"

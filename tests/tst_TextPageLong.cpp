@@ -6,6 +6,7 @@
 #include "look/QuSpeedButton.h"
 #include "panes/WebBrowserWithUI.h"
 #include "support/TestService.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -16,30 +17,7 @@ using namespace Qt::StringLiterals;
 
 using TMode = TTestService::TMode;
 
-namespace {
-
-template<typename T> T *Ctl(const std::unique_ptr<TFmTrans> &window, const char *name)
-{
-    T *found = window->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
-    return found;
-}
-
-TTextPage *Page(const std::unique_ptr<TFmTrans> &window)
-{
-    return Ctl<TTextPage>(window, "qupnlText");
-}
-
-int LangIndex(const TFmTrans &window, const QString &code)
-{
-    for (qsizetype i = 0; i < window.Langs().Size(); ++i)
-        if (window.Langs().At(i).Code == code)
-            return int(i);
-    return -1;
-}
-
-} // namespace
+namespace { } // namespace
 
 // The Text page's long translations: the balloon when parts failed, the
 // refusal of the detection entry as a destination, progress and Stop, and

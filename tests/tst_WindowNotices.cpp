@@ -5,6 +5,7 @@
 #include "look/QuSpeedButton.h"
 #include "panes/WebBrowserWithUI.h"
 #include "support/TestService.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,22 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template<typename T> T *Ctl(const TFmTrans &window, const char *name)
-{
-    T *found = window.findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
-    return found;
-}
-
-int LangIndex(const TFmTrans &window, const QString &code)
-{
-    for (qsizetype i = 0; i < window.Langs().Size(); ++i)
-        if (window.Langs().At(i).Code == code)
-            return int(i);
-    return -1;
-}
 
 // The balloons on the screen, by the text each carries as its accessible name.
 QStringList VisibleBalloons()

@@ -1,0 +1,86 @@
+#pragma once
+
+// What the window tests share: finding the window's controls by name, and
+// file dialogs that answer as a person would.
+
+#include "app/FileDialogs.h"
+#include "app/FmTrans.h"
+#include "app/TextPage.h"
+#include "look/QuSpeedButton.h"
+#include "look/WindowChrome.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// A control of the window, found by its name (any of its kind with a null
+// name); a missing one ends the test run.
+template<typename T> T *Ctl(const QObject &window, const char *name)
+{
+    T *found = window.findChild<T *>(name ? QString::fromLatin1(name) : QString());
+    if (!found)
+        qFatal("the window has no %s named %s", T::staticMetaObject.className(), name ? name : "(any)");
+    return found;
+}
+
+template<typename T> T *Ctl(const std::unique_ptr<TFmTrans> &window, const char *name)
+{
+    return Ctl<T>(*window, name);
+}
+
+inline TTextPage *Page(const std::unique_ptr<TFmTrans> &window)
+{
+    return Ctl<TTextPage>(window, "qupnlText");
+}
+
+inline TWindowChrome *Chrome(const std::unique_ptr<TFmTrans> &window)
+{
+    return window->findChild<TWindowChrome *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Shows a page by its button, as a click does; the spreadsheet and options
+// pages are made then.
+inline void ShowPage(const std::unique_ptr<TFmTrans> &window, const char *button)
+{
+    Ctl<TQuSpeedButton>(window, button)->Click();
+}
+
+// The catalogue index of a language code in the window's pickers, -1 when
+// it has none.
+inline int LangIndex(const TFmTrans &window, const QString &code)
+{
+    for (qsizetype i = 0; i < window.Langs().Size(); ++i)
+        if (window.Langs().At(i).Code == code)
+            return int(i);
+    return -1;
+}
+
+// Answers the file dialogs as a person would, and notes what they were shown.
+class TFakeDialogs : public TFileDialogs
+{
+public:
+    QString Answer;
+    int AnswerFilter = 1;
+    QString ShownFolder;
+    int ShownFilter = 0;
+
+    void GetOpenFileName(
+        QWidget *, const QString &folder, const QStringList &, int filterIndex, TDone done) override
+    {
+        Reply(folder, filterIndex, done);
+    }
+    void GetSaveFileName(
+        QWidget *, const QString &folder, const QStringList &, int filterIndex, TDone done) override
+    {
+        Reply(folder, filterIndex, done);
+    }
+
+private:
+    void Reply(const QString &folder, int filterIndex, const TDone &done)
+    {
+        ShownFolder = folder;
+        ShownFilter = filterIndex;
+        done(Answer, Answer.isEmpty() ? filterIndex : AnswerFilter);
+    }
+};

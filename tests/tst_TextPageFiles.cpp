@@ -1,0 +1,255 @@
+#include "app/FileDialogs.h"
+#include "app/FmTrans.h"
+#include "app/TextPage.h"
+#include "look/Fonts.h"
+#include "look/SkinColors.h"
+#include "options/Registry.h"
+#include "options/Settings.h"
+#include "panes/WebBrowserWithUI.h"
+#include "support/TestService.h"
+#include "support/WindowControls.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+// The Text page's files in the main window: opening, dropping and saving,
+// with a throw-away settings folder and dialogs that answer as a person would.
+class TestTextPageFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openFile();
+    void openCancelledOrUnreadable();
+    void dropFiles();
+    void saveFile_data();
+    void saveFile();
+    void saveFailureReported();
+    void saveTypeChangesExtension();
+
+private:
+    std::unique_ptr<TFmTrans> NewWindow() { return std::make_unique<TFmTrans>(); }
+
+    std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<TTestService> FService;
+};
+
+void TestTextPageFiles::initTestCase()
+{
+    qputenv("LANG", "C");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    QApplication::setFont(QFont(LoadProgramFont(), 8));
+}
+
+void TestTextPageFiles::init()
+{
+    FConfig = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig->path()));
+    FService = std::make_unique<TTestService>();
+    qputenv("QUILLORY_SERVICE", FService->Address().toUtf8());
+    qputenv("QUILLORY_TIMEOUT_MS", "5000");
+    SelectSkin(SkinBlue);
+}
+
+void TestTextPageFiles::cleanup()
+{
+    FService.reset();
+    FConfig.reset();
+}
+
+namespace {
+
+QString Fixture(const QString &name)
+{
+    return QStringLiteral(QUILLORY_TEST_DATA) + u'/' + name;
+}
+
+// A drop as the window system delivers it: the drag enters, then drops.
+void DropOn(TQuWebBrowser *pane, const QMimeData &data)
+{
+    QWidget *target = pane->Editor()->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+} // namespace
+
+void TestTextPageFiles::openFile()
+{
+    auto w = NewWindow();
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    TFakeDialogs *fake = dialogs.get();
+    Page(w)->SetFileDialogs(std::move(dialogs));
+
+    // A folder with characters outside Latin-1 is remembered as it is.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Übersetzungen 日本/"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(Fixture(u"rtf/codepage.rtf"_s), folder + u"letter.rtf"_s));
+    fake->Answer = folder + u"letter.rtf"_s;
+    fake->AnswerFilter = 2;
+    Page(w)->btnOpenSrcClick();
+    QCOMPARE(fake->ShownFilter, 1);
+    QCOMPARE(
+        Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"Café naïve: 5 € and “quotes”\nSecond paragraph\n"_s);
+    QVERIFY(!Page(w)->HtmlSource());
+
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QCOMPARE(reg.ReadString(u"SrcDir"_s), folder);
+    QCOMPARE(reg.ReadInteger(u"SrcType"_s), 2);
+
+    // The next dialog starts there; the menu entry is the same command.
+    fake->Answer.clear();
+    Ctl<QAction>(w, "mniOpenSrc")->trigger();
+    QCOMPARE(fake->ShownFolder, folder);
+    QCOMPARE(fake->ShownFilter, 2);
+}
+
+void TestTextPageFiles::openCancelledOrUnreadable()
+{
+    auto w = NewWindow();
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    TFakeDialogs *fake = dialogs.get();
+    Page(w)->SetFileDialogs(std::move(dialogs));
+    QStringList errors;
+    SetErrorHook([&](const QString &text) { errors.append(text); });
+    const auto unhook = qScopeGuard([] { SetErrorHook({}); });
+
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"kept"_s);
+    Page(w)->btnOpenSrcClick(); // cancelled
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"kept"_s);
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QVERIFY(!reg.ValueExists(u"SrcDir"_s));
+
+    // A file that cannot be read: the reason is shown, nothing remembered.
+    // This one opens but fails on reading, even for root.
+    fake->Answer = u"/proc/self/mem"_s;
+    Page(w)->btnOpenSrcClick();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(u"/proc/self/mem: "_s), qPrintable(errors.first()));
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), QString());
+    QVERIFY(!reg.ValueExists(u"SrcDir"_s));
+}
+
+void TestTextPageFiles::dropFiles()
+{
+    auto w = NewWindow();
+    QTemporaryDir dir;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("file ") + name);
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir.filePath(u"a.txt"_s)),
+        QUrl::fromLocalFile(dir.filePath(u"b.txt"_s)), QUrl::fromLocalFile(dir.filePath(u"c.txt"_s))});
+    DropOn(Ctl<TQuWebBrowser>(w, "quwbSrc"), data);
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"file a.txt\n"_s);
+
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(dir.path())});
+    DropOn(Ctl<TQuWebBrowser>(w, "quwbSrc"), folder);
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"file a.txt\n"_s);
+
+    // Nothing lands on the destination pane, and drops are not remembered.
+    DropOn(Ctl<TQuWebBrowser>(w, "quwbDst"), data);
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), QString());
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QVERIFY(!reg.ValueExists(u"SrcDir"_s));
+}
+
+void TestTextPageFiles::saveFile_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("text") << 1;
+    QTest::newRow("HTML") << 2;
+}
+
+void TestTextPageFiles::saveFile()
+{
+    QFETCH(int, type);
+    auto w = NewWindow();
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    TFakeDialogs *fake = dialogs.get();
+    Page(w)->SetFileDialogs(std::move(dialogs));
+    QTemporaryDir dir;
+    fake->Answer = dir.filePath(u"result.txt"_s);
+    fake->AnswerFilter = type;
+    Ctl<TQuWebBrowser>(w, "quwbDst")->SetText(u"first line\nsecond line"_s);
+    Ctl<QToolButton>(w, "btnSaveDst")->click();
+
+    QFile saved(fake->Answer);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    if (type == 1) {
+        QCOMPARE(bytes,
+            QByteArray("\xFF\xFE")
+                + QByteArray(reinterpret_cast<const char *>(u"first line\r\nsecond line\r\n"), 2 * 25));
+    } else {
+        QVERIFY(bytes.startsWith("\xFF\xFE<\0H\0T\0M\0L\0>\0"));
+        const QString text = QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+        QVERIFY(text.contains(u"first line"_s));
+        QVERIFY(text.endsWith(u"</HTML>\r\n"_s));
+    }
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QCOMPARE(reg.ReadString(u"DstDir"_s), dir.path() + u'/');
+    QCOMPARE(reg.ReadInteger(u"DstType"_s), type);
+
+    // Cancelling the next save changes nothing.
+    fake->Answer.clear();
+    Ctl<QAction>(w, "mniSaveSrc")->trigger();
+    QCOMPARE(fake->ShownFilter, type);
+    QCOMPARE(reg.ReadInteger(u"DstType"_s), type);
+}
+
+void TestTextPageFiles::saveFailureReported()
+{
+    auto w = NewWindow();
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    dialogs->Answer = u"/nonexistent-folder/out.txt"_s;
+    Page(w)->SetFileDialogs(std::move(dialogs));
+    QStringList errors;
+    SetErrorHook([&](const QString &text) { errors.append(text); });
+    const auto unhook = qScopeGuard([] { SetErrorHook({}); });
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"x"_s);
+    Page(w)->SavePane(Ctl<TQuWebBrowser>(w, "quwbSrc"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(u"No such file or directory"_s), qPrintable(errors.first()));
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QVERIFY(!reg.ValueExists(u"DstDir"_s));
+}
+
+void TestTextPageFiles::saveTypeChangesExtension()
+{
+    QFileDialog dialog;
+    dlgSaveTypeChange(&dialog, 2);
+    QCOMPARE(dialog.defaultSuffix(), u"htm"_s);
+    dlgSaveTypeChange(&dialog, 1);
+    QCOMPARE(dialog.defaultSuffix(), u"txt"_s);
+}
+
+QTEST_MAIN(TestTextPageFiles)
+#include "tst_TextPageFiles.moc"
