@@ -1,5 +1,6 @@
 #include "app/FmTrans.h"
 #include "app/TextPage.h"
+#include "languages/LanguageData.h"
 #include "languages/LanguagePicker.h"
 #include "look/BalloonTip.h"
 #include "look/Fonts.h"
@@ -105,6 +106,17 @@ void TestTextPageLong::failedPartsShownInABalloon()
     QVERIFY(Page(w)->Tip());
     QCOMPARE(Page(w)->Tip()->Text(),
         u"1 of 12 parts could not be translated: the service answered 500 Internal Server Error."_s);
+
+    // In German, the sentence and its reason alike.
+    w->ApplyLanguageSection(TLanguageSection(LoadLanguageData(u"0407"_s).value_or(QStringList())));
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    FService->ClearRequests(); // the script counts from the first request on
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QTRY_VERIFY(!Page(w)->Busy());
+    QVERIFY(Page(w)->Tip());
+    QCOMPARE(Page(w)->Tip()->Text(),
+        u"1 von 12 Teilen konnten nicht übersetzt werden: der Dienst antwortete 500 Internal Server Error."_s);
 }
 
 void TestTextPageLong::detectionRefusedAsDestination()

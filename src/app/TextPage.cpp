@@ -2,6 +2,7 @@
 
 #include "app/FileDialogs.h"
 #include "engine/DocumentTranslation.h"
+#include "engine/FailureReasons.h"
 #include "engine/HtmlDocument.h"
 #include "engine/TextLines.h"
 #include "engine/TranslationController.h"
@@ -135,6 +136,7 @@ void TTextPage::retranslate(const TLanguageSection &section)
         FChooseDstText = section.Value(u"MSG_CHOOSE_DST"_s);
     if (section.Given(u"MSG_SERVICE_REFUSED"_s))
         FMsgServiceRefused = section.Value(u"MSG_SERVICE_REFUSED"_s).replace(u"%s"_s, u"%1"_s);
+    FReasons = section;
     FSrc->retranslate(section);
     FDst->retranslate(section);
 }
@@ -214,7 +216,9 @@ void TTextPage::RunTextTranslation()
         btnTrans->setEnabled(true);
         if (job->FailedParts() > 0)
             ShowTip(FDst,
-                FailureSentence(FFailedText, job->FailedParts(), job->PartCount(), job->FirstFailure()));
+                FailureSentence(FFailedText, job->FailedParts(), job->PartCount(),
+                    TranslateReason(
+                        job->FirstFailure(), [this](const QString &key) { return FReasons.Value(key); })));
     });
 }
 

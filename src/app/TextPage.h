@@ -1,5 +1,6 @@
 #pragma once
 
+#include "languages/LanguageData.h"
 #include "look/QuPanel.h"
 
 #include <QPointer>
@@ -10,7 +11,6 @@ class QCheckBox;
 class TFileDialogs;
 class TLanguagePair;
 class TLangList;
-class TLanguageSection;
 class TMyTipInfo;
 class TPaneView;
 class TQuSpeedButton;
@@ -95,6 +95,8 @@ private:
     QString FStopCaption;
     QString FTransCaption;
     QString FFailedText;
+    // The interface language's words for the reasons a part failed.
+    TLanguageSection FReasons;
     QString FChooseDstText;
     QPointer<TMyTipInfo> FTip;
     bool FStopping = false; // the Translate button stops the running translation

@@ -1,6 +1,7 @@
 #include "engine/QtHttpClient.h"
 
 #include "engine/ContentDecoding.h"
+#include "engine/FailureReasons.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -34,15 +35,15 @@ std::pair<THttpReplyInfo::TKind, QString> NetworkFailure(QNetworkReply *reply)
     const QString host = reply->url().host();
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
-        return {K::Unreachable, u"cannot reach the service at %1: the connection was refused"_s.arg(host)};
+        return {K::Unreachable, ReasonText(TReason::Refused, {host})};
     case QNetworkReply::HostNotFoundError:
-        return {K::Unreachable, u"cannot reach the service: the host %1 was not found"_s.arg(host)};
+        return {K::Unreachable, ReasonText(TReason::HostNotFound, {host})};
     case QNetworkReply::TimeoutError:
-        return {K::TimedOut, u"the service did not answer in time"_s};
+        return {K::TimedOut, ReasonText(TReason::NoAnswer)};
     case QNetworkReply::RemoteHostClosedError:
-        return {K::Broken, u"the service closed the connection before the reply was complete"_s};
+        return {K::Broken, ReasonText(TReason::ConnectionClosed)};
     default:
-        return {K::Broken, u"the request failed: %1"_s.arg(reply->errorString())};
+        return {K::Broken, ReasonText(TReason::RequestFailed, {reply->errorString()})};
     }
 }
 
@@ -77,7 +78,7 @@ quint64 TQtHttpClient::Get(const QString &url)
     const quint64 request = ++FLastRequest;
     const QUrl target = QUrl::fromEncoded(url.toLatin1(), QUrl::StrictMode);
     if (!target.isValid()) {
-        Fail(request, u"the request address is not valid"_s);
+        Fail(request, ReasonText(TReason::BadAddress));
         return request;
     }
 
@@ -153,7 +154,7 @@ void TQtHttpClient::ReplyDone(quint64 request)
     reply->disconnect(this);
     reply->deleteLater();
 
-    const QString tooLarge = u"the reply was larger than %1 MB"_s.arg(MaxBodySize / (1024 * 1024));
+    const QString tooLarge = ReasonText(TReason::TooLarge, {QString::number(MaxBodySize / (1024 * 1024))});
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString error;
     QByteArray body;
@@ -161,12 +162,12 @@ void TQtHttpClient::ReplyDone(quint64 request)
         error = tooLarge;
     } else if (pending.TimedOut) {
         info.Kind = THttpReplyInfo::TKind::TimedOut;
-        error = u"the service did not answer within %1 s"_s.arg(Seconds(FTimeoutMs));
+        error = ReasonText(TReason::TimedOut, {Seconds(FTimeoutMs)});
     } else if (status == 0 && reply->error() != QNetworkReply::NoError) {
         std::tie(info.Kind, error) = NetworkFailure(reply);
     } else if (info.Status = status; status < 200 || status > 299) {
         const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        error = u"the service answered %1 %2"_s.arg(status).arg(phrase).trimmed();
+        error = ReasonText(TReason::Answered, {u"%1 %2"_s.arg(status).arg(phrase).trimmed()});
         info.RetryAfter = reply->rawHeader("Retry-After");
     } else if (reply->error() != QNetworkReply::NoError) {
         std::tie(info.Kind, error) = NetworkFailure(reply);
@@ -179,8 +180,7 @@ void TQtHttpClient::ReplyDone(quint64 request)
         else if (overCap)
             error = tooLarge;
         else
-            error = u"the reply could not be read: its content coding \"%1\" is unknown or damaged"_s.arg(
-                QString::fromLatin1(coding));
+            error = ReasonText(TReason::Undecodable, {QString::fromLatin1(coding)});
     }
     Q_EMIT replyFinished(request, body, error, info);
 }

@@ -1,5 +1,7 @@
 #include "engine/ServiceReply.h"
 
+#include "engine/FailureReasons.h"
+
 #include <QList>
 
 using namespace Qt::StringLiterals;
@@ -172,19 +174,19 @@ QList<TKey> ListKeys(const QString &text)
 TReading ReadReply(const QByteArray &body, const QByteArray &contentType)
 {
     if (body.isEmpty())
-        return {{}, u"the service sent an empty reply"_s};
+        return {{}, ReasonText(TReason::EmptyReply)};
     const QByteArray type = contentType.trimmed().toLower();
     const QByteArray start = body.trimmed();
     if (type.startsWith("text/html") || start.startsWith('<'))
-        return {{}, u"the service answered with a web page instead of a translation"_s};
+        return {{}, ReasonText(TReason::WebPage)};
     if (!body.contains('"'))
-        return {{}, u"the reply held no translation"_s};
+        return {{}, ReasonText(TReason::NoTranslation)};
 
     const QString text = QString::fromUtf8(body);
     const QList<TKey> keys = ListKeys(text);
     for (const TKey &key : keys)
         if (key.Depth == 1 && key.Name == u"error"_s)
-            return {{}, u"the service answered with an error instead of a translation"_s};
+            return {{}, ReasonText(TReason::ErrorObject)};
 
     // Several sentence entries: every "trans" of the "sentences" array.
     QString joined;
@@ -201,7 +203,7 @@ TReading ReadReply(const QByteArray &body, const QByteArray &contentType)
     TReading reading;
     reading.Translation = sentences > 1 ? joined : DecodeEscapes(ExtractFirstLiteral(CutHead(text)));
     if (reading.Translation.isEmpty())
-        reading.Failure = u"the reply held no translation"_s;
+        reading.Failure = ReasonText(TReason::NoTranslation);
     return reading;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/TranslationController.h"
 
+#include "engine/FailureReasons.h"
 #include "engine/HttpClient.h"
 #include "engine/QtHttpClient.h"
 #include "engine/ServiceReply.h"
@@ -92,7 +93,7 @@ void TTranslationJob::SendNext()
             // A run too long for any request stays as it is.
             FResults[slot] = FSlots[slot].Text;
             if (FFirstFailure.isEmpty())
-                FFirstFailure = u"a line without spaces is too long for one request"_s;
+                FFirstFailure = ReasonText(TReason::LineTooLong);
             continue;
         }
         ++FRequestCount;
@@ -216,7 +217,7 @@ void TTranslationJob::Abandon()
     const QHash<quint64, TInFlight> dropped = std::exchange(FInFlight, {});
     for (auto it = dropped.cbegin(); it != dropped.cend(); ++it) {
         FHttp->Abort(it.key());
-        Complete(it.value(), QString(), u"request cancelled"_s);
+        Complete(it.value(), QString(), ReasonText(TReason::Cancelled));
     }
     Finish();
 }

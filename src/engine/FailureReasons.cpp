@@ -1,0 +1,79 @@
+#include "engine/FailureReasons.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TReasonText
+{
+    TReason Reason;
+    const char16_t *Key;
+    const char16_t *English;
+};
+
+const TReasonText Reasons[] = {
+    {TReason::Refused, u"MSG_WHY_REFUSED", u"cannot reach the service at %1: the connection was refused"},
+    {TReason::HostNotFound, u"MSG_WHY_NO_HOST", u"cannot reach the service: the host %1 was not found"},
+    {TReason::NoAnswer, u"MSG_WHY_NO_ANSWER", u"the service did not answer in time"},
+    {TReason::ConnectionClosed, u"MSG_WHY_CLOSED",
+        u"the service closed the connection before the reply was complete"},
+    {TReason::RequestFailed, u"MSG_WHY_FAILED", u"the request failed: %1"},
+    {TReason::BadAddress, u"MSG_WHY_BAD_ADDRESS", u"the request address is not valid"},
+    {TReason::TooLarge, u"MSG_WHY_TOO_LARGE", u"the reply was larger than %1 MB"},
+    {TReason::TimedOut, u"MSG_WHY_TIME_OUT", u"the service did not answer within %1 s"},
+    {TReason::Answered, u"MSG_WHY_ANSWERED", u"the service answered %1"},
+    {TReason::Undecodable, u"MSG_WHY_CODING",
+        u"the reply could not be read: its content coding \"%1\" is unknown or damaged"},
+    {TReason::EmptyReply, u"MSG_WHY_EMPTY", u"the service sent an empty reply"},
+    {TReason::WebPage, u"MSG_WHY_WEB_PAGE", u"the service answered with a web page instead of a translation"},
+    {TReason::NoTranslation, u"MSG_WHY_NO_TRANSLATION", u"the reply held no translation"},
+    {TReason::ErrorObject, u"MSG_WHY_ERROR", u"the service answered with an error instead of a translation"},
+    {TReason::LineTooLong, u"MSG_WHY_LONG_LINE", u"a line without spaces is too long for one request"},
+    {TReason::Cancelled, u"MSG_WHY_CANCELLED", u"request cancelled"},
+};
+
+QString Fill(QString text, const QStringList &details)
+{
+    for (const QString &detail : details)
+        text = text.arg(detail);
+    return text;
+}
+
+// The English words as a pattern whose groups are the details.
+QRegularExpression Pattern(const TReasonText &reason)
+{
+    static const QRegularExpression placeholder(u"%\\d"_s);
+    QStringList pieces = QString::fromUtf16(reason.English).split(placeholder);
+    for (QString &piece : pieces)
+        piece = QRegularExpression::escape(piece);
+    return QRegularExpression(QRegularExpression::anchoredPattern(pieces.join(u"(.*)"_s)),
+        QRegularExpression::DotMatchesEverythingOption);
+}
+
+} // namespace
+
+QString ReasonText(TReason reason, const QStringList &details)
+{
+    for (const TReasonText &each : Reasons)
+        if (each.Reason == reason)
+            return Fill(QString::fromUtf16(each.English), details);
+    return {};
+}
+
+QString TranslateReason(const QString &reason, const std::function<QString(const QString &key)> &translated)
+{
+    for (const TReasonText &each : Reasons) {
+        const QRegularExpressionMatch match = Pattern(each).match(reason);
+        if (!match.hasMatch())
+            continue;
+        const QString words = translated(QString::fromUtf16(each.Key));
+        if (words.isEmpty())
+            return reason;
+        QStringList details = match.capturedTexts();
+        details.removeFirst();
+        return Fill(words, details);
+    }
+    return reason;
+}
