@@ -546,27 +546,38 @@ void TestFmTrans::titleDoubleClick()
 
 void TestFmTrans::aboutTitle()
 {
+    // Texts given before the box is first made are its texts when it opens.
     auto w = NewWindow();
-    QCOMPARE(Ctl<TFmAbout>(w, nullptr)->lblAbout->text(), u"About Quillory 5.3"_s);
-    QCOMPARE(Ctl<TFmAbout>(w, nullptr)->btnOk->Caption(), u"OK"_s);
     w->ApplyLanguageSection(TLanguageSection({u"LBL_ABOUT=Über"_s, u"BTN_OK=Gut"_s}));
+    w->ApplyLanguageSection(TLanguageSection({u"BTN_TEXT=T"_s}));
+    QVERIFY(!w->findChild<TFmAbout *>());
+    w->mniAbout1Click();
     QCOMPARE(Ctl<TFmAbout>(w, nullptr)->lblAbout->text(), u"Über Quillory 5.3"_s);
     QCOMPARE(Ctl<TFmAbout>(w, nullptr)->btnOk->Caption(), u"Gut"_s);
-    QVERIFY(w->TranslatorCredit().isEmpty());
-    w->ApplyLanguageSection(TLanguageSection({u"BTN_TEXT=T"_s}));
-    QCOMPARE(
-        Ctl<TFmAbout>(w, nullptr)->lblAbout->text(), u"Über Quillory 5.3"_s); // composed once, not appended
+    QTest::keyClick(Ctl<TFmAbout>(w, nullptr), Qt::Key_Return);
 
+    auto fresh = NewWindow();
+    fresh->mniAbout1Click();
+    TFmAbout *about = Ctl<TFmAbout>(fresh, nullptr);
+    QCOMPARE(about->lblAbout->text(), u"About Quillory 5.3"_s);
+    QCOMPARE(about->btnOk->Caption(), u"OK"_s);
     // The box opens without waiting in a loop of its own; Enter closes it,
     // Escape does not.
-    w->mniAbout1Click();
-    QVERIFY(Ctl<TFmAbout>(w, nullptr)->isVisible());
-    QTest::keyClick(Ctl<TFmAbout>(w, nullptr), Qt::Key_Escape);
-    QVERIFY(Ctl<TFmAbout>(w, nullptr)->isVisible());
-    QVERIFY(!Ctl<QAction>(w, "mniAbout1")->isEnabled());
-    QTest::keyClick(Ctl<TFmAbout>(w, nullptr), Qt::Key_Return);
-    QVERIFY(!Ctl<TFmAbout>(w, nullptr)->isVisible());
-    QVERIFY(Ctl<QAction>(w, "mniAbout1")->isEnabled());
+    QVERIFY(about->isVisible());
+    QTest::keyClick(about, Qt::Key_Escape);
+    QVERIFY(about->isVisible());
+    QVERIFY(!Ctl<QAction>(fresh, "mniAbout1")->isEnabled());
+    QTest::keyClick(about, Qt::Key_Return);
+    QVERIFY(!about->isVisible());
+    QVERIFY(Ctl<QAction>(fresh, "mniAbout1")->isEnabled());
+
+    // A section applied to a box that is made already.
+    fresh->ApplyLanguageSection(TLanguageSection({u"LBL_ABOUT=Über"_s, u"BTN_OK=Gut"_s}));
+    QCOMPARE(about->lblAbout->text(), u"Über Quillory 5.3"_s);
+    QCOMPARE(about->btnOk->Caption(), u"Gut"_s);
+    QVERIFY(fresh->TranslatorCredit().isEmpty());
+    fresh->ApplyLanguageSection(TLanguageSection({u"BTN_TEXT=T"_s}));
+    QCOMPARE(about->lblAbout->text(), u"Über Quillory 5.3"_s); // composed once, not appended
 }
 
 void TestFmTrans::sectionApplied_data()
@@ -611,7 +622,7 @@ void TestFmTrans::schemes()
     QCOMPARE(CurrentSkinIndex(), int(SkinGreen));
     QCOMPARE(Ctl<TQuSpeedButton>(w, "btnTrans")->FrameColorBottom(),
         SkinTable(SkinGreen).ButtonColors.FrameBottom);
-    QCOMPARE(Ctl<TFmAbout>(w, nullptr)->btnOk->SelColorTop(), SkinTable(SkinGreen).ButtonColors.SelTop);
+    QCOMPARE(w->AboutBox()->btnOk->SelColorTop(), SkinTable(SkinGreen).ButtonColors.SelTop);
     QCOMPARE(w->Background().pixel(0, 0), SkinTable(SkinGreen).WindowBorder.rgb());
     QCOMPARE(
         Ctl<QLabel>(w, "lblCap")->palette().color(QPalette::WindowText), SkinTable(SkinGreen).CaptionText);

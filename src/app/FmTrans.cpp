@@ -91,11 +91,6 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TFmTrans::AppIdle);
 
-    FmAbout = new TFmAbout(this);
-    FmAbout->setWindowModality(Qt::ApplicationModal);
-    SetTextKey(FmAbout->btnOk, u"BTN_OK");
-    connect(FmAbout, &QDialog::finished, this, [this] { mniAbout1->setEnabled(true); });
-
     FShowMainForm = !startHidden;
     lblCap->setText(ProductName + ProductVersion);
     lblCap->adjustSize();
@@ -382,9 +377,35 @@ void TFmTrans::mniWebsite1Click()
         QDesktopServices::openUrl(url);
 }
 
+// The About box is made the first time it opens, in the interface language
+// of the moment.
+TFmAbout *TFmTrans::AboutBox()
+{
+    if (!FmAbout) {
+        FmAbout = new TFmAbout(this);
+        FmAbout->setWindowModality(Qt::ApplicationModal);
+        SetTextKey(FmAbout->btnOk, u"BTN_OK");
+        connect(FmAbout, &QDialog::finished, this, [this] { mniAbout1->setEnabled(true); });
+        ApplyAboutTexts();
+    }
+    return FmAbout;
+}
+
+void TFmTrans::ApplyAboutTexts()
+{
+    if (!FmAbout)
+        return;
+    if (!FAboutWord.isEmpty())
+        FmAbout->SetAboutWord(FAboutWord);
+    if (!FAboutOk.isEmpty())
+        FmAbout->btnOk->SetCaption(FAboutOk);
+    FmAbout->ComposeTitle();
+}
+
 void TFmTrans::mniAbout1Click()
 {
     mniAbout1->setEnabled(false);
+    AboutBox();
     if (!FTranslatorCredit.isEmpty())
         FmAbout->SetCredit(FTranslatorCredit);
     FmAbout->adjustSize();
@@ -512,14 +533,17 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
     for (const auto &[key, field] : fields)
         if (section.Given(QString::fromUtf16(key)))
             *field = section.Value(QString::fromUtf16(key));
+    // The About box's words are kept for when it is made.
     if (section.Given(u"LBL_ABOUT"_s))
-        FmAbout->SetAboutWord(section.Value(u"LBL_ABOUT"_s));
+        FAboutWord = section.Value(u"LBL_ABOUT"_s);
+    if (section.Given(u"BTN_OK"_s))
+        FAboutOk = section.Value(u"BTN_OK"_s);
     FTextPage->retranslate(section);
     if (FExcelPage)
         FExcelPage->retranslate(section);
     if (FOptionPage)
         FOptionPage->retranslate(section);
-    FmAbout->ComposeTitle();
+    ApplyAboutTexts();
 }
 
 // ---------------------------------------------------------------- look
@@ -533,7 +557,7 @@ void TFmTrans::ApplySkin(int index)
     QPalette palette = lblCap->palette();
     palette.setColor(QPalette::WindowText, CurrentSkin().CaptionText);
     lblCap->setPalette(palette);
-    BuildBackground(FBackground, width(), height());
+    RebuildBackground();
     update();
 }
 
@@ -546,11 +570,20 @@ void TFmTrans::FollowScheme(QWidget *root)
             button->SetFollowScheme(true);
 }
 
+// The background is made anew only for another size or another scheme.
+void TFmTrans::RebuildBackground()
+{
+    if (FBackground.size() == size() && FBackgroundScheme == CurrentSkinIndex())
+        return;
+    BuildBackground(FBackground, width(), height());
+    FBackgroundScheme = CurrentSkinIndex();
+}
+
 void TFmTrans::FormResize()
 {
     const int cw = width();
     const int ch = height();
-    BuildBackground(FBackground, cw, ch);
+    RebuildBackground();
     btnClose->move(cw - 22, btnClose->y());
     btnMax->move(btnClose->x() - 16, btnMax->y());
     btnMin->move(btnMax->x() - 16, btnMin->y());

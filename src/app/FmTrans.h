@@ -51,6 +51,7 @@ public:
 
     void ApplyLanguageSection(const TLanguageSection &section);
     void ApplySkin(int index);
+    TFmAbout *AboutBox();
     void FormResize();
     void AppIdle();
     void tmrOfficeTimer();
@@ -84,6 +85,8 @@ private:
     void ShowDamagedCopies();
     void LoadLanguageData();
     void FollowScheme(QWidget *root);
+    void ApplyAboutTexts();
+    void RebuildBackground();
     void qupnlTextPaint(TQuPaintPanel *sender, QPainter &canvas);
 
     TOptions FOptions;
@@ -93,6 +96,7 @@ private:
     TLanguageSection FSection;
     QList<TSkinedObj *> FSkins;
     QImage FBackground;
+    int FBackgroundScheme = -1;
     bool FShowMainForm = true;
     QString FMsgHotkey;
     QString FIEOptionCaption;
@@ -106,6 +110,8 @@ private:
     TWindowChrome *FChrome = nullptr;
     TQuSysTray *FTray = nullptr;
     TFmAbout *FmAbout = nullptr;
+    QString FAboutWord;
+    QString FAboutOk;
     QLabel *lblCap = nullptr;
     TQuSpeedButton *btnMin = nullptr;
     TQuSpeedButton *btnMax = nullptr;

@@ -465,16 +465,25 @@ void TRegistry::RemoveStaleFiles(TRootKey root)
     if (!WriteRefusal(root).isEmpty() || !QFileInfo::exists(StoreFolder()))
         return;
     const QString fileName = StoreFile(root);
-    QLockFile lock(fileName + u".lock"_s);
-    // Another copy that holds the lock may be writing its temporary file.
-    if (!lock.tryLock(0))
-        return;
     const QFileInfo info(fileName);
     static const QRegularExpression temporary(u"^\\.[A-Za-z0-9]{6}$"_s);
     const QDir folder = info.dir();
-    for (const QString &name : folder.entryList({info.fileName() + u".*"_s}, QDir::Files | QDir::Hidden))
+    QStringList stale;
+    bool lockLeft = false;
+    for (const QString &name : folder.entryList({info.fileName() + u".*"_s}, QDir::Files | QDir::Hidden)) {
         if (temporary.match(name.mid(info.fileName().size())).hasMatch())
-            QFile::remove(folder.filePath(name));
+            stale.append(name);
+        lockLeft = lockLeft || name.startsWith(info.fileName() + u".lock"_s);
+    }
+    // Nothing left behind by a save that was cut short: no lock to take.
+    if (stale.isEmpty() && !lockLeft)
+        return;
+    // Another copy that holds the lock may be writing its temporary file.
+    QLockFile lock(fileName + u".lock"_s);
+    if (!lock.tryLock(0))
+        return;
+    for (const QString &name : std::as_const(stale))
+        QFile::remove(folder.filePath(name));
 }
 
 QStringList TRegistry::TakeDamagedCopies()
