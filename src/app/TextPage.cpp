@@ -162,13 +162,15 @@ void TTextPage::btnTransClick()
         RunDocumentTranslation();
 }
 
-void TTextPage::RunTextTranslation()
+// The steps both Translate commands begin with: a command that is under way,
+// an unusable service or no language to translate into refuses it; the pair
+// is stored, and a source with nothing to translate ends it there. The
+// chosen languages, or nothing when the command ends.
+std::optional<std::pair<int, int>> TTextPage::BeginTranslation()
 {
     if (FController->Busy() || RefuseService())
-        return;
-    TQuWebBrowser *source = FSrc->Pane();
-    TQuWebBrowser *destination = FDst->Pane();
-    destination->setFocus();
+        return std::nullopt;
+    FDst->Pane()->setFocus();
     btnTrans->SetStatusDown(false);
 
     const int s = FPair->Source()->currentIndex();
@@ -176,15 +178,24 @@ void TTextPage::RunTextTranslation()
     if (d == 0) {
         // Automatic detection is no language to translate into.
         ShowTip(FPair->Destination(), FChooseDstText);
-        return;
+        return std::nullopt;
     }
     if (s < 0 || d < 0 || s >= FLangs->Size() || d >= FLangs->Size())
-        return;
+        return std::nullopt;
     StoreLastLanguages(s, d);
+    if (TrimsToNothing(FSrc->Pane()->GetText()))
+        return std::nullopt;
+    return std::pair {s, d};
+}
 
-    const QString text = source->GetText();
-    if (TrimsToNothing(text))
+void TTextPage::RunTextTranslation()
+{
+    const auto languages = BeginTranslation();
+    if (!languages)
         return;
+    const auto [s, d] = *languages;
+    TQuWebBrowser *destination = FDst->Pane();
+    const QString text = FSrc->Pane()->GetText();
     TTranslationJob *job = FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(d).Code);
     if (!job)
         return;
@@ -254,24 +265,14 @@ bool TTextPage::RefuseService()
     return true;
 }
 
-// A store that cannot be written was said once at start; the saves made on
-// the way are not said again.
 void TTextPage::RunDocumentTranslation()
 {
-    if (FController->Busy() || RefuseService())
+    const auto languages = BeginTranslation();
+    if (!languages)
         return;
+    const auto [s, d] = *languages;
     TQuWebBrowser *source = FSrc->Pane();
     TQuWebBrowser *destination = FDst->Pane();
-    destination->setFocus();
-    btnTrans->SetStatusDown(false);
-
-    const int s = FPair->Source()->currentIndex();
-    const int d = FPair->Destination()->currentIndex();
-    if (s < 0 || d <= 0 || s >= FLangs->Size() || d >= FLangs->Size())
-        return;
-    StoreLastLanguages(s, d);
-    if (TrimsToNothing(source->GetText()))
-        return;
 
     // The work copy: the source document's markup, translated in place.
     auto document = std::make_shared<THtmlDocument>(source->GetHTML());
@@ -294,6 +295,8 @@ void TTextPage::RunDocumentTranslation()
     });
 }
 
+// A store that cannot be written was said once at start; the saves made on
+// the way are not said again.
 void TTextPage::StoreLastLanguages(int source, int destination)
 {
     FOptions->lastSource = source;

@@ -6,6 +6,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QCheckBox;
 class TFileDialogs;
@@ -70,6 +72,7 @@ public:
     void SetServiceRefusal(const QString &refusal) { FServiceRefusal = refusal; }
 
 private:
+    std::optional<std::pair<int, int>> BeginTranslation();
     void StoreLastLanguages(int source, int destination);
     void ShowTip(QWidget *target, const QString &text);
 
