@@ -1,5 +1,6 @@
 #include "app/CliDocument.h"
 
+#include "app/CliInput.h"
 #include "engine/DocumentTranslation.h"
 #include "engine/HtmlDocument.h"
 #include "engine/ServiceSettings.h"
@@ -15,19 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-enum TExitCode
-{
-    ExitOk = 0,
-    ExitUsage = 2,
-    ExitRequestsFailed = 3,
-    ExitWriteFailed = 4,
-};
-
-void PrintError(const QString &message)
-{
-    std::fprintf(stderr, "quillory-cli: %s\n", qUtf8Printable(message));
-}
 
 bool WriteDocument(const QString &outFile, const QByteArray &bytes, QString *error)
 {
@@ -67,7 +55,7 @@ int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TSer
         QString error;
         if (!WriteDocument(outFile, document.Serialize().toUtf8(), &error)) {
             PrintError(error);
-            QCoreApplication::exit(ExitWriteFailed);
+            QCoreApplication::exit(ExitOutputFailed);
             return;
         }
         if (translation.FailedCount() > 0) {

@@ -115,3 +115,8 @@ QString UnknownOptionMessage(const QStringList &arguments, const QStringList &op
     }
     return {};
 }
+
+void PrintError(const QString &message)
+{
+    std::fprintf(stderr, "quillory-cli: %s\n", qUtf8Printable(message));
+}

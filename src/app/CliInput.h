@@ -10,6 +10,19 @@
 // stream is refused instead of filling the memory, and its output, whose
 // write errors are not passed over.
 
+// How quillory-cli ends.
+enum TExitCode
+{
+    ExitOk = 0,
+    ExitUsage = 2,
+    ExitRequestsFailed = 3,
+    ExitOutputFailed = 4,
+    ExitInterrupted = 130, // 128 + SIGINT, as the shell reports it
+};
+
+// Says a failure on standard error, after the program's name.
+void PrintError(const QString &message);
+
 // The bound on the input, 64 MB unless --max-input says otherwise.
 inline constexpr qint64 DefaultMaxInputMb = 64;
 

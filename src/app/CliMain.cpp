@@ -26,20 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum TExitCode
-{
-    ExitOk = 0,
-    ExitUsage = 2,
-    ExitRequestsFailed = 3,
-    ExitOutputFailed = 4,
-    ExitInterrupted = 130, // 128 + SIGINT, as the shell reports it
-};
-
-void PrintError(const QString &message)
-{
-    std::fprintf(stderr, "quillory-cli: %s\n", qUtf8Printable(message));
-}
-
 // A write error ends the program with its reason: output that did not
 // arrive is never reported as done.
 void WriteOut(const QString &text)
