@@ -2,6 +2,7 @@
 #include "support/TestService.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void retriesAndJobs();
     void unsendableLineFails();
     void interruptKeepsWhatCameBack();
+    void progressOnATerminal();
     void helpAndVersion();
     void serviceFromTheEnvironment();
     void serviceFromTheStore();
@@ -215,6 +217,38 @@ void TestCli::interruptKeepsWhatCameBack()
         expected += QByteArray(1100, c - 'a' < sent ? char(c - 32) : c) + '\n';
     QCOMPARE(process.readAllStandardOutput(), expected);
     QCOMPARE(process.readAllStandardError(), QByteArray("quillory-cli: interrupted\n"));
+}
+
+void TestCli::progressOnATerminal()
+{
+    // Eight lines, each too long to share a request with the next.
+    QFile file(FDir.filePath(u"long.txt"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (char c = 'a'; c < 'a' + 8; ++c)
+        file.write(QByteArray(1100, c) + '\n');
+    file.close();
+    const QStringList args = ServiceArgs()
+        + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--jobs"_s, u"1"_s, file.fileName()};
+
+    // On a terminal (script(1) gives it one) the progress is shown on
+    // standard error, and the translation still comes out whole.
+    QString command = u"'%1'"_s.arg(qEnvironmentVariable("QUILLORY_CLI"));
+    for (const QString &arg : args)
+        command += u" '"_s + arg + u'\'';
+    QProcess terminal;
+    terminal.start(u"script"_s, {u"-qec"_s, command, u"/dev/null"_s});
+    QVERIFY(terminal.waitForStarted());
+    QVERIFY(terminal.waitForFinished(60000));
+    QCOMPARE(terminal.exitCode(), 0);
+    const QByteArray screen = terminal.readAllStandardOutput();
+    QVERIFY2(screen.contains("\rquillory-cli: 1 of 8"), screen.left(200).constData());
+    QVERIFY(screen.contains("quillory-cli: 7 of 8"));
+    QVERIFY(screen.contains(QByteArray(1100, 'H')));
+
+    // Into a pipe, nothing but the translation.
+    const TRun piped = Run(args);
+    QCOMPARE(piped.ExitCode, 0);
+    QCOMPARE(piped.Err, QByteArray());
 }
 
 void TestCli::verbose()
