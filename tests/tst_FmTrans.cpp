@@ -79,19 +79,12 @@ private:
 
 void TestFmTrans::initTestCase()
 {
-    qputenv("LANG", "C");
-    qunsetenv("LC_ALL");
-    qunsetenv("LC_MESSAGES");
-    QApplication::setFont(QFont(LoadProgramFont(), 8));
+    SetUpWindowTests();
 }
 
 void TestFmTrans::init()
 {
-    FConfig = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig->path()));
-    FService = std::make_unique<TTestService>();
-    qputenv("QUILLORY_SERVICE", FService->Address().toUtf8());
-    qputenv("QUILLORY_TIMEOUT_MS", "5000");
+    SetUpWindowTest(FConfig, FService);
     SelectSkin(SkinBlue);
 }
 

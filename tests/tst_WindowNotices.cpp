@@ -52,19 +52,12 @@ private:
 
 void TestWindowNotices::initTestCase()
 {
-    qputenv("LANG", "C");
-    qunsetenv("LC_ALL");
-    qunsetenv("LC_MESSAGES");
-    QApplication::setFont(QFont(LoadProgramFont(), 8));
+    SetUpWindowTests();
 }
 
 void TestWindowNotices::init()
 {
-    FConfig = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig->path()));
-    FService = std::make_unique<TTestService>();
-    qunsetenv("QUILLORY_SERVICE");
-    qunsetenv("QUILLORY_TIMEOUT_MS");
+    SetUpWindowTest(FConfig, FService, false);
 }
 
 void TestWindowNotices::cleanup()

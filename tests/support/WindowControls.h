@@ -6,13 +6,44 @@
 #include "app/FileDialogs.h"
 #include "app/FmTrans.h"
 #include "app/TextPage.h"
+#include "look/Fonts.h"
 #include "look/QuSpeedButton.h"
 #include "look/WindowChrome.h"
+#include "support/TestService.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QObject>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
+
+// Once for a window test program: the English interface and the program's font.
+inline void SetUpWindowTests()
+{
+    qputenv("LANG", "C");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    QApplication::setFont(QFont(LoadProgramFont(), 8));
+}
+
+// Before each window test: a settings folder of its own and the loopback
+// service, which the window uses when withService is set.
+inline void SetUpWindowTest(
+    std::unique_ptr<QTemporaryDir> &config, std::unique_ptr<TTestService> &service, bool withService = true)
+{
+    config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
+    service = std::make_unique<TTestService>();
+    if (withService) {
+        qputenv("QUILLORY_SERVICE", service->Address().toUtf8());
+        qputenv("QUILLORY_TIMEOUT_MS", "5000");
+    } else {
+        qunsetenv("QUILLORY_SERVICE");
+        qunsetenv("QUILLORY_TIMEOUT_MS");
+    }
+}
 
 // A control of the window, found by its name (any of its kind with a null
 // name); a missing one ends the test run.
