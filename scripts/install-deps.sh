@@ -22,6 +22,19 @@ packages=(
     xdotool
     # the document benchmark's yardstick (html2po)
     translate-toolkit
+    # the document view of the panes
+    qt6-webengine-dev libqt6webenginecore6-bin
+    # spreadsheets: the user's office and its UNO SDK (cppumaker, headers)
+    libreoffice-calc libreoffice-dev
+    # hotkeys through xcb; tests: a tray host, a clipboard owner, a session bus
+    libxcb1-dev libxcb-keysyms1-dev trayer xclip dbus dbus-x11
+    # browser integration: the browser the end-to-end tests drive, and the
+    # tools that pack the extension
+    chromium zip openssl
+    # packaging and its checks
+    dpkg-dev fakeroot lintian desktop-file-utils appstream man-db groff-base bash-completion file
+    # shared compiler cache, used by the build when present
+    ccache
 )
 
 if [ "$(id -u)" -ne 0 ]; then
