@@ -58,9 +58,10 @@ long ResidentKb()
     return StatusField(u"self"_s, "VmRSS:");
 }
 
-// The resident memory of this process and of every process it started
-// (the browser's helpers), summed.
-long ResidentKbWithChildren()
+// The memory of this process and of every process it started (the
+// browser's helpers), summed: resident, and proportional (shared pages
+// counted once across them), in KB.
+std::pair<long, long> MemoryWithChildren()
 {
     const long self = QCoreApplication::applicationPid();
     QMap<long, long> parents;
@@ -70,15 +71,26 @@ long ResidentKbWithChildren()
         if (number)
             parents.insert(id, StatusField(pid, "PPid:"));
     }
-    long total = 0;
+    long rss = 0;
+    long pss = 0;
     for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
         long ancestor = it.key();
         while (ancestor > 1 && ancestor != self)
             ancestor = parents.value(ancestor, 0);
-        if (ancestor == self)
-            total += std::max(0L, StatusField(QString::number(it.key()), "VmRSS:"));
+        if (ancestor != self)
+            continue;
+        QFile rollup(u"/proc/%1/smaps_rollup"_s.arg(it.key()));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 2 && fields.at(0) == "Rss:")
+                rss += fields.at(1).toLong();
+            else if (fields.size() >= 2 && fields.at(0) == "Pss:")
+                pss += fields.at(1).toLong();
+        }
     }
-    return total;
+    return {rss, pss};
 }
 
 void WhenExposed(QWidget &window, const std::function<void()> &then)
@@ -146,7 +158,10 @@ int main(int argc, char *argv[])
                     !ok                               ? "not shown"
                         : source->ShowsDocumentView() ? "browser view"
                                                       : "text view");
-                std::printf("The same with the browser's processes: %ld KB\n", ResidentKbWithChildren());
+                const auto [rss, pss] = MemoryWithChildren();
+                std::printf("The same with the browser's processes: %ld KB resident, %ld KB proportional "
+                            "(shared pages counted once)\n",
+                    rss, pss);
                 std::fflush(stdout);
                 std::_Exit(0);
             });

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QPrinter>
+#include <QQuickWindow>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <QWebEnginePage>
@@ -15,6 +17,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
+
+// Qt's own setter of the application's shared OpenGL context.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +56,26 @@ const char ReportScript[] = R"JS((function () {
     }, true);
     report(false);
 })();)JS";
+
+// The engine draws with OpenGL contexts shared with one the application
+// holds. Qt makes that one at start when asked to, which would cost every
+// start of the program for a view it may never show; so it is made here,
+// before the engine starts, as Qt would have made it. Where OpenGL cannot be
+// had, the engine draws in software.
+bool ShareOpenGLContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return true;
+    auto *context = new QOpenGLContext(qApp);
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create()) {
+        delete context;
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return false;
+    }
+    qt_gl_set_global_share_context(context);
+    return true;
+}
 
 QWebEngineProfile *SharedProfile()
 {
@@ -271,5 +296,7 @@ void TWebDocumentView::ReadText()
 
 TDocumentView *TWebDocumentViewFactory::CreateView(QWidget *parent)
 {
+    static const bool shared = ShareOpenGLContext();
+    Q_UNUSED(shared);
     return new TWebDocumentView(parent);
 }
