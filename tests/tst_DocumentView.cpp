@@ -8,6 +8,7 @@
 #include "support/WindowControls.h"
 
 #include <QFile>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void remoteContentOnlyWhenAllowed();
     void enterInsertsLineBreak();
     void largeDocumentLoadedWhole();
+    void dropOnTheDocumentOpensTheFile();
     void readsFallBackWhenThePageDies();
 
 private:
@@ -286,6 +288,29 @@ void TestDocumentView::largeDocumentLoadedWhole()
     // The declared character set does not undo the text's own.
     QVERIFY(shown.contains(u"Grüße aus einem großen"_s));
     QTRY_VERIFY(FSrc->GetText().endsWith(u"The end."_s));
+}
+
+// A file dropped on the document is the pane's, not the page's: it opens
+// as a dropped file does, and the page navigates nowhere.
+void TestDocumentView::dropOnTheDocumentOpensTheFile()
+{
+    Show(FSrc, u"<p>shown</p>"_s);
+    const QString fileName = FDir->filePath(u"dropped.txt"_s);
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("dropped text\n");
+    file.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(fileName)});
+    QWidget *target = FSrc->DocumentWidget()->focusProxy();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &drop);
+    QVERIFY(!Page(FWindow)->HtmlSource());
+    QVERIFY(!FSrc->ShowsDocumentView());
+    QCOMPARE(FSrc->GetText(), u"dropped text\n"_s);
 }
 
 // Kills the page's process: reads waiting for it end at once with the markup
