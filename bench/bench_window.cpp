@@ -5,7 +5,8 @@
 //                         idles for a second and prints the resident memory;
 //   bench_window idle     times the idle update with 1 MB of text in each pane;
 //   bench_window document the same as memory with a 1 MB HTML document in the
-//                         source pane instead;
+//                         source pane instead, once the pane shows it; also
+//                         with the processes of the browser view counted;
 //   bench_window bare     the same as startup for a bare QTextEdit window of
 //                         the same size, the yardstick of the start time.
 
@@ -14,8 +15,10 @@
 #include "panes/WebBrowserWithUI.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
@@ -39,15 +42,55 @@ QString Filler(qsizetype size)
     return text;
 }
 
-long ResidentKb()
+long StatusField(const QString &pid, const QByteArray &field)
 {
-    QFile status(u"/proc/self/status"_s);
+    QFile status(u"/proc/"_s + pid + u"/status"_s);
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+long ResidentKb()
+{
+    return StatusField(u"self"_s, "VmRSS:");
+}
+
+// The memory of this process and of every process it started (the
+// browser's helpers), summed: resident, and proportional (shared pages
+// counted once across them), in KB.
+std::pair<long, long> MemoryWithChildren()
+{
+    const long self = QCoreApplication::applicationPid();
+    QMap<long, long> parents;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        bool number = false;
+        const long id = pid.toLong(&number);
+        if (number)
+            parents.insert(id, StatusField(pid, "PPid:"));
+    }
+    long rss = 0;
+    long pss = 0;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        long ancestor = it.key();
+        while (ancestor > 1 && ancestor != self)
+            ancestor = parents.value(ancestor, 0);
+        if (ancestor != self)
+            continue;
+        QFile rollup(u"/proc/%1/smaps_rollup"_s.arg(it.key()));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 2 && fields.at(0) == "Rss:")
+                rss += fields.at(1).toLong();
+            else if (fields.size() >= 2 && fields.at(0) == "Pss:")
+                pss += fields.at(1).toLong();
+        }
+    }
+    return {rss, pss};
 }
 
 void WhenExposed(QWidget &window, const std::function<void()> &then)
@@ -107,6 +150,22 @@ int main(int argc, char *argv[])
         QString html;
         for (const QString &line : Filler(1024 * 1024).split(u'\n'))
             html += u"<p>"_s + line.toHtmlEscaped() + u" <b>bold</b> <a href=\"#x\">link</a></p>\n"_s;
+        // Measured once the pane shows the document, whichever view it is.
+        QObject::connect(source, &TQuWebBrowser::documentShown, qApp, [source](bool ok) {
+            QTimer::singleShot(1000, qApp, [source, ok] {
+                std::printf("Resident memory at idle, a 1 MB HTML document in the source pane: %ld KB (%s)\n",
+                    ResidentKb(),
+                    !ok                               ? "not shown"
+                        : source->ShowsDocumentView() ? "browser view"
+                                                      : "text view");
+                const auto [rss, pss] = MemoryWithChildren();
+                std::printf("The same with the browser's processes: %ld KB resident, %ld KB proportional "
+                            "(shared pages counted once)\n",
+                    rss, pss);
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
+        });
         source->LoadDocument(html);
     } else if (memory) {
         source->SetText(Filler(10 * 1024));
@@ -116,11 +175,11 @@ int main(int argc, char *argv[])
     WhenExposed(window, [memory, document, ready] {
         if (!memory)
             ready();
-        QTimer::singleShot(1000, qApp, [document] {
-            std::printf(document
-                    ? "Resident memory at idle, a 1 MB HTML document in the source pane: %ld KB\n"
-                    : "Resident memory at idle, 10 KB of text in each pane: %ld KB (limit 60 MB)\n",
-                ResidentKb());
+        if (document)
+            return;
+        QTimer::singleShot(1000, qApp, [] {
+            std::printf(
+                "Resident memory at idle, 10 KB of text in each pane: %ld KB (limit 60 MB)\n", ResidentKb());
             std::fflush(stdout);
             std::_Exit(0);
         });

@@ -47,5 +47,16 @@ echo "Start to a shown window ready for typing: median ${window} ms of 15 starts
 echo "A bare QTextEdit window of the same size, started the same way: median ${bare} ms;" \
     "the window takes $(awk -v w="$window" -v b="$bare" 'BEGIN { printf "%.2f", w / b }')x (aim 1.15x)"
 "$bench" memory
-"$bench" document
+# The browser view of documents: its sandbox cannot start as root (as in the
+# CI), so the measurement alone runs without it there.
+if [ "$(id -u)" = 0 ]; then
+    QTWEBENGINE_DISABLE_SANDBOX=1 "$bench" document
+else
+    "$bench" document
+fi
+if ldd "$bench" | grep -qi webengine; then
+    echo "The window links the browser engine: it is loaded at every start"
+else
+    echo "The window does not link the browser engine: it is loaded with the first document"
+fi
 QT_QPA_PLATFORM=offscreen "$bench" idle

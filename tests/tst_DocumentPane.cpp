@@ -43,12 +43,14 @@ QString SavedText(const QString &fileName)
 } // namespace
 
 // HTML documents in the window: opened or dropped into the source pane,
-// translated with their markup kept, saved, copied back.
+// translated with their markup kept, saved, copied back; shown in the panes'
+// text view.
 class TestDocumentPane : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -71,6 +73,13 @@ private:
     std::unique_ptr<TTestService> FService;
     TFakeDialogs *FDialogs = nullptr;
 };
+
+// The panes' text view shows the documents here; the browser view has its
+// own test.
+void TestDocumentPane::initTestCase()
+{
+    TQuWebBrowser::SetDocumentViewAllowed(false);
+}
 
 void TestDocumentPane::init()
 {

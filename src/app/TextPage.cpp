@@ -272,27 +272,42 @@ void TTextPage::RunDocumentTranslation()
         return;
     const auto [s, d] = *languages;
     TQuWebBrowser *source = FSrc->Pane();
-    TQuWebBrowser *destination = FDst->Pane();
+    const QUrl base = source->DocumentBase();
+    // The source document's markup may have to be read from its view first;
+    // the command goes on when it comes.
+    btnTrans->setEnabled(false);
+    source->ReadHTML([page = QPointer<TTextPage>(this), base, from = FLangs->At(s).Code,
+                         to = FLangs->At(d).Code](const QString &html) {
+        if (page)
+            page->TranslateDocumentMarkup(html, base, from, to);
+    });
+}
 
+void TTextPage::TranslateDocumentMarkup(
+    const QString &html, const QUrl &base, const QString &from, const QString &to)
+{
+    TQuWebBrowser *destination = FDst->Pane();
     // The work copy: the source document's markup, translated in place.
-    auto document = std::make_shared<THtmlDocument>(source->GetHTML());
+    auto document = std::make_shared<THtmlDocument>(html);
     auto *translation = new TDocumentTranslation(document.get(), this);
-    if (!translation->TranslateDocument(FController, FLangs->At(s).Code, FLangs->At(d).Code)) {
+    if (!translation->TranslateDocument(FController, from, to)) {
         delete translation;
+        btnTrans->setEnabled(true);
         return;
     }
     destination->SetText(FWaitText);
-    btnTrans->setEnabled(false);
     FClipArmed = false;
-    connect(translation, &TDocumentTranslation::finished, this, [this, translation, document, destination] {
-        translation->deleteLater();
-        document->SetCharset(u"utf-8"_s);
-        destination->LoadDocument(document->Html());
-        if (chkAutoCopy->isChecked())
-            destination->CopyWholeDocument();
-        FClipArmed = true;
-        btnTrans->setEnabled(true);
-    });
+    connect(
+        translation, &TDocumentTranslation::finished, this, [this, translation, document, destination, base] {
+            translation->deleteLater();
+            document->SetCharset(u"utf-8"_s);
+            destination->SetRemoteContentAllowed(FOptions->remoteContent);
+            destination->LoadDocument(document->Html(), base);
+            if (chkAutoCopy->isChecked())
+                destination->CopyWholeDocument();
+            FClipArmed = true;
+            btnTrans->setEnabled(true);
+        });
 }
 
 // A store that cannot be written was said once at start; the saves made on
@@ -367,7 +382,9 @@ bool TTextPage::LoadHtmlSourceFile(const QString &fileName, QString *error)
             *error = u"%1: %2"_s.arg(fileName, file.errorString());
         return false;
     }
-    FSrc->Pane()->LoadDocument(DecodeTextFile(bytes));
+    FSrc->Pane()->SetRemoteContentAllowed(FOptions->remoteContent);
+    FSrc->Pane()->LoadDocument(
+        DecodeTextFile(bytes), QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
     FHtmlSource = true;
     return true;
 }
@@ -393,15 +410,27 @@ void TTextPage::SavePane(TQuWebBrowser *pane)
         FOptions->dstType.value_or(1), [this, pane](const QString &fileName, int filterIndex) {
             if (fileName.isEmpty())
                 return;
-            const QString content = filterIndex == 1 ? pane->GetText() : pane->GetHTML();
-            QString error;
-            if (!SaveTextFile(fileName, content, &error)) {
-                ShowError(this, error);
+            if (filterIndex == 1) {
+                SavePaneContent(fileName, filterIndex, pane->GetText());
                 return;
             }
-            FOptions->dstDir = FolderOf(fileName);
-            FOptions->dstType = filterIndex;
-            if (!FOptions->SaveDestinationDialog(&error) && FOptions->saveRefusal.isEmpty())
-                ReportError(error);
+            // The markup may have to be read from the document view first.
+            pane->ReadHTML([page = QPointer<TTextPage>(this), fileName, filterIndex](const QString &html) {
+                if (page)
+                    page->SavePaneContent(fileName, filterIndex, html);
+            });
         });
+}
+
+void TTextPage::SavePaneContent(const QString &fileName, int filterIndex, const QString &content)
+{
+    QString error;
+    if (!SaveTextFile(fileName, content, &error)) {
+        ShowError(this, error);
+        return;
+    }
+    FOptions->dstDir = FolderOf(fileName);
+    FOptions->dstType = filterIndex;
+    if (!FOptions->SaveDestinationDialog(&error) && FOptions->saveRefusal.isEmpty())
+        ReportError(error);
 }

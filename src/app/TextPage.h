@@ -4,6 +4,7 @@
 #include "look/QuPanel.h"
 
 #include <QPointer>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -82,6 +83,9 @@ private:
     QString FMsgServiceRefused = QStringLiteral("Nothing was sent: this service setting cannot be used: %1");
 
     bool LoadHtmlSourceFile(const QString &fileName, QString *error);
+    void TranslateDocumentMarkup(
+        const QString &html, const QUrl &base, const QString &from, const QString &to);
+    void SavePaneContent(const QString &fileName, int filterIndex, const QString &content);
 
     TTranslationController *FController;
     TOptions *FOptions;

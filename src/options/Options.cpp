@@ -119,6 +119,7 @@ void ReadInto(TOptions &options, const TRegistryFile &file)
     options.dstType = Remembered<int>(store, u"DstType"_s);
 
     options.website = Value(store, WebLinksKeyName, WebsiteValue).toString();
+    options.remoteContent = Value(store, DocumentsKeyName, RemoteContentValue).toBool();
 
     // A stored address or time-out that cannot be used is not replaced by
     // the default behind the user's back: it is described for the caller to

@@ -69,6 +69,9 @@ public:
     // Read only: the program's web site (Links\Website), and the service's
     // address and time-out, valid ones only.
     QString website;
+    // Whether HTML documents may fetch images and the like from the network
+    // (Documents\RemoteContent); off unless switched on in the store.
+    bool remoteContent;
     TServiceSettings service;
     // A stored address or time-out that cannot be used, named with its value;
     // service then holds the default in its place, which is not to be used.

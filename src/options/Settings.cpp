@@ -30,6 +30,7 @@ const QList<TSettingDef> &SettingsTable()
         {ServiceRetriesValue, T::Integer, TServiceSettings::DefaultRetries, ServiceKeyName},
         {ServiceParallelValue, T::Integer, TServiceSettings::DefaultParallel, ServiceKeyName},
         {WebsiteValue, T::Text, QStringLiteral(QUILLORY_HOMEPAGE), WebLinksKeyName},
+        {RemoteContentValue, T::Boolean, false, DocumentsKeyName},
     };
     return table;
 }

@@ -27,6 +27,9 @@ inline const QString ServiceRetriesValue = QStringLiteral("Retries");
 inline const QString ServiceParallelValue = QStringLiteral("Parallel");
 inline const QString WebLinksKeyName = QStringLiteral("Links");
 inline const QString WebsiteValue = QStringLiteral("Website");
+// The document view's settings, in a subkey of their own.
+inline const QString DocumentsKeyName = QStringLiteral("Documents");
+inline const QString RemoteContentValue = QStringLiteral("RemoteContent");
 
 enum class TSettingType
 {

@@ -26,8 +26,18 @@ const QString BlankTitle = u"New Document"_s;
 // The first question to the clipboard waits until the window has been on
 // the screen for a moment: nothing can be pasted sooner.
 constexpr int PasteFirstAskMs = 100;
+// The browser prints through an image of each page; this keeps it sharp
+// without making the job huge.
+constexpr int DocumentPrintDpi = 300;
+
+bool DocumentViewAllowed = true;
 
 } // namespace
+
+void TQuWebBrowser::SetDocumentViewAllowed(bool allowed)
+{
+    DocumentViewAllowed = allowed;
+}
 
 TQuWebBrowser::TQuWebBrowser(QWidget *parent)
     : QWidget(parent)
@@ -55,7 +65,82 @@ TQuWebBrowser::TQuWebBrowser(QWidget *parent)
     });
 }
 
-TQuWebBrowser::~TQuWebBrowser() = default;
+TQuWebBrowser::~TQuWebBrowser()
+{
+    // The view goes first, saying nothing more to a pane half gone.
+    if (FView) {
+        FView->OnLoaded = nullptr;
+        FView->OnStateChanged = nullptr;
+        FView->OnEdited = nullptr;
+        FView->OnTextChanged = nullptr;
+        FView->OnProcessGone = nullptr;
+        delete FView->Widget();
+    }
+}
+
+TDocumentView *TQuWebBrowser::MakeView()
+{
+    if (FView || !DocumentViewAllowed)
+        return FView;
+    TDocumentViewFactory *factory = DocumentViewFactory();
+    if (!factory)
+        return nullptr;
+    FView = factory->CreateView(this);
+    QWidget *widget = FView->Widget();
+    widget->hide();
+    layout()->addWidget(widget);
+    widget->installEventFilter(this);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->installEventFilter(this);
+    widget->setAcceptDrops(true);
+    connect(widget, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (FPopupMenu)
+            FPopupMenu->popup(FView->Widget()->mapToGlobal(pos));
+    });
+    FView->OnLoaded = [this](bool ok) { Q_EMIT documentShown(ok); };
+    FView->OnStateChanged = [this](const TDocumentViewState &state) { FViewState = state; };
+    FView->OnEdited = [this] { FViewEdited = true; };
+    FView->OnTextChanged = [this](const QString &text) { FViewText = text; };
+    FView->OnProcessGone = [this] { ViewGone(); };
+    return FView;
+}
+
+void TQuWebBrowser::ShowView(bool show)
+{
+    if (show == FViewShown)
+        return;
+    FViewShown = show;
+    QWidget *view = FView->Widget();
+    QWidget *shown = show ? view : static_cast<QWidget *>(FEditor);
+    (show ? static_cast<QWidget *>(FEditor) : view)->hide();
+    shown->show();
+    setFocusProxy(shown);
+}
+
+QWidget *TQuWebBrowser::DocumentWidget() const
+{
+    return FView ? FView->Widget() : nullptr;
+}
+
+void TQuWebBrowser::SetRemoteContentAllowed(bool allowed)
+{
+    FRemoteAllowed = allowed;
+    if (FView)
+        FView->SetRemoteAllowed(allowed);
+}
+
+void TQuWebBrowser::ViewGone()
+{
+    // The reads waiting for the view get the markup last known.
+    while (!FReads.empty())
+        FinishRead(FReads.begin()->first, FDocumentHtml);
+    if (!FViewShown)
+        return;
+    ShowView(false);
+    FLoading = true;
+    FEditor->setHtml(FDocumentHtml);
+    FLoading = false;
+}
 
 void TQuWebBrowser::InitDocument()
 {
@@ -66,6 +151,9 @@ void TQuWebBrowser::InitDocument()
 
 void TQuWebBrowser::ClearDocument()
 {
+    if (FViewShown)
+        ShowView(false);
+    FBaseUrl.clear();
     FHtmlDocument = false;
     FDocumentHtml.clear();
     FEditor->clear();
@@ -81,19 +169,19 @@ void TQuWebBrowser::SetText(const QString &text)
 
 QString TQuWebBrowser::GetText() const
 {
-    return FEditor->toPlainText();
+    return FViewShown ? FViewText : FEditor->toPlainText();
 }
 
 bool TQuWebBrowser::HasText() const
 {
-    return !FEditor->document()->isEmpty();
+    return FViewShown ? !FViewText.isEmpty() : !FEditor->document()->isEmpty();
 }
 
 QString TQuWebBrowser::GetHTML() const
 {
     if (!FHasDocument)
         return {};
-    if (!FDocumentHtml.isEmpty())
+    if (FViewShown || !FDocumentHtml.isEmpty())
         return FDocumentHtml;
     // The body as the editor writes it, in the frame of the blank template.
     const QString html = FEditor->document()->toHtml();
@@ -106,39 +194,97 @@ QString TQuWebBrowser::GetHTML() const
     return u"<HTML><HEAD><TITLE>"_s + title + u"</TITLE></HEAD>\r\n<BODY>"_s + body + u"</BODY></HTML>"_s;
 }
 
-void TQuWebBrowser::CopyDocumentFrom(const TQuWebBrowser *source)
+void TQuWebBrowser::ReadHTML(std::function<void(const QString &html)> done)
+{
+    if (!FViewShown || !FViewEdited) {
+        done(GetHTML());
+        return;
+    }
+    const quint64 id = ++FNextRead;
+    FReads.emplace(id, std::move(done));
+    QTimer::singleShot(FReadTimeoutMs, this, [this, id] { FinishRead(id, FDocumentHtml); });
+    FView->ReadHtml([pane = QPointer<TQuWebBrowser>(this), id, load = FLoads](const QString &html) {
+        if (!pane)
+            return;
+        if (load == pane->FLoads && pane->FViewShown)
+            pane->FDocumentHtml = html;
+        pane->FinishRead(id, html);
+    });
+}
+
+void TQuWebBrowser::FinishRead(quint64 id, const QString &html)
+{
+    const auto read = FReads.find(id);
+    if (read == FReads.end())
+        return;
+    const std::function<void(const QString &)> done = std::move(read->second);
+    FReads.erase(read);
+    done(html);
+}
+
+void TQuWebBrowser::CopyDocumentFrom(TQuWebBrowser *source)
 {
     ClearDocument();
     if (!source || !source->FHasDocument)
         return;
+    if (source->FViewShown) {
+        source->ReadHTML(
+            [pane = QPointer<TQuWebBrowser>(this), base = source->FBaseUrl](const QString &html) {
+                if (pane)
+                    pane->LoadDocument(html, base);
+            });
+        return;
+    }
     if (source->FHtmlDocument && !source->FDocumentHtml.isEmpty()) {
-        LoadDocument(source->FDocumentHtml);
+        LoadDocument(source->FDocumentHtml, source->FBaseUrl);
         return;
     }
     FEditor->setDocument(source->FEditor->document()->clone(FEditor));
 }
 
-void TQuWebBrowser::LoadDocument(const QString &html)
+void TQuWebBrowser::LoadDocument(const QString &html, const QUrl &baseUrl)
 {
     ClearDocument();
     const THtmlDocument document(html);
+    FHtmlDocument = true;
+    FDocumentHtml = document.Html();
+    FBaseUrl = baseUrl;
+    ++FLoads;
+    if (TDocumentView *view = MakeView()) {
+        // Until the page reports its own text, the text the markup gives.
+        FViewText = document.Body() ? document.Body()->InnerText() : QString();
+        FViewState = {};
+        FViewEdited = false;
+        view->SetRemoteAllowed(FRemoteAllowed);
+        view->SetEditable(FDesignMode);
+        view->Load(FDocumentHtml, baseUrl);
+        ShowView(true);
+        return;
+    }
     FLoading = true;
     FEditor->setHtml(html);
     FLoading = false;
-    FHtmlDocument = true;
-    FDocumentHtml = document.Html();
+    Q_EMIT documentShown(true);
 }
 
 void TQuWebBrowser::CopyWholeDocument()
 {
-    auto *data = new QMimeData;
-    data->setHtml(GetHTML());
-    data->setText(GetText());
-    QGuiApplication::clipboard()->setMimeData(data);
+    ReadHTML([pane = QPointer<TQuWebBrowser>(this)](const QString &html) {
+        if (!pane)
+            return;
+        auto *data = new QMimeData;
+        data->setHtml(html);
+        data->setText(pane->GetText());
+        QGuiApplication::clipboard()->setMimeData(data);
+    });
 }
 
 void TQuWebBrowser::InsertLineBreak()
 {
+    if (FViewShown) {
+        FView->Run(TDocumentCommand::InsertLineBreak);
+        return;
+    }
     QTextCursor cursor = FEditor->textCursor();
     cursor.insertText(QString(QChar::LineSeparator));
     FEditor->setTextCursor(cursor);
@@ -150,36 +296,56 @@ void TQuWebBrowser::SetDesignMode(bool editable)
         return;
     FDesignMode = editable;
     FEditor->setReadOnly(!editable);
+    if (FView)
+        FView->SetEditable(editable);
 }
 
 void TQuWebBrowser::Copy()
 {
-    FEditor->copy();
+    if (FViewShown)
+        FView->Run(TDocumentCommand::Copy);
+    else
+        FEditor->copy();
 }
 
 void TQuWebBrowser::Cut()
 {
-    FEditor->cut();
+    if (FViewShown)
+        FView->Run(TDocumentCommand::Cut);
+    else
+        FEditor->cut();
 }
 
 void TQuWebBrowser::Paste()
 {
-    FEditor->paste();
+    if (FViewShown)
+        FView->Run(TDocumentCommand::Paste);
+    else
+        FEditor->paste();
 }
 
 void TQuWebBrowser::SelectAll()
 {
-    FEditor->selectAll();
+    if (FViewShown)
+        FView->Run(TDocumentCommand::SelectAll);
+    else
+        FEditor->selectAll();
 }
 
 void TQuWebBrowser::Undo()
 {
-    FEditor->undo();
+    if (FViewShown)
+        FView->Run(TDocumentCommand::Undo);
+    else
+        FEditor->undo();
 }
 
 void TQuWebBrowser::Redo()
 {
-    FEditor->redo();
+    if (FViewShown)
+        FView->Run(TDocumentCommand::Redo);
+    else
+        FEditor->redo();
 }
 
 void TQuWebBrowser::Print()
@@ -187,10 +353,18 @@ void TQuWebBrowser::Print()
     // The dialog is shown without waiting for it; the document is printed
     // when it is accepted. The printer lives as long as the dialog.
     auto printer = std::make_shared<QPrinter>();
+    if (FViewShown)
+        printer->setResolution(DocumentPrintDpi);
     auto *dialog = new QPrintDialog(printer.get(), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, dialog, [pane = QPointer<TQuWebBrowser>(this), printer] {
-        if (pane)
+        if (!pane)
+            return;
+        // The browser prints in the background; the printer stays until
+        // it is done.
+        if (pane->FViewShown)
+            pane->FView->Print(printer.get(), [printer](bool) {});
+        else
             pane->FEditor->document()->print(printer.get());
     });
     dialog->open();
@@ -198,22 +372,22 @@ void TQuWebBrowser::Print()
 
 bool TQuWebBrowser::CanUndo() const
 {
-    return FDesignMode && FEditor->document()->isUndoAvailable();
+    return FDesignMode && (FViewShown ? FViewState.CanUndo : FEditor->document()->isUndoAvailable());
 }
 
 bool TQuWebBrowser::CanRedo() const
 {
-    return FDesignMode && FEditor->document()->isRedoAvailable();
+    return FDesignMode && (FViewShown ? FViewState.CanRedo : FEditor->document()->isRedoAvailable());
 }
 
 bool TQuWebBrowser::CanCut() const
 {
-    return FDesignMode && FEditor->textCursor().hasSelection();
+    return FDesignMode && CanCopy();
 }
 
 bool TQuWebBrowser::CanCopy() const
 {
-    return FEditor->textCursor().hasSelection();
+    return FViewShown ? FViewState.Selection : FEditor->textCursor().hasSelection();
 }
 
 bool TQuWebBrowser::CanPaste() const
@@ -235,6 +409,12 @@ void TQuWebBrowser::RefreshPaste()
 bool TQuWebBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ChildAdded:
+        // The document view's drops arrive at the widgets it makes inside.
+        if (FView && watched == FView->Widget())
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+                child->installEventFilter(this);
+        break;
     case QEvent::Paint:
         if (!FPasteAsked && watched == FEditor->viewport()) {
             FPasteAsked = true;

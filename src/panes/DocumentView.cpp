@@ -1,0 +1,63 @@
+#include "panes/DocumentView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPluginLoader>
+#include <QtGlobal>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString PluginFile = u"quillory-docview.so"_s;
+
+// The browser engine refuses to start as root inside its sandbox; without
+// the sandbox switched off, the panes keep to their text view.
+bool EngineCanStart()
+{
+    if (geteuid() != 0)
+        return true;
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return true;
+    return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(u"--no-sandbox"_s);
+}
+
+} // namespace
+
+QStringList DocumentViewPluginFiles()
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    QStringList files {bin.filePath(u"../lib/quillory/"_s + PluginFile)};
+#ifdef QUILLORY_LIB_ARCH
+    files.append(
+        bin.filePath(u"../lib/"_s + QStringLiteral(QUILLORY_LIB_ARCH) + u"/quillory/"_s + PluginFile));
+#endif
+    for (QString &file : files)
+        file = QDir::cleanPath(file);
+    return files;
+}
+
+TDocumentViewFactory *DocumentViewFactory()
+{
+    static TDocumentViewFactory *factory = []() -> TDocumentViewFactory * {
+        if (!EngineCanStart()) {
+            qWarning("Documents are shown as text: the browser engine cannot run as root in its sandbox");
+            return nullptr;
+        }
+        for (const QString &file : DocumentViewPluginFiles()) {
+            if (!QFileInfo::exists(file))
+                continue;
+            // The loader stays: the plugin is used until the program ends.
+            auto *loader = new QPluginLoader(file, qApp);
+            if (auto *found = qobject_cast<TDocumentViewFactory *>(loader->instance()))
+                return found;
+            qWarning("Documents are shown as text: %s", qUtf8Printable(loader->errorString()));
+            delete loader;
+        }
+        return nullptr;
+    }();
+    return factory;
+}

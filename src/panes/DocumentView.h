@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtPlugin>
+
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+// What a document view reports of its document, each time the document
+// tells it of a change (a selection, an edit, a load).
+struct TDocumentViewState
+{
+    bool Selection = false;
+    bool CanUndo = false;
+    bool CanRedo = false;
+};
+
+// The editing commands a document view runs on its document.
+enum class TDocumentCommand
+{
+    Copy,
+    Cut,
+    Paste,
+    SelectAll,
+    Undo,
+    Redo,
+    InsertLineBreak,
+};
+
+// A view that shows and edits an HTML document, as a browser engine does.
+// It lives in a plugin opened when the first document is shown, so that the
+// program does not load the engine until then. Every read of the document is
+// asynchronous: the answer comes in a callback, or never when the view's
+// page dies (ProcessGone says so).
+class TDocumentView
+{
+public:
+    virtual ~TDocumentView() = default;
+
+    // The widget to place in the pane; deleting it deletes the view.
+    virtual QWidget *Widget() = 0;
+
+    // Shows the markup; baseUrl resolves the document's relative references.
+    virtual void Load(const QString &html, const QUrl &baseUrl) = 0;
+    // The whole markup from <html> to </html> as the document stands.
+    virtual void ReadHtml(std::function<void(const QString &html)> done) = 0;
+    virtual void Run(TDocumentCommand command) = 0;
+    virtual void SetEditable(bool editable) = 0;
+    // Whether a document may fetch anything from outside the computer.
+    virtual void SetRemoteAllowed(bool allowed) = 0;
+    // Prints the document on a printer set up by the caller, which keeps it
+    // alive until done is called.
+    virtual void Print(QPrinter *printer, std::function<void(bool ok)> done) = 0;
+
+    // Raised on the view's own events.
+    std::function<void(bool ok)> OnLoaded;
+    std::function<void(const TDocumentViewState &state)> OnStateChanged;
+    // The document was edited; its text follows in OnTextChanged.
+    std::function<void()> OnEdited;
+    // The body's plain text, after a load and after edits.
+    std::function<void(const QString &text)> OnTextChanged;
+    // The process that renders the document ended; the view shows nothing.
+    std::function<void()> OnProcessGone;
+};
+
+// What the plugin offers: a new view in a parent widget.
+class TDocumentViewFactory
+{
+public:
+    virtual ~TDocumentViewFactory() = default;
+    virtual TDocumentView *CreateView(QWidget *parent) = 0;
+};
+
+#define TDocumentViewFactory_iid "org.quillory.DocumentViewFactory/1"
+Q_DECLARE_INTERFACE(TDocumentViewFactory, TDocumentViewFactory_iid)
+
+// Where the plugin is looked for: beside the program's libraries, relative to
+// the executable (../lib/quillory, also in the build folder, and
+// ../lib/<multiarch triplet>/quillory), first match wins.
+QStringList DocumentViewPluginFiles();
+// The plugin's factory, opened on the first call; null when there is none or
+// it cannot be loaded (the panes then show documents in their text view).
+TDocumentViewFactory *DocumentViewFactory();
