@@ -9,12 +9,21 @@ started=$(date +%s)
 bash scripts/install-deps.sh
 launcher=()
 if command -v ccache >/dev/null; then
-    # The same flags and relative paths as build/, so its objects come from the cache.
+    # Relative paths below the source folder, so that the next package
+    # build takes its objects from the cache.
     export CCACHE_BASEDIR="$PWD"
+    export CCACHE_NOHASHDIR=1
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# Debian's hardening flags (stack protector, fortified functions, read-only
+# relocations bound at start), as its own packages are built.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S . -B build-deb -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON \
-    -DQUILLORY_BUILD_TESTS=OFF -DQUILLORY_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr
+    -DQUILLORY_BUILD_TESTS=OFF -DQUILLORY_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$ldflags"
 cmake --build build-deb
 rm -f build-deb/quillory_*.deb
 (cd build-deb && cpack -G DEB)
