@@ -36,7 +36,9 @@ dpkg-deb --contents "$deb"
 # No errors; the warnings left are listed with their reasons in
 # packaging/NOTES.md. Overrides are not used, so every tag shows here.
 echo "== lintian"
-lintian --fail-on error --display-info "$deb"
+status=0
+lintian --fail-on error --display-info "$deb" || status=$?
 
 cp "$deb" .
-echo "== $(basename "$deb") built in $(($(date +%s) - started)) s"
+echo "== $(basename "$deb") built and checked in $(($(date +%s) - started)) s; lintian status $status"
+exit "$status"

@@ -32,6 +32,8 @@ int main(int argc, char *argv[])
     QApplication::setStyle(new TQuilloryStyle);
     QApplication::setApplicationName(ProductName);
     QApplication::setApplicationVersion(ProductVersion);
+    // The desktop entry's name, by which the desktop matches windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillory.Quillory"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(QFont(LoadProgramFont(), 8));
     QApplication::setWindowIcon(QIcon(PicturePixmap(QStringLiteral(":/quillory.png"))));
