@@ -74,6 +74,35 @@ else
     fail "the installed quillory-cli --version failed"
 fi
 
+# The installed desktop program starts (offscreen, with a file to open and
+# settings of its own) and ends the orderly way on SIGTERM.
+printf 'Good morning\n' >"$dest/letter.txt"
+QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dest/config" "$usr/bin/quillory" "$dest/letter.txt" \
+    >"$dest/gui.log" 2>&1 &
+gui=$!
+# Ready once it catches SIGTERM (bit 15 of its caught-signal mask).
+catches_term() {
+    local mask
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$gui/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && (((0x$mask >> 14) & 1))
+}
+for _ in $(seq 1 300); do
+    catches_term && break
+    kill -0 "$gui" 2>/dev/null || break
+    sleep 0.1
+done
+if catches_term; then
+    kill -TERM "$gui"
+    status=0
+    wait "$gui" || status=$?
+    [ "$status" -eq 0 ] || fail "the installed quillory ended with $status on SIGTERM: $(cat "$dest/gui.log")"
+else
+    kill -KILL "$gui" 2>/dev/null || true
+    status=0
+    wait "$gui" || status=$?
+    fail "the installed quillory did not get ready (status $status): $(cat "$dest/gui.log")"
+fi
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures checks of the installed tree failed" >&2
     exit 1
