@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "app/FmTrans.h"
 #include "app/StartArguments.h"
 #include "languages/LanguagePicker.h"
@@ -33,7 +34,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(ProductName);
     QApplication::setApplicationVersion(ProductVersion);
     // The desktop entry's name, by which the desktop matches windows to it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillory.Quillory"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLORY_APP_ID));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(QFont(LoadProgramFont(), 8));
     QApplication::setWindowIcon(QIcon(PicturePixmap(QStringLiteral(":/quillory.png"))));
