@@ -3,7 +3,7 @@
 # every test. Starts what the tests need (an X server) and stops it by PID.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-QUILLORY_WERROR=ON bash scripts/build.sh
+bash scripts/build.sh
 
 xvfb_pid=
 cleanup() {

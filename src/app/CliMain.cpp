@@ -10,6 +10,7 @@
 #include "options/Options.h"
 #include "panes/SourceFile.h"
 #include "platform/Backends.h"
+#include "platform/DataDir.h"
 #include "platform/QuitSignals.h"
 
 #include <QCommandLineParser>
@@ -157,7 +158,10 @@ int main(int argc, char *argv[])
         return ExitOk;
     }
     if (parser.isSet(versionOption)) {
-        WriteOut(u"quillory-cli "_s + QCoreApplication::applicationVersion() + u'\n');
+        // The data folder too, so that a report shows which installation ran.
+        const QString data = DataDir();
+        WriteOut(u"quillory-cli "_s + QCoreApplication::applicationVersion() + u"\ndata: "_s
+            + (data.isEmpty() ? u"(none found)"_s : data) + u'\n');
         return ExitOk;
     }
 

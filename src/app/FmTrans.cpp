@@ -369,6 +369,11 @@ void TFmTrans::mniQuit1Click()
     QCoreApplication::quit();
 }
 
+bool TFmTrans::OpenSourceFile(const QString &fileName)
+{
+    return FTextPage->LoadSourceFile(fileName);
+}
+
 void TFmTrans::mniWebsite1Click()
 {
     const QUrl url(FOptions.website, QUrl::StrictMode);

@@ -57,6 +57,9 @@ public:
     void tmrOfficeTimer();
     void mniAbout1Click();
     void mniQuit1Click();
+    // Opens a file into the source pane as the Open command does; false when
+    // it could not be read, and the user is told why.
+    bool OpenSourceFile(const QString &fileName);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

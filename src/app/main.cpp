@@ -1,4 +1,6 @@
+#include "Version.h"
 #include "app/FmTrans.h"
+#include "app/StartArguments.h"
 #include "languages/LanguagePicker.h"
 #include "look/Fonts.h"
 #include "options/Settings.h"
@@ -31,11 +33,16 @@ int main(int argc, char *argv[])
     QApplication::setStyle(new TQuilloryStyle);
     QApplication::setApplicationName(ProductName);
     QApplication::setApplicationVersion(ProductVersion);
+    // The desktop entry's name, by which the desktop matches windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLORY_APP_ID));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(QFont(LoadProgramFont(), 8));
     QApplication::setWindowIcon(QIcon(PicturePixmap(QStringLiteral(":/quillory.png"))));
 
-    TFmTrans window(argc > 1);
+    const TStartArguments start = ParseStartArguments(QApplication::arguments().mid(1));
+    TFmTrans window(start.Hidden);
+    if (!start.Files.isEmpty())
+        window.OpenSourceFile(start.Files.constFirst());
     const auto quitSignals = CreateQuitSignals();
     QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &window, &TFmTrans::mniQuit1Click);
     if (window.ShowMainForm())

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
@@ -85,13 +86,31 @@ private:
     const TLangComboBox *FCombo;
 };
 
+// Styles that open a combo box's list as a menu over the box (Fusion among
+// them) show every entry at once and ignore the visible-item bound; the
+// pickers' lists drop down and scroll instead.
+class TDropDownListStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+        QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 TLangComboBox::TLangComboBox(QWidget *parent)
     : QComboBox(parent)
 {
     setFrame(false);
-    setMaxVisibleItems(20);
+    setMaxVisibleItems(MaxVisibleItems);
+    auto *listStyle = new TDropDownListStyle;
+    listStyle->setParent(this);
+    setStyle(listStyle);
 }
 
 void TLangComboBox::showPopup()
@@ -102,6 +121,9 @@ void TLangComboBox::showPopup()
         setItemDelegate(new TLangItemDelegate(this));
     }
     QComboBox::showPopup();
+    // It opens with the current entry in its middle, where the scrolling allows.
+    if (currentIndex() >= 0)
+        view()->scrollTo(model()->index(currentIndex(), modelColumn()), QAbstractItemView::PositionAtCenter);
 }
 
 void TLangComboBox::SetLanguages(const TLangList *langs)

@@ -38,14 +38,16 @@ void cbbSrcDrawItem(QPainter &painter, const TLangList &langs, int index, bool s
     const QPalette &palette);
 
 // A language picker: one item per catalogue entry, each 15 pixels high and
-// drawn as its flag and name. Typing into it does nothing; the mouse and the
-// arrow keys change it.
+// drawn as its flag and name. Its list drops down showing at most
+// MaxVisibleItems entries and scrolls. Typing into it does nothing; the mouse
+// and the arrow keys change it.
 class TLangComboBox : public QComboBox
 {
     Q_OBJECT
 
 public:
     static constexpr int ItemHeight = 15;
+    static constexpr int MaxVisibleItems = 20;
 
     explicit TLangComboBox(QWidget *parent = nullptr);
 

@@ -1,0 +1,119 @@
+#include "languages/LanguagePicker.h"
+#include "support/WindowControls.h"
+
+#include <QAbstractItemView>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The four pickers of the main window: their lists drop down with at most
+// 20 entries showing, scroll, and open around the chosen language.
+class TestLanguagePicker : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void listShowsAtMostTwenty_data();
+    void listShowsAtMostTwenty();
+    void listUnderTheProgramsStyle();
+
+private:
+    std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<TTestService> FService;
+};
+
+namespace {
+
+// How many whole entries the open list shows.
+int VisibleEntries(const TLangComboBox &picker)
+{
+    return picker.view()->viewport()->height() / TLangComboBox::ItemHeight;
+}
+
+bool CurrentEntryShown(const TLangComboBox &picker)
+{
+    const QAbstractItemView *view = picker.view();
+    const QRect item = view->visualRect(picker.model()->index(picker.currentIndex(), 0));
+    return view->viewport()->rect().contains(item);
+}
+
+void CheckOpenList(TLangComboBox &picker, int index)
+{
+    picker.setCurrentIndex(index);
+    picker.showPopup();
+    QVERIFY(QTest::qWaitForWindowExposed(picker.view()->window()));
+    QCOMPARE(picker.count(), 53);
+    QVERIFY(VisibleEntries(picker) <= TLangComboBox::MaxVisibleItems);
+    QVERIFY(VisibleEntries(picker) >= TLangComboBox::MaxVisibleItems - 1);
+    QVERIFY(picker.view()->window()->height() < 53 * TLangComboBox::ItemHeight);
+    QVERIFY(picker.view()->verticalScrollBar()->maximum() > 0);
+    QVERIFY(CurrentEntryShown(picker));
+    // The chosen entry sits near the middle, not at an edge, when the list
+    // can scroll that far.
+    if (index >= 10 && index <= 42) {
+        const int top = picker.view()->indexAt(QPoint(1, 1)).row();
+        QVERIFY2(index - top >= 5 && index - top <= 15, qPrintable(u"top %1"_s.arg(top)));
+    }
+    picker.hidePopup();
+}
+
+} // namespace
+
+void TestLanguagePicker::initTestCase()
+{
+    SetUpWindowTests();
+}
+
+void TestLanguagePicker::init()
+{
+    SetUpWindowTest(FConfig, FService, false);
+}
+
+void TestLanguagePicker::cleanup()
+{
+    FService.reset();
+    FConfig.reset();
+}
+
+void TestLanguagePicker::listShowsAtMostTwenty_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("index");
+    QTest::newRow("source, first entry") << u"btnText"_s << u"cbbSrc"_s << 0;
+    QTest::newRow("destination, middle") << u"btnText"_s << u"cbbDst"_s << 30;
+    QTest::newRow("spreadsheet source, last") << u"btnExcel"_s << u"cbbSrc2"_s << 52;
+    QTest::newRow("spreadsheet destination") << u"btnExcel"_s << u"cbbDst2"_s << 17;
+}
+
+void TestLanguagePicker::listShowsAtMostTwenty()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, name);
+    QFETCH(int, index);
+    auto window = std::make_unique<TFmTrans>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ShowPage(window, page.toLatin1().constData());
+    CheckOpenList(*Ctl<TLangComboBox>(window, name.toLatin1().constData()), index);
+}
+
+// The program runs under its own proxy of the platform's style; the
+// pickers keep their dropping list under it.
+void TestLanguagePicker::listUnderTheProgramsStyle()
+{
+    QApplication::setStyle(new QProxyStyle);
+    auto window = std::make_unique<TFmTrans>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    CheckOpenList(*Ctl<TLangComboBox>(window, "cbbDst"), 25);
+}
+
+QTEST_MAIN(TestLanguagePicker)
+#include "tst_LanguagePicker.moc"
