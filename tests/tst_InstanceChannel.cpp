@@ -138,6 +138,7 @@ void TestInstanceChannel::secondServerRefused()
     QVERIFY(first.Listen());
     TInstanceServer second;
     QVERIFY(!second.Listen());
+    QVERIFY(second.AnotherRuns());
     QVERIFY(!second.ErrorString().isEmpty());
     QVERIFY(first.IsListening());
     QSignalSpy spy(&first, &TInstanceServer::requested);

@@ -3,9 +3,13 @@
 #include "look/Fonts.h"
 #include "options/Settings.h"
 #include "platform/Backends.h"
+#include "platform/ErrorReport.h"
+#include "platform/InstanceChannel.h"
 #include "platform/QuitSignals.h"
+#include "platform/RemoteActions.h"
 
 #include <QApplication>
+#include <QJsonObject>
 #include <QProxyStyle>
 
 namespace {
@@ -35,7 +39,28 @@ int main(int argc, char *argv[])
     QApplication::setFont(QFont(LoadProgramFont(), 8));
     QApplication::setWindowIcon(QIcon(PicturePixmap(QStringLiteral(":/quillory.png"))));
 
+    // One program per user: a second start brings the first one forward.
+    TInstanceServer instance;
+    if (!instance.Listen()) {
+        if (instance.AnotherRuns()) {
+            QString error;
+            const TSendResult sent = SendToInstance(
+                QJsonObject {{QStringLiteral("action"), QStringLiteral("show")}}, 3000, &error);
+            if (sent == TSendResult::Delivered)
+                return 0;
+            ReportError(QStringLiteral("Quillory runs but did not answer: %1").arg(error));
+            return 1;
+        }
+        ReportError(instance.ErrorString());
+    }
+
     TFmTrans window(argc > 1);
+    QObject::connect(&instance, &TInstanceServer::requested, &window, &TFmTrans::InstanceRequest);
+    const auto remote = CreateRemoteActions();
+    QObject::connect(remote.get(), &TRemoteActions::showHideRequested, &window, &TFmTrans::HotkeyShowHide);
+    QObject::connect(remote.get(), &TRemoteActions::translateRequested, &window, &TFmTrans::HotkeyTranslate);
+    // Where no session bus runs the channel still offers both actions.
+    remote->Offer();
     const auto quitSignals = CreateQuitSignals();
     QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &window, &TFmTrans::mniQuit1Click);
     if (window.ShowMainForm())

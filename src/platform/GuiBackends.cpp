@@ -2,6 +2,10 @@
 
 #include "platform/NullGlobalHotkeys.h"
 
+#if defined(QUILLORY_HOTKEYS_X11)
+#include "platform/X11GlobalHotkeys.h"
+#endif
+
 #if defined(QUILLORY_CLIPBOARD_QT)
 #include "platform/QtClipboard.h"
 using TClipboardImpl = TQtClipboard;
@@ -25,6 +29,10 @@ std::unique_ptr<TClipboard> CreateClipboard()
 
 std::unique_ptr<TGlobalHotkeys> CreateGlobalHotkeys()
 {
+#if defined(QUILLORY_HOTKEYS_X11)
+    if (TX11GlobalHotkeys::Usable())
+        return std::make_unique<TX11GlobalHotkeys>();
+#endif
     return std::make_unique<TNullGlobalHotkeys>();
 }
 

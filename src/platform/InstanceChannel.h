@@ -52,6 +52,9 @@ public:
     // closing it is removed and taken over.
     bool Listen();
     bool IsListening() const;
+    // After a failed Listen: whether it failed because another program of
+    // this user holds the channel.
+    bool AnotherRuns() const { return FAnotherRuns; }
     QString ErrorString() const { return FError; }
 
 Q_SIGNALS:
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<QLockFile> FLock;
     QLocalServer *FServer = nullptr;
     QString FError;
+    bool FAnotherRuns = false;
     QHash<QLocalSocket *, QByteArray> FPending;
 };
 
