@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -164,6 +165,11 @@ void TestInstanceChannel::staleSocketTakenOver()
     ::close(fd);
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(SendToInstance(QJsonObject {{u"action"_s, u"show"_s}}, 1000), TSendResult::NoInstance);
+    // ... and its lock, which names a process that is gone.
+    QFile lock(QFileInfo(path).path() + u"/instance.lock"_s);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write("4194303\nquillory\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+    lock.close();
 
     TInstanceServer server;
     QVERIFY2(server.Listen(), qPrintable(server.ErrorString()));
