@@ -118,7 +118,7 @@ TPortalGlobalHotkeys::TPortalGlobalHotkeys(QObject *parent)
     qDBusRegisterMetaType<TPortalShortcut>();
     qDBusRegisterMetaType<QList<TPortalShortcut>>();
     QDBusConnection::sessionBus().connect(PortalService, PortalPath, ShortcutsInterface, u"Activated"_s, this,
-        SLOT(ShortcutActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        SLOT(ShortcutActivated(QDBusMessage)));
 }
 
 TPortalGlobalHotkeys::~TPortalGlobalHotkeys()
@@ -205,11 +205,14 @@ void TPortalGlobalHotkeys::CloseSession()
     FSession.clear();
 }
 
-void TPortalGlobalHotkeys::ShortcutActivated(
-    const QDBusObjectPath &session, const QString &shortcut, qulonglong, const QVariantMap &)
+// Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options)
+void TPortalGlobalHotkeys::ShortcutActivated(const QDBusMessage &message)
 {
-    if (session.path() != FSession)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2 || FSession.isEmpty()
+        || arguments.at(0).value<QDBusObjectPath>().path() != FSession)
         return;
+    const QString shortcut = arguments.at(1).toString();
     for (auto it = FWanted.cbegin(); it != FWanted.cend(); ++it)
         if (ShortcutId(it.key()) == shortcut)
             Q_EMIT activated(it.key());

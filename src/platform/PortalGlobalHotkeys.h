@@ -2,7 +2,7 @@
 
 #include "platform/GlobalHotkeys.h"
 
-#include <QDBusObjectPath>
+#include <QDBusMessage>
 #include <QHash>
 #include <QVariantMap>
 
@@ -32,8 +32,7 @@ protected:
 
 private Q_SLOTS:
     void SessionCreated(uint response, const QVariantMap &results);
-    void ShortcutActivated(const QDBusObjectPath &session, const QString &shortcut, qulonglong timestamp,
-        const QVariantMap &options);
+    void ShortcutActivated(const QDBusMessage &message);
 
 private:
     void Rebind();
