@@ -3,6 +3,7 @@
 #include "options/Settings.h"
 #include "panes/WebBrowserWithUI.h"
 #include "support/WindowControls.h"
+#include "support/XServerTest.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -237,12 +238,6 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--offer-secret") == 0)
         return OfferSecret(argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    else
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestClipboardWatch test;
-    return QTest::qExec(&test, argc, argv);
+    return RunOnXServer<TestClipboardWatch>(argc, argv);
 }
 #include "tst_ClipboardWatch.moc"

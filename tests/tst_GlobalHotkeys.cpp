@@ -7,6 +7,7 @@
 #include "platform/GlobalHotkeys.h"
 #include "platform/GuiBackends.h"
 #include "support/WindowControls.h"
+#include "support/XServerTest.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -208,12 +209,6 @@ void TestGlobalHotkeys::balloonWhenTaken()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    else
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestGlobalHotkeys test;
-    return QTest::qExec(&test, argc, argv);
+    return RunOnXServer<TestGlobalHotkeys>(argc, argv);
 }
 #include "tst_GlobalHotkeys.moc"

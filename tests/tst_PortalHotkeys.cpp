@@ -1,5 +1,6 @@
 #include "options/HotkeyText.h"
 #include "platform/PortalGlobalHotkeys.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -9,11 +10,11 @@
 #include <QDBusVirtualObject>
 #include <QGuiApplication>
 #include <QMutex>
-#include <QThread>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -122,14 +123,13 @@ class TestPortalHotkeys : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void triggers_data();
     void triggers();
     void notOfferedWithoutPortal();
     void boundAndPressed();
 
 private:
-    std::unique_ptr<QProcess> FDaemon;
+    TPrivateSessionBus FBus;
     QString FAddress;
 };
 
@@ -137,24 +137,8 @@ void TestPortalHotkeys::initTestCase()
 {
     if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
         QSKIP("needs dbus-daemon");
-    FDaemon = std::make_unique<QProcess>();
-    FDaemon->start(
-        u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s});
-    QVERIFY(FDaemon->waitForStarted());
-    QTRY_VERIFY(FDaemon->canReadLine());
-    FAddress = QString::fromUtf8(FDaemon->readLine().trimmed());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", FAddress.toUtf8());
-}
-
-void TestPortalHotkeys::cleanupTestCase()
-{
-    if (!FDaemon)
-        return;
-    FDaemon->terminate();
-    if (!FDaemon->waitForFinished(5000)) {
-        FDaemon->kill();
-        FDaemon->waitForFinished(5000);
-    }
+    QVERIFY(FBus.Start());
+    FAddress = FBus.Address();
 }
 
 void TestPortalHotkeys::triggers_data()

@@ -1,5 +1,6 @@
 #include "platform/Backends.h"
 #include "platform/RemoteActions.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -25,10 +26,9 @@ private Q_SLOTS:
     void actionsAreCalled_data();
     void actionsAreCalled();
     void unknownMethodRefused();
-    void cleanupTestCase();
 
 private:
-    std::unique_ptr<QProcess> FDaemon;
+    TPrivateSessionBus FBus;
     QString FAddress;
 };
 
@@ -49,14 +49,8 @@ void TestSessionBus::initBus()
 {
     if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
         QSKIP("needs dbus-daemon");
-    FDaemon = std::make_unique<QProcess>();
-    FDaemon->start(
-        u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s});
-    QVERIFY(FDaemon->waitForStarted());
-    QTRY_VERIFY(FDaemon->canReadLine());
-    FAddress = QString::fromUtf8(FDaemon->readLine().trimmed());
-    QVERIFY(!FAddress.isEmpty());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", FAddress.toUtf8());
+    QVERIFY(FBus.Start());
+    FAddress = FBus.Address();
 }
 
 void TestSessionBus::actionsAreCalled_data()
@@ -103,17 +97,6 @@ void TestSessionBus::unknownMethodRefused()
     QTRY_VERIFY(watcher.isFinished());
     QVERIFY(watcher.isError());
     QDBusConnection::disconnectFromBus(u"caller-other"_s);
-}
-
-void TestSessionBus::cleanupTestCase()
-{
-    if (!FDaemon)
-        return;
-    FDaemon->terminate();
-    if (!FDaemon->waitForFinished(5000)) {
-        FDaemon->kill();
-        FDaemon->waitForFinished(5000);
-    }
 }
 
 QTEST_GUILESS_MAIN(TestSessionBus)

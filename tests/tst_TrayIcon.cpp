@@ -1,6 +1,7 @@
 #include "look/QuSysTray.h"
 #include "platform/NullTrayIcon.h"
 #include "support/WindowControls.h"
+#include "support/XServerTest.h"
 
 #include <QMenu>
 #include <QPixmap>
@@ -345,12 +346,6 @@ void TestTrayIcon::hiddenStartShownByTrayClick()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    else
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestTrayIcon test;
-    return QTest::qExec(&test, argc, argv);
+    return RunOnXServer<TestTrayIcon>(argc, argv);
 }
 #include "tst_TrayIcon.moc"
