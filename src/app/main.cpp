@@ -39,18 +39,21 @@ int main(int argc, char *argv[])
     QApplication::setFont(QFont(LoadProgramFont(), 8));
     QApplication::setWindowIcon(QIcon(PicturePixmap(QStringLiteral(":/quillory.png"))));
 
-    // One program per user: a second start brings the first one forward.
+    // One program per user: a second start brings the first one forward;
+    // a second start at login (with an argument) leaves it as it is.
     TInstanceServer instance;
     if (!instance.Listen()) {
         if (instance.AnotherRuns()) {
+            if (argc > 1)
+                return 0;
             QString error;
-            const TSendResult sent = SendToInstance(
-                QJsonObject {{QStringLiteral("action"), QStringLiteral("show")}}, 3000, &error);
-            if (sent == TSendResult::Delivered)
+            const QJsonObject show {{QStringLiteral("action"), QStringLiteral("show")}};
+            if (SendToInstance(show, 3000, &error) == TSendResult::Delivered)
                 return 0;
             ReportError(QStringLiteral("Quillory runs but did not answer: %1").arg(error));
             return 1;
         }
+        // Without the channel the program still runs, alone.
         ReportError(instance.ErrorString());
     }
 
