@@ -27,13 +27,19 @@ private Q_SLOTS:
     void cleanup();
     void typeAndTranslate();
     void hiddenStartAndOrderlyEnd();
+    void secondStartHandsOver();
+    void commandLineActions();
 
 private:
     QString Xdotool(const QStringList &args, int timeoutMs = 15000);
     void StartQuillory(const QStringList &args);
     int LangIndex(const QString &code) const;
 
+    int Cli(const QStringList &args, QString *errors = nullptr);
+    QString VisibleWindow();
+
     std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<QTemporaryDir> FRuntime;
     std::unique_ptr<TTestService> FService;
     std::unique_ptr<QProcess> FQuillory;
 };
@@ -50,6 +56,8 @@ void TestDesktop::init()
 {
     FConfig = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig->path()));
+    // A runtime folder of its own, so that no other Quillory answers.
+    FRuntime = std::make_unique<QTemporaryDir>();
     FService = std::make_unique<TTestService>();
 }
 
@@ -62,6 +70,7 @@ void TestDesktop::cleanup()
     FQuillory.reset();
     FService.reset();
     FConfig.reset();
+    FRuntime.reset();
 }
 
 QString TestDesktop::Xdotool(const QStringList &args, int timeoutMs)
@@ -77,6 +86,8 @@ void TestDesktop::StartQuillory(const QStringList &args)
     FQuillory = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_CONFIG_HOME"_s, FConfig->path());
+    env.insert(u"XDG_RUNTIME_DIR"_s, FRuntime->path());
+    env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
     env.insert(u"QUILLORY_SERVICE"_s, FService->Address());
     env.insert(u"LANG"_s, u"C"_s);
     env.remove(u"LC_ALL"_s);
@@ -151,6 +162,62 @@ void TestDesktop::hiddenStartAndOrderlyEnd()
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
     QVERIFY(reg.ValueExists(u"Watch"_s));
     QCOMPARE(reg.ReadInteger(u"Skin"_s), 0);
+}
+
+// quillory-cli with the test's runtime folder: its exit status.
+int TestDesktop::Cli(const QStringList &args, QString *errors)
+{
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, FRuntime->path());
+    cli.setProcessEnvironment(env);
+    cli.start(qEnvironmentVariable("QUILLORY_CLI"), args);
+    if (!cli.waitForFinished(10000))
+        return -1;
+    if (errors)
+        *errors = QString::fromUtf8(cli.readAllStandardError());
+    return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+}
+
+QString TestDesktop::VisibleWindow()
+{
+    return Xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Quillory$"_s}, 3000);
+}
+
+// Started again, Quillory brings the running one forward and ends.
+void TestDesktop::secondStartHandsOver()
+{
+    StartQuillory({u"Start"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(FRuntime->filePath(u"quillory/instance"_s)), 10000);
+    QCOMPARE(VisibleWindow(), QString());
+
+    QProcess second;
+    QProcessEnvironment env = FQuillory->processEnvironment();
+    second.setProcessEnvironment(env);
+    second.start(qEnvironmentVariable("QUILLORY_GUI"), QStringList());
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!VisibleWindow().isEmpty(), 10000);
+    QCOMPARE(FQuillory->state(), QProcess::Running);
+}
+
+void TestDesktop::commandLineActions()
+{
+    QString errors;
+    QCOMPARE(Cli({u"--show-hide"_s}, &errors), 5);
+    QVERIFY2(errors.contains(u"not running"_s), qPrintable(errors));
+
+    StartQuillory({});
+    QTRY_VERIFY_WITH_TIMEOUT(!VisibleWindow().isEmpty(), 10000);
+    QCOMPARE(Cli({u"--show-hide"_s}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(VisibleWindow(), QString(), 5000);
+    QCOMPARE(Cli({u"--show-hide"_s}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!VisibleWindow().isEmpty(), 5000);
+    // The translate action with an empty source pane sends nothing.
+    QCOMPARE(Cli({u"--translate"_s}), 0);
+    QTest::qWait(300);
+    QCOMPARE(FService->RequestTexts().size(), 0);
+    QCOMPARE(Cli({u"--translate"_s, u"--show-hide"_s}), 2);
 }
 
 int main(int argc, char *argv[])

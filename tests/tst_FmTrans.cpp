@@ -245,7 +245,7 @@ void TestFmTrans::pages()
 
     // Controls whose commands are not built take no input.
     QVERIFY(!Ctl<TQuSpeedButton>(w, "btnTrans2")->isEnabled());
-    QVERIFY(!Ctl<QLineEdit>(w, "edtHotkeyShow")->isEnabled());
+    QVERIFY(Ctl<QLineEdit>(w, "edtHotkeyShow")->isEnabled());
     QVERIFY(Ctl<QToolButton>(w, "btnOpenSrc")->isEnabled());
 }
 

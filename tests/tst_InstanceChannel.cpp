@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +108,7 @@ void TestInstanceChannel::requestsArrive_data()
     QTest::newRow("options") << QJsonObject {{u"action"_s, u"options"_s}};
     QTest::newRow("text") << QJsonObject {
         {u"action"_s, u"translate-text"_s}, {u"text"_s, u"Grüße\nzwei Zeilen"_s}, {u"html"_s, false}};
+    QTest::newRow("open") << QJsonObject {{u"action"_s, u"open"_s}, {u"file"_s, u"/tmp/letter.txt"_s}};
     QTest::newRow("html without flag")
         << QJsonObject {{u"action"_s, u"translate-text"_s}, {u"text"_s, u"<p>x</p>"_s}};
 }
@@ -138,6 +140,7 @@ void TestInstanceChannel::secondServerRefused()
     QVERIFY(first.Listen());
     TInstanceServer second;
     QVERIFY(!second.Listen());
+    QVERIFY(second.AnotherRuns());
     QVERIFY(!second.ErrorString().isEmpty());
     QVERIFY(first.IsListening());
     QSignalSpy spy(&first, &TInstanceServer::requested);
@@ -163,6 +166,11 @@ void TestInstanceChannel::staleSocketTakenOver()
     ::close(fd);
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(SendToInstance(QJsonObject {{u"action"_s, u"show"_s}}, 1000), TSendResult::NoInstance);
+    // ... and its lock, which names a process that is gone.
+    QFile lock(QFileInfo(path).path() + u"/instance.lock"_s);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write("4194303\nquillory\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+    lock.close();
 
     TInstanceServer server;
     QVERIFY2(server.Listen(), qPrintable(server.ErrorString()));
@@ -181,6 +189,8 @@ void TestInstanceChannel::badLines_data()
     QTest::newRow("action not a text") << QByteArray(R"({"action":7})");
     QTest::newRow("text missing") << QByteArray(R"({"action":"translate-text"})");
     QTest::newRow("html not a flag") << QByteArray(R"({"action":"translate-text","text":"x","html":"yes"})");
+    QTest::newRow("open without file") << QByteArray(R"({"action":"open"})");
+    QTest::newRow("open relative") << QByteArray(R"({"action":"open","file":"letter.txt"})");
     QTest::newRow("empty") << QByteArray();
 }
 

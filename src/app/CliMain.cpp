@@ -11,11 +11,13 @@
 #include "panes/SourceFile.h"
 #include "platform/Backends.h"
 #include "platform/DataDir.h"
+#include "platform/InstanceChannel.h"
 #include "platform/QuitSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -99,6 +101,26 @@ void ReportIgnoredSettings(const TOptions &options)
         PrintError(u"%1 lines of the settings file could not be read"_s.arg(options.unreadLines));
 }
 
+// The running program's hotkey actions.
+constexpr int ExitNoInstance = 5;
+constexpr int ExitNotDelivered = 6;
+
+int SendAction(const QString &action)
+{
+    QString error;
+    switch (SendToInstance(QJsonObject {{u"action"_s, action}}, 3000, &error)) {
+    case TSendResult::Delivered:
+        return ExitOk;
+    case TSendResult::NoInstance:
+        PrintError(u"Quillory is not running; start it first"_s);
+        return ExitNoInstance;
+    case TSendResult::Failed:
+        break;
+    }
+    PrintError(u"Quillory did not take --%1: %2"_s.arg(action, error));
+    return ExitNotDelivered;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -136,6 +158,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption outputOption({u"o"_s, u"output"_s},
         u"With --html: write the document here instead of standard output."_s, u"file"_s);
     parser.addOptions({htmlOption, outputOption});
+    const QCommandLineOption showHideOption(u"show-hide"_s,
+        u"Show or hide the window of the running Quillory, as its hotkey does (exit status 5 when none runs)."_s);
+    const QCommandLineOption translateOption(u"translate"_s,
+        u"Start a translation in the running Quillory, as its hotkey does (exit status 5 when none runs)."_s);
+    parser.addOptions({showHideOption, translateOption});
     parser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
 
@@ -143,9 +170,9 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     if (!parser.parse(QCoreApplication::arguments())) {
         QStringList known;
-        for (const QCommandLineOption &o :
-            {helpOption, versionOption, fromOption, toOption, serviceOption, timeoutOption, retriesOption,
-                jobsOption, verboseOption, listOption, maxInputOption, htmlOption, outputOption})
+        for (const QCommandLineOption &o : {helpOption, versionOption, fromOption, toOption, serviceOption,
+                 timeoutOption, retriesOption, jobsOption, verboseOption, listOption, maxInputOption,
+                 htmlOption, outputOption, showHideOption, translateOption})
             known += o.names();
         const QString glued = parser.unknownOptionNames().isEmpty()
             ? QString()
@@ -163,6 +190,14 @@ int main(int argc, char *argv[])
         WriteOut(u"quillory-cli "_s + QCoreApplication::applicationVersion() + u"\ndata: "_s
             + (data.isEmpty() ? u"(none found)"_s : data) + u'\n');
         return ExitOk;
+    }
+
+    if (parser.isSet(showHideOption) || parser.isSet(translateOption)) {
+        if (parser.isSet(showHideOption) && parser.isSet(translateOption)) {
+            PrintError(u"--show-hide and --translate go one at a time"_s);
+            return ExitUsage;
+        }
+        return SendAction(parser.isSet(showHideOption) ? u"show-hide"_s : u"translate"_s);
     }
 
     if (parser.isSet(listOption)) {

@@ -15,16 +15,21 @@
 #include "look/SkinColors.h"
 #include "look/SkinnedControls.h"
 #include "look/WindowChrome.h"
+#include "options/HotkeyRegistration.h"
+#include "options/HotkeyText.h"
 #include "options/OptionsPage.h"
 #include "options/Settings.h"
 #include "panes/WebBrowserWithUI.h"
 #include "platform/ErrorReport.h"
+#include "platform/GlobalHotkeys.h"
+#include "platform/GuiBackends.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -109,17 +114,25 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     if (!FOptions.lastDestinationStored)
         FStartDestination = SystemLanguageEntry(FLangs.Languages());
     FTextPage->Languages()->Select(FStartSource, FStartDestination);
+    FTextPage->SetWatchBlocker([this] { return FmAbout && FmAbout->isVisible(); });
+
+    FHotkeys = CreateGlobalHotkeys();
+    connect(FHotkeys.get(), &TGlobalHotkeys::activated, this, [this](int id) {
+        if (id == HOTKEY_ID_SHOW)
+            HotkeyShowHide();
+        else if (id == HOTKEY_ID_TRANS)
+            HotkeyTranslate();
+    });
+    RegisterHotkeys();
 
     FTray = new TQuSysTray(this);
+    FTray->setObjectName(u"qusystry1"_s);
     FTray->SetIcon(QIcon(PicturePixmap(u":/quillory.png"_s)));
     FTray->SetHint(lblCap->text());
     FTray->SetPopupMenu(pmTrans);
-    connect(FTray, &TQuSysTray::leftClicked, this, [this] {
-        FShowMainForm = true;
-        show();
-        raise();
-        activateWindow();
-    });
+    connect(FTray, &TQuSysTray::iconClick, this,
+        [this](
+            Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint &) { qusystry1IconClick(button); });
     FTray->SetActive(true);
 
     FormResize();
@@ -324,6 +337,8 @@ TSpreadsheetPage *TFmTrans::ExcelPage()
         FExcelPage->retranslate(FSection);
         NewPagePanel(FExcelPage);
         FollowScheme(FExcelPage);
+        if (!FTransHint.isEmpty())
+            SetTranslateHint(FTransHint);
         AttachSkinsBelow(FSkins, &FBackground, this, FExcelPage);
     }
     return FExcelPage;
@@ -333,6 +348,8 @@ TOptionsPage *TFmTrans::OptionPage()
 {
     if (!FOptionPage) {
         FOptionPage = new TOptionsPage(&FOptions, this);
+        FOptionPage->SetHotkeys(FHotkeys.get(), &FMsgHotkey);
+        connect(FOptionPage, &TOptionsPage::translateHotkeyChanged, this, &TFmTrans::SetTranslateHint);
         FOptionPage->hide();
         FOptionPage->setGeometry(10, 65, 393, 445);
         FOptionPage->retranslate(FSection);
@@ -372,6 +389,91 @@ void TFmTrans::mniQuit1Click()
 bool TFmTrans::OpenSourceFile(const QString &fileName)
 {
     return FTextPage->LoadSourceFile(fileName);
+}
+
+void TFmTrans::qusystry1IconClick(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton)
+        ShowForward();
+}
+
+void TFmTrans::ShowForward()
+{
+    FShowMainForm = true;
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void TFmTrans::HotkeyShowHide()
+{
+    if (isVisible() && !isMinimized())
+        hide();
+    else
+        ShowForward();
+}
+
+void TFmTrans::HotkeyTranslate()
+{
+    if (FController->Busy())
+        return;
+    if (btnText->StatusDown())
+        FTextPage->btnTransClick();
+    else if (btnExcel->StatusDown() && FExcelPage)
+        if (auto *button = FExcelPage->findChild<TQuSpeedButton *>(u"btnTrans2"_s))
+            button->Click();
+}
+
+void TFmTrans::InstanceRequest(const QJsonObject &request)
+{
+    const QString action = request.value(u"action"_s).toString();
+    if (action == u"show"_s) {
+        ShowForward();
+    } else if (action == u"show-hide"_s) {
+        HotkeyShowHide();
+    } else if (action == u"translate"_s) {
+        HotkeyTranslate();
+    } else if (action == u"options"_s) {
+        ShowForward();
+        btnOption->Click();
+    } else if (action == u"open"_s) {
+        // A file given to a second start, as if opened from the source pane.
+        ShowForward();
+        if (FController->Busy())
+            return;
+        btnText->Click();
+        OpenSourceFile(request.value(u"file"_s).toString());
+    } else if (action == u"translate-text"_s) {
+        ShowForward();
+        // A running translation keeps its source.
+        if (FController->Busy())
+            return;
+        btnText->Click();
+        FTextPage->PutSourceText(request.value(u"text"_s).toString(), request.value(u"html"_s).toBool());
+        FTextPage->btnTransClick();
+    }
+}
+
+// At start the stored hotkeys are registered without a word on failure; the
+// Options page's Save registers them again and says what was refused.
+void TFmTrans::RegisterHotkeys()
+{
+    const auto outcome = ::RegisterHotkeys(*FHotkeys, FOptions.hotkeyShow, FOptions.hotkeyTrans, false);
+    if (outcome.TransKey)
+        SetTranslateHint(FOptions.hotkeyTrans);
+}
+
+// Both Translate buttons name the translate hotkey.
+void TFmTrans::SetTranslateHint(const QString &hint)
+{
+    FTransHint = hint;
+    FTextPage->SetTranslateHint(hint);
+    if (FExcelPage)
+        if (auto *button = FExcelPage->findChild<TQuSpeedButton *>(u"btnTrans2"_s))
+            button->setToolTip(hint);
 }
 
 void TFmTrans::mniWebsite1Click()

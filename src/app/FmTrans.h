@@ -11,11 +11,13 @@
 #include <memory>
 
 class QAction;
+class QJsonObject;
 class QFrame;
 class QLabel;
 class QMenu;
 class QTimer;
 class TFmAbout;
+class TGlobalHotkeys;
 class TOptionsPage;
 class TQuPaintPanel;
 class TQuSpeedButton;
@@ -61,6 +63,20 @@ public:
     // it could not be read, and the user is told why.
     bool OpenSourceFile(const QString &fileName);
 
+    // The show/hide hotkey: hides the window when it is up, else shows it
+    // restored and in front.
+    void HotkeyShowHide();
+    // The translate hotkey: Translate on the Text or the Excel page,
+    // whichever is shown, unless a translation runs.
+    void HotkeyTranslate();
+    // Shows the window, restored and in front.
+    void ShowForward();
+    // A request of another program of the user (a second start,
+    // quillory-cli, the browser).
+    void InstanceRequest(const QJsonObject &request);
+    TGlobalHotkeys *Hotkeys() const { return FHotkeys.get(); }
+    void qusystry1IconClick(Qt::MouseButton button);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -82,6 +98,8 @@ private:
     void mniOntop1Click();
     void mniWebsite1Click();
     void LoadSettings();
+    void RegisterHotkeys();
+    void SetTranslateHint(const QString &hint);
     // An interface text with its English fallback, %s made a Qt argument.
     QString MessageText(const QString &key, const QString &fallback) const;
     QString DamagedCopyNotice(const QString &copy) const;
@@ -102,6 +120,7 @@ private:
     int FBackgroundScheme = -1;
     bool FShowMainForm = true;
     QString FMsgHotkey;
+    QString FTransHint;
     QString FIEOptionCaption;
     QString FIETransCaption;
     QString FTranslatorCredit;
@@ -112,6 +131,7 @@ private:
 
     TWindowChrome *FChrome = nullptr;
     TQuSysTray *FTray = nullptr;
+    std::unique_ptr<TGlobalHotkeys> FHotkeys;
     TFmAbout *FmAbout = nullptr;
     QString FAboutWord;
     QString FAboutOk;

@@ -16,6 +16,7 @@
 #include "panes/PaneView.h"
 #include "panes/SourceFile.h"
 #include "panes/WebBrowserWithUI.h"
+#include "platform/Clipboard.h"
 #include "platform/ErrorReport.h"
 #include "platform/GuiBackends.h"
 
@@ -65,14 +66,16 @@ TTextPage::TTextPage(
     chkWatch = NewControl<QCheckBox>(u"chkWatch"_s, u"Watch clipboard"_s, this);
     SetTextKey(chkWatch, u"CHK_WATCH");
     chkWatch->setGeometry(0, 0, 149, 17);
-    chkWatch->setEnabled(false); // the clipboard watch is not built yet
     chkWatch->setChecked(FOptions->watch);
     chkAutoCopy =
         NewControl<QCheckBox>(u"chkAutoCopy"_s, u"Copy result to clipboard after translation"_s, this);
     SetTextKey(chkAutoCopy, u"CHK_COPY");
     chkAutoCopy->setGeometry(156, 0, 233, 17);
     chkAutoCopy->setChecked(FOptions->autoCopy);
-    connect(chkWatch, &QCheckBox::toggled, this, [this](bool on) { FOptions->watch = on; });
+    connect(chkWatch, &QCheckBox::toggled, this, [this](bool on) {
+        FOptions->watch = on;
+        chkWatchClick();
+    });
     connect(chkAutoCopy, &QCheckBox::toggled, this, [this](bool on) { FOptions->autoCopy = on; });
 
     btnTrans->OnClick = [this](TQuSpeedButton *) {
@@ -98,6 +101,12 @@ TTextPage::TTextPage(
     FSrc->Pane()->InitDocument();
     FDst->Pane()->InitDocument();
     FClipArmed = true;
+
+    FClipboard = CreateClipboard();
+    connect(FClipboard.get(), &TClipboard::changed, this, &TTextPage::ClipboardChanged);
+    // A stored Watch switches the watch on at start.
+    if (chkWatch->isChecked())
+        chkWatchClick();
 }
 
 TTextPage::~TTextPage() = default;
@@ -231,6 +240,54 @@ void TTextPage::RunTextTranslation()
                     TranslateReason(
                         job->FirstFailure(), [this](const QString &key) { return FReasons.Value(key); })));
     });
+}
+
+// ---------------------------------------------------------------- clipboard
+
+void TTextPage::chkWatchClick()
+{
+    FWatching = chkWatch->isChecked();
+    FClipArmed = FWatching;
+}
+
+// Every change of the clipboard: only another program's text, and only while
+// nothing runs, is translated. The program's own copy of a result comes back
+// here too, marked as its own. A password manager's secret is never read, so
+// it never reaches the service.
+void TTextPage::ClipboardChanged(const TClipboardChange &change)
+{
+    if (!FWatching || change.Own || change.Secret)
+        return;
+    if (!FClipArmed || FController->Busy() || !btnTrans->isEnabled() || (FWatchBlocked && FWatchBlocked()))
+        return;
+    if (ReadClipboardToSource())
+        btnTrans->Click();
+}
+
+bool TTextPage::ReadClipboardToSource()
+{
+    const auto text = FClipboard->Text();
+    // A clipboard left empty by a program that ended holds nothing to read.
+    if (!text || text->isEmpty())
+        return false;
+    FSrc->Pane()->SetText(*text);
+    return true;
+}
+
+void TTextPage::PutSourceText(const QString &text, bool html)
+{
+    if (html) {
+        FSrc->Pane()->LoadDocument(text);
+        FHtmlSource = true;
+    } else {
+        FSrc->Pane()->SetText(text);
+        FHtmlSource = false;
+    }
+}
+
+void TTextPage::SetTranslateHint(const QString &hint)
+{
+    btnTrans->setToolTip(hint);
 }
 
 TMyTipInfo *TTextPage::Tip() const

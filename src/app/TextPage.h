@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,7 +15,9 @@ class QCheckBox;
 class TFileDialogs;
 class TLanguagePair;
 class TLangList;
+class TClipboard;
 class TMyTipInfo;
+struct TClipboardChange;
 class TPaneView;
 class TQuSpeedButton;
 class TQuWebBrowser;
@@ -72,6 +75,19 @@ public:
     // value; while set, Translate sends nothing and shows it in a balloon.
     void SetServiceRefusal(const QString &refusal) { FServiceRefusal = refusal; }
 
+    // The clipboard watch: switched on and off with chkWatch; while on,
+    // text copied anywhere is put into the source pane and translated.
+    void chkWatchClick();
+    // The clipboard's text into the source pane; false when it holds none.
+    bool ReadClipboardToSource();
+    // What else keeps the watch from acting (the About box being open).
+    void SetWatchBlocker(std::function<bool()> blocked) { FWatchBlocked = std::move(blocked); }
+    // Text from another program: plain text, or an HTML document that is
+    // then translated as a document.
+    void PutSourceText(const QString &text, bool html);
+    // The translate hotkey, named on the Translate button.
+    void SetTranslateHint(const QString &hint);
+
 private:
     std::optional<std::pair<int, int>> BeginTranslation();
     void StoreLastLanguages(int source, int destination);
@@ -109,4 +125,8 @@ private:
     bool FStopping = false; // the Translate button stops the running translation
     bool FHtmlSource = false;
     bool FClipArmed = false;
+    void ClipboardChanged(const TClipboardChange &change);
+    std::unique_ptr<TClipboard> FClipboard;
+    bool FWatching = false;
+    std::function<bool()> FWatchBlocked;
 };

@@ -5,9 +5,14 @@
 #include "look/Fonts.h"
 #include "options/Settings.h"
 #include "platform/Backends.h"
+#include "platform/ErrorReport.h"
+#include "platform/InstanceChannel.h"
 #include "platform/QuitSignals.h"
+#include "platform/RemoteActions.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QProxyStyle>
 
 namespace {
@@ -40,9 +45,38 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(PicturePixmap(QStringLiteral(":/quillory.png"))));
 
     const TStartArguments start = ParseStartArguments(QApplication::arguments().mid(1));
+
+    // One program per user: a second start brings the first one forward, with
+    // the file it was given; a second start at login leaves it as it is.
+    TInstanceServer instance;
+    if (!instance.Listen()) {
+        if (instance.AnotherRuns()) {
+            if (start.Hidden && start.Files.isEmpty())
+                return 0;
+            QJsonObject request {{QStringLiteral("action"), QStringLiteral("show")}};
+            if (!start.Files.isEmpty()) {
+                request.insert(QStringLiteral("action"), QStringLiteral("open"));
+                request.insert(QStringLiteral("file"), QFileInfo(start.Files.constFirst()).absoluteFilePath());
+            }
+            QString error;
+            if (SendToInstance(request, 3000, &error) == TSendResult::Delivered)
+                return 0;
+            ReportError(QStringLiteral("Quillory runs but did not answer: %1").arg(error));
+            return 1;
+        }
+        // Without the channel the program still runs, alone.
+        ReportError(instance.ErrorString());
+    }
+
     TFmTrans window(start.Hidden);
     if (!start.Files.isEmpty())
         window.OpenSourceFile(start.Files.constFirst());
+    QObject::connect(&instance, &TInstanceServer::requested, &window, &TFmTrans::InstanceRequest);
+    const auto remote = CreateRemoteActions();
+    QObject::connect(remote.get(), &TRemoteActions::showHideRequested, &window, &TFmTrans::HotkeyShowHide);
+    QObject::connect(remote.get(), &TRemoteActions::translateRequested, &window, &TFmTrans::HotkeyTranslate);
+    // Where no session bus runs the channel still offers both actions.
+    remote->Offer();
     const auto quitSignals = CreateQuitSignals();
     QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &window, &TFmTrans::mniQuit1Click);
     if (window.ShowMainForm())

@@ -2,26 +2,84 @@
 
 #include "languages/LanguageData.h"
 #include "languages/TextRows.h"
+#include "look/BalloonTip.h"
+#include "options/HotkeyRegistration.h"
+#include "options/HotkeyText.h"
 #include "options/Options.h"
+#include "options/Registry.h"
+#include "options/Settings.h"
 #include "platform/ErrorReport.h"
+#include "platform/GlobalHotkeys.h"
 #include "ui_OptionsPage.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString RunKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s;
+
+// Compares as the entry's reader does: ASCII letters without case, the rest
+// as it stands.
+bool SameIgnoringAsciiCase(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y - u'A' + u'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     : TQuPaintPanel(parent)
     , FOptions(options)
     , FUi(std::make_unique<Ui::TOptionsPage>())
+    , FProgramPath(QCoreApplication::applicationFilePath())
 {
     FUi->setupUi(this);
     setMouseTracking(true);
     FUi->qupnl5->OnPaint = PaintPaneBorder;
-    FUi->btnSave->OnClick = [this](TQuSpeedButton *sender) {
-        sender->SetStatusDown(false);
-        LoadSaveOptions(false, true, true);
-    };
-    // Start at login, the hotkeys and the browser additions are not built yet.
-    for (QWidget *w : std::initializer_list<QWidget *> {FUi->chkAutoRun, FUi->edtHotkeyShow,
-             FUi->edtHotkeyTrans, FUi->btnIEAdd, FUi->btnIEDel, FUi->btnIEAdd2, FUi->btnIEDel2})
+    FUi->btnSave->OnClick = [this](TQuSpeedButton *) { btnSaveClick(); };
+    // The browser additions are not built yet.
+    for (QWidget *w :
+        std::initializer_list<QWidget *> {FUi->btnIEAdd, FUi->btnIEDel, FUi->btnIEAdd2, FUi->btnIEDel2})
         w->setEnabled(false);
+
+    // The hotkey boxes take key combinations, never typed text, and their
+    // text cannot be selected.
+    for (QLineEdit *edit : {FUi->edtHotkeyShow, FUi->edtHotkeyTrans}) {
+        edit->installEventFilter(this);
+        edit->setContextMenuPolicy(Qt::NoContextMenu);
+        edit->setAcceptDrops(false);
+        connect(edit, &QLineEdit::selectionChanged, edit, [edit] {
+            if (edit->hasSelectedText())
+                edit->setCursorPosition(int(edit->text().size()));
+        });
+    }
+
+    lblHotkeyNotice = new QLabel(this);
+    lblHotkeyNotice->setObjectName(u"lblHotkeyNotice"_s);
+    lblHotkeyNotice->setGeometry(12, 187, 371, 22);
+    lblHotkeyNotice->setWordWrap(true);
+    QFont small = lblHotkeyNotice->font();
+    small.setPixelSize(9);
+    lblHotkeyNotice->setFont(small);
+    lblHotkeyNotice->setText(
+        u"This desktop lets no program take hotkeys: bind \"quillory-cli --show-hide\" and "
+        "\"quillory-cli --translate\" in its keyboard settings."_s);
+    SetTextKey(lblHotkeyNotice, u"LBL_HOTKEY_NONE");
+    lblHotkeyNotice->hide();
 
     // Closing follows the box at once, saved or not.
     connect(FUi->chkMin, &QCheckBox::toggled, this, [this](bool on) { FOptions->minClose = on; });
@@ -29,10 +87,28 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
 
 TOptionsPage::~TOptionsPage() = default;
 
-void TOptionsPage::LoadSaveOptions(bool load, bool, bool)
+void TOptionsPage::SetHotkeys(TGlobalHotkeys *hotkeys, const QString *msgHotkey)
 {
-    // The start-at-login entry and the hotkey registration around these
-    // values come with the hotkeys.
+    FHotkeys = hotkeys;
+    FMsgHotkey = msgHotkey;
+    UpdateHotkeyNotice();
+}
+
+QString TOptionsPage::RunCommand() const
+{
+    return u"\""_s + FProgramPath + u"\" Start"_s;
+}
+
+void TOptionsPage::btnSaveClick()
+{
+    FUi->btnSave->SetStatusDown(false);
+    LoadSaveOptions(false, true, true);
+    setFocus();
+}
+
+void TOptionsPage::LoadSaveOptions(bool load, bool apply, bool report)
+{
+    LoadSaveRunEntry(load);
     if (load) {
         // The page shows what is stored; the rest of the options keep what
         // the window holds.
@@ -46,15 +122,133 @@ void TOptionsPage::LoadSaveOptions(bool load, bool, bool)
         FUi->edtHotkeyShow->setText(FOptions->hotkeyShow);
         FUi->edtHotkeyTrans->setText(FOptions->hotkeyTrans);
         FUi->chkTextMode->setChecked(FOptions->htmlToText);
-        return;
+    } else {
+        FOptions->minClose = FUi->chkMin->isChecked();
+        FOptions->htmlToText = FUi->chkTextMode->isChecked();
+        FOptions->hotkeyShow = FUi->edtHotkeyShow->text();
+        FOptions->hotkeyTrans = FUi->edtHotkeyTrans->text();
+        QString error;
+        if (!FOptions->SaveOptionsPage(&error))
+            ReportError(error);
     }
-    FOptions->minClose = FUi->chkMin->isChecked();
-    FOptions->htmlToText = FUi->chkTextMode->isChecked();
-    FOptions->hotkeyShow = FUi->edtHotkeyShow->text();
-    FOptions->hotkeyTrans = FUi->edtHotkeyTrans->text();
-    QString error;
-    if (!FOptions->SaveOptionsPage(&error))
-        ReportError(error);
+    // The texts are stored before anything is registered: a refused
+    // combination is tried again at the next start.
+    if (apply)
+        ApplyHotkeys(report);
+}
+
+// The start-at-login entry: the box is on when the entry starts this
+// program; a save writes it, or deletes whatever entry has the name.
+void TOptionsPage::LoadSaveRunEntry(bool load)
+{
+    TRegistry reg;
+    try {
+        if (load) {
+            if (!reg.OpenKey(RunKey, false))
+                return;
+            const QString current = reg.ValueExists(ProductName) ? reg.ReadString(ProductName) : QString();
+            FUi->chkAutoRun->setChecked(SameIgnoringAsciiCase(current, RunCommand()));
+        } else {
+            if (!reg.OpenKey(RunKey, true))
+                return;
+            if (FUi->chkAutoRun->isChecked())
+                reg.WriteString(ProductName, RunCommand());
+            else if (reg.ValueExists(ProductName))
+                reg.DeleteValue(ProductName);
+        }
+    } catch (const ERegistryException &failure) {
+        ReportError(QString::fromUtf8(failure.what()));
+    }
+    reg.CloseKey();
+}
+
+void TOptionsPage::ApplyHotkeys(bool report)
+{
+    if (!FHotkeys)
+        return;
+    const THotkeyOutcome outcome =
+        RegisterHotkeys(*FHotkeys, FUi->edtHotkeyShow->text(), FUi->edtHotkeyTrans->text(), true);
+    // A desktop without hotkeys is said on the page itself, not for each key.
+    const auto refused = [this](bool key, TGlobalHotkeys::TResult result) {
+        return key && FHotkeys->IsAvailable() && result != TGlobalHotkeys::TResult::Registered;
+    };
+    if (report && refused(outcome.ShowKey, outcome.ShowResult))
+        ShowRefusal(FUi->edtHotkeyShow);
+    if (report && refused(outcome.TransKey, outcome.TransResult))
+        ShowRefusal(FUi->edtHotkeyTrans);
+    if (outcome.TransKey)
+        Q_EMIT translateHotkeyChanged(FUi->edtHotkeyTrans->text());
+}
+
+void TOptionsPage::ShowRefusal(QLineEdit *edit)
+{
+    edit->setFocus();
+    const QRect box(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+    const QPoint point(box.left() + qRound(box.width() / 4.0), box.top() + 10);
+    if (FTip)
+        FTip->Window()->close();
+    FTip = ShowBalloonTip(FMsgHotkey ? *FMsgHotkey : u"This hotkey key maybe occupied by another program"_s,
+        point, window()->font());
+}
+
+void TOptionsPage::UpdateHotkeyNotice()
+{
+    lblHotkeyNotice->setVisible(FHotkeys && !FHotkeys->IsAvailable());
+}
+
+bool TOptionsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (!edit || (edit != FUi->edtHotkeyShow && edit != FUi->edtHotkeyTrans))
+        return TQuPaintPanel::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Every key is the box's, none a shortcut of the window.
+        event->accept();
+        return true;
+    case QEvent::KeyPress: {
+        // Tab moves on as in any form; nothing else reaches the box.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            return false;
+        edtHotkeyTransKeyDown(edit, key);
+        return true;
+    }
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // The text cannot be selected: the caret stays at its end.
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->deselect();
+        edit->setCursorPosition(int(edit->text().size()));
+        return true;
+    default:
+        return TQuPaintPanel::eventFilter(watched, event);
+    }
+}
+
+// The capture: a named key with the modifiers held makes the text; any
+// other key clears it to "None".
+void TOptionsPage::edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers held = event->modifiers();
+    quint32 virtualKey = 0;
+    // Keypad keys have no name here, whatever their key.
+    if (!(held & Qt::KeypadModifier))
+        virtualKey = VirtualKeyFromQtKey(event->key());
+    // A modifier key counts as held while it goes down, whatever the
+    // platform says of its own press.
+    const int key = event->key();
+    const auto text = CaptureHotkeyText(virtualKey, (held & Qt::ShiftModifier) || key == Qt::Key_Shift,
+        (held & Qt::ControlModifier) || key == Qt::Key_Control,
+        (held & Qt::AltModifier) || key == Qt::Key_Alt);
+    edit->setText(text.value_or(u"None"_s));
+    edit->deselect();
+    edit->setCursorPosition(int(edit->text().size()));
 }
 
 void TOptionsPage::retranslate(const TLanguageSection &section)

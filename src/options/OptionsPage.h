@@ -2,9 +2,16 @@
 
 #include "look/QuPanel.h"
 
+#include <QPointer>
+
 #include <memory>
 
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class TGlobalHotkeys;
 class TLanguageSection;
+class TMyTipInfo;
 struct TOptions;
 namespace Ui {
 class TOptionsPage;
@@ -27,7 +34,35 @@ public:
     void LoadSaveOptions(bool load, bool apply, bool report);
     void retranslate(const TLanguageSection &section);
 
+    // The window's hotkeys, and its words for a combination that is taken.
+    void SetHotkeys(TGlobalHotkeys *hotkeys, const QString *msgHotkey);
+    // The program that starts at login: this one unless a test says which.
+    void SetProgramPath(const QString &path) { FProgramPath = path; }
+    // The command of the start-at-login entry: "<program>" Start.
+    QString RunCommand() const;
+    void btnSaveClick();
+    // The balloon of a refused hotkey, while it is up.
+    TMyTipInfo *Tip() const { return FTip.data(); }
+
+Q_SIGNALS:
+    // The translate hotkey's text, for the hints of the Translate buttons.
+    void translateHotkeyChanged(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void LoadSaveRunEntry(bool load);
+    void ApplyHotkeys(bool report);
+    void ShowRefusal(QLineEdit *edit);
+    void edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event);
+    void UpdateHotkeyNotice();
+
     TOptions *FOptions;
     std::unique_ptr<Ui::TOptionsPage> FUi;
+    TGlobalHotkeys *FHotkeys = nullptr;
+    const QString *FMsgHotkey = nullptr;
+    QString FProgramPath;
+    QLabel *lblHotkeyNotice = nullptr;
+    QPointer<TMyTipInfo> FTip;
 };

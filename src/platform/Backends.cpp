@@ -16,6 +16,14 @@ using TQuitSignalsImpl = TUnixQuitSignals;
 using TQuitSignalsImpl = TNullQuitSignals;
 #endif
 
+#if defined(QUILLORY_SESSION_BUS_DBUS)
+#include "platform/SessionBusActions.h"
+using TRemoteActionsImpl = TSessionBusActions;
+#else
+#include "platform/RemoteActions.h"
+using TRemoteActionsImpl = TNullRemoteActions;
+#endif
+
 std::unique_ptr<TAutostart> CreateAutostart()
 {
     return std::make_unique<TAutostartImpl>();
@@ -24,4 +32,9 @@ std::unique_ptr<TAutostart> CreateAutostart()
 std::unique_ptr<TQuitSignals> CreateQuitSignals()
 {
     return std::make_unique<TQuitSignalsImpl>();
+}
+
+std::unique_ptr<TRemoteActions> CreateRemoteActions()
+{
+    return std::make_unique<TRemoteActionsImpl>();
 }

@@ -2,6 +2,15 @@
 
 #include "platform/NullGlobalHotkeys.h"
 
+#if defined(QUILLORY_HOTKEYS_X11)
+#include "platform/X11GlobalHotkeys.h"
+#endif
+#if defined(QUILLORY_HOTKEYS_PORTAL)
+#include "platform/PortalGlobalHotkeys.h"
+
+#include <QGuiApplication>
+#endif
+
 #if defined(QUILLORY_CLIPBOARD_QT)
 #include "platform/QtClipboard.h"
 using TClipboardImpl = TQtClipboard;
@@ -25,6 +34,16 @@ std::unique_ptr<TClipboard> CreateClipboard()
 
 std::unique_ptr<TGlobalHotkeys> CreateGlobalHotkeys()
 {
+#if defined(QUILLORY_HOTKEYS_X11)
+    if (TX11GlobalHotkeys::Usable())
+        return std::make_unique<TX11GlobalHotkeys>();
+#endif
+#if defined(QUILLORY_HOTKEYS_PORTAL)
+    // Wayland gives no grabs; its desktop may bind shortcuts for us.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        && TPortalGlobalHotkeys::Offered())
+        return std::make_unique<TPortalGlobalHotkeys>();
+#endif
     return std::make_unique<TNullGlobalHotkeys>();
 }
 

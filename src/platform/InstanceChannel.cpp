@@ -119,6 +119,12 @@ std::optional<QString> CheckInstanceRequest(const QJsonObject &request)
             return u"html must be true or false"_s;
         return std::nullopt;
     }
+    if (name == u"open"_s) {
+        const QJsonValue file = request.value(u"file"_s);
+        if (!file.isString() || !QDir::isAbsolutePath(file.toString()))
+            return u"open needs a file by its full path"_s;
+        return std::nullopt;
+    }
     return u"Unknown action: %1"_s.arg(name.left(80));
 }
 
@@ -142,6 +148,7 @@ bool TInstanceServer::Listen()
     if (IsListening())
         return true;
     FError.clear();
+    FAnotherRuns = false;
     const QString path = InstanceSocketPath();
     const QString folder = QFileInfo(path).path();
     if (!PrepareFolder(folder, &FError))
@@ -151,8 +158,13 @@ bool TInstanceServer::Listen()
     // which QLockFile takes over.
     auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(u"instance.lock"_s));
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0) || SomeoneListens(path)) {
+    if (!lock->tryLock(0) && lock->error() != QLockFile::LockFailedError) {
+        FError = u"Cannot lock %1"_s.arg(QDir(folder).filePath(u"instance.lock"_s));
+        return false;
+    }
+    if (!lock->isLocked() || SomeoneListens(path)) {
         FError = u"Quillory already runs"_s;
+        FAnotherRuns = true;
         return false;
     }
     QLocalServer::removeServer(path);

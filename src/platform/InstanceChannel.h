@@ -24,6 +24,9 @@ class QLocalSocket;
 //                              true) into the source pane, show the window
 //                              and translate it
 //   {"action":"options"}       show the window with the Options page
+//   {"action":"open","file":"/full/path"}
+//                              open the file into the source pane, as a
+//                              second start with a file asks
 // The answer is {"ok":true} once a request is well formed, else
 // {"ok":false,"error":"..."}.
 
@@ -52,6 +55,9 @@ public:
     // closing it is removed and taken over.
     bool Listen();
     bool IsListening() const;
+    // After a failed Listen: whether it failed because another program of
+    // this user holds the channel.
+    bool AnotherRuns() const { return FAnotherRuns; }
     QString ErrorString() const { return FError; }
 
 Q_SIGNALS:
@@ -65,6 +71,7 @@ private:
     std::unique_ptr<QLockFile> FLock;
     QLocalServer *FServer = nullptr;
     QString FError;
+    bool FAnotherRuns = false;
     QHash<QLocalSocket *, QByteArray> FPending;
 };
 

@@ -36,6 +36,11 @@ bool TQtTrayIcon::IsVisible() const
     return FIcon->isVisible() && IsAvailable();
 }
 
+QRect TQtTrayIcon::Geometry() const
+{
+    return FIcon->geometry();
+}
+
 void TQtTrayIcon::Update()
 {
     FIcon->setIcon(Icon());

@@ -15,6 +15,7 @@ public:
 
     bool IsAvailable() const override;
     bool IsVisible() const override;
+    QRect Geometry() const override;
 
 protected:
     void Update() override;

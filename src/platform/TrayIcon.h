@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 class QMenu;
@@ -33,6 +34,8 @@ public:
     QMenu *Menu() const;
     void SetVisible(bool visible);
     bool IsWanted() const { return FWanted; }
+    // Where the icon is on the screen; empty where the desktop does not say.
+    virtual QRect Geometry() const { return {}; }
 
 Q_SIGNALS:
     // A button went down and up on the icon. The right button also opens the

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The two hotkey actions offered to other programs of the desktop, so that
+// its own keyboard settings can bind them where no program may grab keys
+// (Wayland without the shortcuts portal).
+class TRemoteActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Offers the actions; false, with the reason in error, when they cannot
+    // be offered (no session bus, the name taken by another program).
+    virtual bool Offer(QString *error = nullptr) = 0;
+
+Q_SIGNALS:
+    void showHideRequested();
+    void translateRequested();
+};
+
+// Built without a way to offer them.
+class TNullRemoteActions final : public TRemoteActions
+{
+    Q_OBJECT
+
+public:
+    using TRemoteActions::TRemoteActions;
+
+    bool Offer(QString *error = nullptr) override
+    {
+        if (error)
+            *error = QStringLiteral("This build offers no actions on the session bus");
+        return false;
+    }
+};

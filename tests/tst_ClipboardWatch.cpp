@@ -1,0 +1,243 @@
+#include "look/FmAbout.h"
+#include "options/Registry.h"
+#include "options/Settings.h"
+#include "panes/WebBrowserWithUI.h"
+#include "support/WindowControls.h"
+#include "support/XServerTest.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+// The clipboard watch on a real X server: other programs copy with xclip
+// (which owns the clipboard until another program takes it), the window
+// translates through the loopback service.
+class TestClipboardWatch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void copiedTextIsTranslated_data();
+    void copiedTextIsTranslated();
+    void ownCopyBackStartsNothing();
+    void copyWhileTranslatingPasses();
+    void copyWhileAboutBoxIsOpenPasses();
+    void secretIsNeverRead();
+    void switchedOffStopsEverything();
+    void storedWatchIsOnAtStart();
+
+private:
+    std::unique_ptr<TFmTrans> NewWindow(bool watch, bool autoCopy = false);
+    void Copy(const QString &text);
+    QString Source(const std::unique_ptr<TFmTrans> &w) const;
+
+    std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<TTestService> FService;
+    std::vector<std::unique_ptr<QProcess>> FCopiers;
+};
+
+void TestClipboardWatch::initTestCase()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("needs an X server (the test command starts one)");
+    if (QStandardPaths::findExecutable(u"xclip"_s).isEmpty())
+        QSKIP("needs xclip");
+    SetUpWindowTests();
+}
+
+void TestClipboardWatch::init()
+{
+    SetUpWindowTest(FConfig, FService);
+}
+
+void TestClipboardWatch::cleanup()
+{
+    for (auto &copier : FCopiers) {
+        copier->kill();
+        copier->waitForFinished(5000);
+    }
+    FCopiers.clear();
+    FService.reset();
+    FConfig.reset();
+}
+
+std::unique_ptr<TFmTrans> TestClipboardWatch::NewWindow(bool watch, bool autoCopy)
+{
+    {
+        TRegistry reg;
+        reg.OpenKey(SettingsKeyPath, true);
+        reg.WriteBool(u"CopyBack"_s, autoCopy);
+    }
+    auto w = std::make_unique<TFmTrans>();
+    w->show();
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    Ctl<QCheckBox>(w, "chkWatch")->setChecked(watch);
+    return w;
+}
+
+// Another program copies: xclip takes the clipboard once its input ends and
+// keeps it until someone else takes it.
+void TestClipboardWatch::Copy(const QString &text)
+{
+    auto copier = std::make_unique<QProcess>();
+    copier->start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-quiet"_s});
+    QVERIFY(copier->waitForStarted());
+    copier->write(text.toUtf8());
+    copier->closeWriteChannel();
+    FCopiers.push_back(std::move(copier));
+}
+
+QString TestClipboardWatch::Source(const std::unique_ptr<TFmTrans> &w) const
+{
+    return Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText();
+}
+
+void TestClipboardWatch::copiedTextIsTranslated_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << u"copied elsewhere"_s;
+    QTest::newRow("beyond Latin-1") << u"Grüße, 漢字 and ✓"_s;
+}
+
+void TestClipboardWatch::copiedTextIsTranslated()
+{
+    QFETCH(QString, text);
+    auto w = NewWindow(true);
+    Copy(text);
+    QTRY_COMPARE(FService->RequestTexts().size(), 1);
+    QCOMPARE(FService->RequestTexts().first().trimmed(), text);
+    QCOMPARE(Source(w), text);
+    QTRY_VERIFY(!Page(w)->Busy());
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().trimmed(), TTestService::PseudoTranslate(text));
+}
+
+// The result copied back is the program's own change of the clipboard: it
+// starts no second translation, and the copier lets go.
+void TestClipboardWatch::ownCopyBackStartsNothing()
+{
+    auto w = NewWindow(true, true);
+    Copy(u"once only"_s);
+    QTRY_COMPARE(FService->RequestTexts().size(), 1);
+    QTRY_VERIFY(!Page(w)->Busy());
+    QTRY_COMPARE(
+        QGuiApplication::clipboard()->text().trimmed(), TTestService::PseudoTranslate(u"once only"_s));
+    QTRY_COMPARE(FCopiers.back()->state(), QProcess::NotRunning);
+    QTest::qWait(300);
+    QCOMPARE(FService->RequestTexts().size(), 1);
+    QCOMPARE(Source(w), u"once only"_s);
+}
+
+void TestClipboardWatch::copyWhileTranslatingPasses()
+{
+    auto w = NewWindow(true);
+    FService->SetDelayMs(1500);
+    Copy(u"first"_s);
+    QTRY_VERIFY(Page(w)->Busy());
+    Copy(u"second"_s);
+    QTRY_COMPARE(FCopiers.front()->state(), QProcess::NotRunning);
+    QTest::qWait(200);
+    QCOMPARE(Source(w), u"first"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!Page(w)->Busy(), 10000);
+    QCOMPARE(FService->RequestTexts().size(), 1);
+    QCOMPARE(Source(w), u"first"_s);
+}
+
+void TestClipboardWatch::copyWhileAboutBoxIsOpenPasses()
+{
+    auto w = NewWindow(true);
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"kept"_s);
+    w->mniAbout1Click();
+    QVERIFY(w->AboutBox()->isVisible());
+    Copy(u"not now"_s);
+    QTest::qWait(500);
+    QCOMPARE(Source(w), u"kept"_s);
+    QCOMPARE(FService->RequestTexts().size(), 0);
+    w->AboutBox()->close();
+}
+
+// A password manager marks what it copies as a secret: it is neither read
+// into the pane nor sent anywhere.
+void TestClipboardWatch::secretIsNeverRead()
+{
+    auto w = NewWindow(true);
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"kept"_s);
+    auto owner = std::make_unique<QProcess>();
+    owner->start(QCoreApplication::applicationFilePath(), {u"--offer-secret"_s, u"hunter2"_s});
+    QVERIFY(owner->waitForStarted());
+    QTRY_VERIFY(owner->canReadLine());
+    QCOMPARE(owner->readLine().trimmed(), QByteArray("offered"));
+    FCopiers.push_back(std::move(owner));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"hunter2"_s);
+    QTest::qWait(300);
+    QCOMPARE(Source(w), u"kept"_s);
+    QCOMPARE(FService->RequestTexts().size(), 0);
+    // The next ordinary copy is translated again.
+    Copy(u"plain"_s);
+    QTRY_COMPARE(FService->RequestTexts().size(), 1);
+}
+
+void TestClipboardWatch::switchedOffStopsEverything()
+{
+    auto w = NewWindow(true);
+    Ctl<QCheckBox>(w, "chkWatch")->setChecked(false);
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"kept"_s);
+    Copy(u"ignored"_s);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"ignored"_s);
+    QTest::qWait(300);
+    QCOMPARE(Source(w), u"kept"_s);
+    QCOMPARE(FService->RequestTexts().size(), 0);
+    Ctl<QCheckBox>(w, "chkWatch")->setChecked(true);
+    Copy(u"watched again"_s);
+    QTRY_COMPARE(FService->RequestTexts().size(), 1);
+}
+
+void TestClipboardWatch::storedWatchIsOnAtStart()
+{
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+        reg.WriteBool(u"Watch"_s, true);
+    }
+    auto w = std::make_unique<TFmTrans>();
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    QVERIFY(Ctl<QCheckBox>(w, "chkWatch")->isChecked());
+    Copy(u"at start"_s);
+    QTRY_COMPARE(FService->RequestTexts().size(), 1);
+}
+
+// A password manager's copy: the text with the mark, held until another
+// program takes the clipboard.
+int OfferSecret(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    auto *data = new QMimeData;
+    data->setText(QString::fromLocal8Bit(argv[2]));
+    data->setData(u"x-kde-passwordManagerHint"_s, "secret");
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(data);
+    QObject::connect(clipboard, &QClipboard::dataChanged, &app, [clipboard] {
+        if (!clipboard->ownsClipboard())
+            QCoreApplication::quit();
+    });
+    QTimer::singleShot(30000, &app, &QCoreApplication::quit);
+    std::puts("offered");
+    std::fflush(stdout);
+    return QGuiApplication::exec();
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--offer-secret") == 0)
+        return OfferSecret(argc, argv);
+    return RunOnXServer<TestClipboardWatch>(argc, argv);
+}
+#include "tst_ClipboardWatch.moc"

@@ -1,0 +1,413 @@
+#include "engine/TranslationController.h"
+#include "look/BalloonTip.h"
+#include "options/HotkeyText.h"
+#include "options/Options.h"
+#include "options/OptionsPage.h"
+#include "options/Registry.h"
+#include "options/Settings.h"
+#include "panes/WebBrowserWithUI.h"
+#include "platform/GlobalHotkeys.h"
+#include "support/WindowControls.h"
+
+#include <QCheckBox>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A desktop whose hotkeys the test decides: some combinations are held by
+// another program, or there are no hotkeys at all.
+class TFakeHotkeys final : public TGlobalHotkeys
+{
+public:
+    bool Available = true;
+    QList<QKeyCombination> HeldElsewhere;
+    QHash<int, QKeyCombination> Held;
+
+    bool IsAvailable() const override { return Available; }
+
+protected:
+    TResult DoRegister(int id, QKeyCombination combination) override
+    {
+        if (HeldElsewhere.contains(combination))
+            return TResult::Taken;
+        Held.insert(id, combination);
+        return TResult::Registered;
+    }
+    void DoUnregister(int id) override { Held.remove(id); }
+};
+
+const QString RunKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s;
+
+QString RunValue()
+{
+    TRegistry reg;
+    if (!reg.OpenKey(RunKey, false) || !reg.ValueExists(ProductName))
+        return QString();
+    return reg.ReadString(ProductName);
+}
+
+} // namespace
+
+// The Options page and the window's answers to hotkeys and to other
+// programs, on the offscreen platform.
+class TestOptionsPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void capture_data();
+    void capture();
+    void mouseCannotSelect();
+    void runEntryRoundTrip();
+    void movedProgram();
+    void saveOffDeletesAnyEntry();
+    void reloadDropsUnsavedChanges();
+    void saveRegistersAndNamesTranslateKey();
+    void takenHotkeyBalloon();
+    void noHotkeysOnThisDesktop();
+    void minimizeOnCloseActsAtOnce();
+    void showHideAction();
+    void translateAction();
+    void translateTextRequest();
+    void optionsRequest();
+
+private:
+    std::unique_ptr<TOptionsPage> NewPage();
+
+    std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<TTestService> FService;
+    TOptions FOptions;
+    TFakeHotkeys FHotkeys;
+    QString FMsgHotkey = u"This hotkey key maybe occupied by another program"_s;
+};
+
+void TestOptionsPage::initTestCase()
+{
+    SetUpWindowTests();
+}
+
+void TestOptionsPage::init()
+{
+    SetUpWindowTest(FConfig, FService);
+    FOptions = TOptions();
+    QVERIFY(FOptions.Load(TOptions::TLoadMode::CreateKey));
+    FHotkeys.Available = true;
+    FHotkeys.HeldElsewhere.clear();
+    FHotkeys.Unregister(HOTKEY_ID_SHOW);
+    FHotkeys.Unregister(HOTKEY_ID_TRANS);
+}
+
+void TestOptionsPage::cleanup()
+{
+    FService.reset();
+    FConfig.reset();
+}
+
+std::unique_ptr<TOptionsPage> TestOptionsPage::NewPage()
+{
+    auto page = std::make_unique<TOptionsPage>(&FOptions);
+    page->SetHotkeys(&FHotkeys, &FMsgHotkey);
+    page->SetProgramPath(u"/opt/quillory/bin/quillory"_s);
+    page->LoadSaveOptions(true, false, false);
+    page->show();
+    return page;
+}
+
+void TestOptionsPage::capture_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<uint>("virtualKey");
+    QTest::addColumn<uint>("hotkeyModifiers");
+    const auto ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    QTest::newRow("Ctrl+Alt+T") << int(Qt::Key_T) << Qt::KeyboardModifiers(ctrlAlt) << u"Ctrl + Alt + T"_s
+                                << 84u << 3u;
+    QTest::newRow("T alone") << int(Qt::Key_T) << Qt::KeyboardModifiers() << u"Ctrl + Alt + T"_s << 84u << 3u;
+    QTest::newRow("F5 alone") << int(Qt::Key_F5) << Qt::KeyboardModifiers() << u"F5"_s << 116u << 0u;
+    QTest::newRow("Shift+F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                              << u"Shift + F5"_s << 116u << 4u;
+    QTest::newRow("Ctrl+Shift+Page Up")
+        << int(Qt::Key_PageUp) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
+        << u"Ctrl + Shift + Page Up"_s << 33u << 6u;
+    QTest::newRow("Num Lock alone") << int(Qt::Key_NumLock) << Qt::KeyboardModifiers()
+                                    << u"Ctrl + Alt + Num Lock"_s << 144u << 3u;
+    QTest::newRow("Ctrl alone") << int(Qt::Key_Control) << Qt::KeyboardModifiers() << u"Ctrl + "_s << 0u
+                                << 2u;
+    QTest::newRow("space bar") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << u"None"_s << 0u << 0u;
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers() << u"None"_s << 0u << 0u;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << u"None"_s << 0u << 0u;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << u"None"_s << 0u << 0u;
+    QTest::newRow("keypad digit") << int(Qt::Key_5) << Qt::KeyboardModifiers(Qt::KeypadModifier) << u"None"_s
+                                  << 0u << 0u;
+}
+
+// Keys pressed in a hotkey box, what it shows, and what Save registers.
+void TestOptionsPage::capture()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    QFETCH(uint, virtualKey);
+    QFETCH(uint, hotkeyModifiers);
+    auto page = NewPage();
+    for (const char *name : {"edtHotkeyShow", "edtHotkeyTrans"}) {
+        auto *edit = Ctl<QLineEdit>(*page, name);
+        edit->setText(u"Ctrl + Alt + Q"_s);
+        edit->setFocus();
+        QTest::keyPress(edit, Qt::Key(key), modifiers);
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(edit->cursorPosition(), int(text.size()));
+        QVERIFY(!edit->hasSelectedText());
+        QTest::keyRelease(edit, Qt::Key(key), modifiers);
+        QCOMPARE(edit->text(), text);
+    }
+    page->btnSaveClick();
+    const THotkey parsed = ParseHotkeyText(text);
+    QCOMPARE(parsed.VirtualKey, virtualKey);
+    QCOMPARE(parsed.Modifiers, hotkeyModifiers);
+    QCOMPARE(FHotkeys.IsRegistered(HOTKEY_ID_SHOW), virtualKey != 0);
+    QCOMPARE(FHotkeys.IsRegistered(HOTKEY_ID_TRANS), virtualKey != 0);
+    if (virtualKey != 0)
+        QCOMPARE(FHotkeys.Held.value(HOTKEY_ID_SHOW), HotkeyCombination(parsed));
+    // The texts are stored as shown.
+    TOptions stored;
+    QVERIFY(stored.Load());
+    QCOMPARE(stored.hotkeyShow, text);
+    QCOMPARE(stored.hotkeyTrans, text);
+}
+
+void TestOptionsPage::mouseCannotSelect()
+{
+    auto page = NewPage();
+    auto *edit = Ctl<QLineEdit>(*page, "edtHotkeyShow");
+    edit->setText(u"Ctrl + Alt + T"_s);
+    edit->setCursorPosition(0);
+    QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mousePress(edit, Qt::LeftButton, {}, QPoint(2, 5));
+    QTest::mouseMove(edit, QPoint(60, 5));
+    QTest::mouseRelease(edit, Qt::LeftButton, {}, QPoint(60, 5));
+    QVERIFY(!edit->hasSelectedText());
+    QCOMPARE(edit->cursorPosition(), int(edit->text().size()));
+    edit->selectAll();
+    QVERIFY(!edit->hasSelectedText());
+    QCOMPARE(edit->text(), u"Ctrl + Alt + T"_s);
+}
+
+void TestOptionsPage::runEntryRoundTrip()
+{
+    auto page = NewPage();
+    auto *box = Ctl<QCheckBox>(*page, "chkAutoRun");
+    QVERIFY(box->isEnabled());
+    QVERIFY(!box->isChecked());
+    box->setChecked(true);
+    page->btnSaveClick();
+    QCOMPARE(RunValue(), u"\"/opt/quillory/bin/quillory\" Start"_s);
+    // Kept as the desktop's autostart entry, which starts the same argv.
+    QVERIFY(QFile::exists(FConfig->filePath(u"autostart/Quillory.desktop"_s)));
+
+    auto again = NewPage();
+    QVERIFY(Ctl<QCheckBox>(*again, "chkAutoRun")->isChecked());
+    Ctl<QCheckBox>(*again, "chkAutoRun")->setChecked(false);
+    again->btnSaveClick();
+    QCOMPARE(RunValue(), QString());
+    QVERIFY(!QFile::exists(FConfig->filePath(u"autostart/Quillory.desktop"_s)));
+}
+
+// The entry no longer matches once the program has moved; letters compare
+// without case.
+void TestOptionsPage::movedProgram()
+{
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(RunKey, true));
+        reg.WriteString(ProductName, u"\"/OPT/quillory/bin/QUILLORY\" Start"_s);
+    }
+    auto page = NewPage();
+    QVERIFY(Ctl<QCheckBox>(*page, "chkAutoRun")->isChecked());
+    page->SetProgramPath(u"/home/me/Apps/quillory"_s);
+    page->LoadSaveOptions(true, false, false);
+    QVERIFY(!Ctl<QCheckBox>(*page, "chkAutoRun")->isChecked());
+}
+
+void TestOptionsPage::saveOffDeletesAnyEntry()
+{
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(RunKey, true));
+        reg.WriteString(ProductName, u"\"/other/copy/quillory\" Start"_s);
+    }
+    auto page = NewPage();
+    QVERIFY(!Ctl<QCheckBox>(*page, "chkAutoRun")->isChecked());
+    page->btnSaveClick();
+    QCOMPARE(RunValue(), QString());
+}
+
+void TestOptionsPage::reloadDropsUnsavedChanges()
+{
+    auto page = NewPage();
+    Ctl<QLineEdit>(*page, "edtHotkeyShow")->setText(u"Ctrl + Alt + S"_s);
+    Ctl<QCheckBox>(*page, "chkTextMode")->setChecked(false);
+    Ctl<QCheckBox>(*page, "chkAutoRun")->setChecked(true);
+    page->LoadSaveOptions(true, false, false);
+    QCOMPARE(Ctl<QLineEdit>(*page, "edtHotkeyShow")->text(), u"None"_s);
+    QVERIFY(Ctl<QCheckBox>(*page, "chkTextMode")->isChecked());
+    QVERIFY(!Ctl<QCheckBox>(*page, "chkAutoRun")->isChecked());
+    QCOMPARE(RunValue(), QString());
+    // The reload registers nothing.
+    QVERIFY(!FHotkeys.IsRegistered(HOTKEY_ID_SHOW));
+}
+
+void TestOptionsPage::saveRegistersAndNamesTranslateKey()
+{
+    auto page = NewPage();
+    QSignalSpy hint(page.get(), &TOptionsPage::translateHotkeyChanged);
+    Ctl<QLineEdit>(*page, "edtHotkeyShow")->setText(u"Ctrl + Shift + F9"_s);
+    Ctl<QLineEdit>(*page, "edtHotkeyTrans")->setText(u"Ctrl + Alt + F13"_s);
+    page->btnSaveClick();
+    QCOMPARE(FHotkeys.Held.value(HOTKEY_ID_SHOW),
+        QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F9));
+    QCOMPARE(FHotkeys.Held.value(HOTKEY_ID_TRANS),
+        QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F13));
+    QCOMPARE(hint.count(), 1);
+    QCOMPARE(hint.first().first().toString(), u"Ctrl + Alt + F13"_s);
+    QVERIFY(!page->Tip());
+
+    // Cleared and saved: nothing stays registered.
+    Ctl<QLineEdit>(*page, "edtHotkeyShow")->setText(u"None"_s);
+    Ctl<QLineEdit>(*page, "edtHotkeyTrans")->setText(u"Ctrl + "_s);
+    page->btnSaveClick();
+    QVERIFY(!FHotkeys.IsRegistered(HOTKEY_ID_SHOW));
+    QVERIFY(!FHotkeys.IsRegistered(HOTKEY_ID_TRANS));
+    QCOMPARE(hint.count(), 1);
+}
+
+// A combination that another program holds: the box gets the focus and a
+// balloon says so; the text is stored all the same.
+void TestOptionsPage::takenHotkeyBalloon()
+{
+    FHotkeys.HeldElsewhere = {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T)};
+    FMsgHotkey = u"Taken!"_s;
+    auto page = NewPage();
+    page->window()->activateWindow();
+    auto *edit = Ctl<QLineEdit>(*page, "edtHotkeyTrans");
+    edit->setText(u"Ctrl + Alt + T"_s);
+    QSignalSpy hint(page.get(), &TOptionsPage::translateHotkeyChanged);
+    page->btnSaveClick();
+    QVERIFY(page->Tip());
+    QCOMPARE(page->Tip()->Text(), u"Taken!"_s);
+    QVERIFY(page->Tip()->Window()->isVisible());
+    page->Tip()->Window()->close();
+    QVERIFY(!FHotkeys.IsRegistered(HOTKEY_ID_TRANS));
+    QCOMPARE(hint.count(), 1);
+    TOptions stored;
+    QVERIFY(stored.Load());
+    QCOMPARE(stored.hotkeyTrans, u"Ctrl + Alt + T"_s);
+    FMsgHotkey = u"This hotkey key maybe occupied by another program"_s;
+}
+
+void TestOptionsPage::noHotkeysOnThisDesktop()
+{
+    FHotkeys.Available = false;
+    auto page = NewPage();
+    auto *notice = Ctl<QLabel>(*page, "lblHotkeyNotice");
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->text().contains(u"quillory-cli --translate"_s));
+    Ctl<QLineEdit>(*page, "edtHotkeyShow")->setText(u"Ctrl + Alt + T"_s);
+    page->btnSaveClick();
+    QVERIFY(!page->Tip());
+
+    FHotkeys.Available = true;
+    auto other = NewPage();
+    QVERIFY(!Ctl<QLabel>(*other, "lblHotkeyNotice")->isVisible());
+}
+
+void TestOptionsPage::minimizeOnCloseActsAtOnce()
+{
+    auto w = std::make_unique<TFmTrans>();
+    w->show();
+    ShowPage(w, "btnOption");
+    Ctl<QCheckBox>(w, "chkMin")->click();
+    QVERIFY(!w->close());
+    QVERIFY(!w->isVisible());
+    // Not saved: showing the page again drops it.
+    w->ShowForward();
+    ShowPage(w, "btnOption");
+    QVERIFY(!Ctl<QCheckBox>(w, "chkMin")->isChecked());
+}
+
+void TestOptionsPage::showHideAction()
+{
+    auto w = std::make_unique<TFmTrans>(true);
+    QVERIFY(!w->isVisible());
+    w->HotkeyShowHide();
+    QVERIFY(w->isVisible());
+    w->HotkeyShowHide();
+    QVERIFY(!w->isVisible());
+    // Minimised, it comes back instead of hiding.
+    w->showMinimized();
+    w->HotkeyShowHide();
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isMinimized());
+}
+
+void TestOptionsPage::translateAction()
+{
+    auto w = std::make_unique<TFmTrans>();
+    w->show();
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"hello"_s);
+    // On the Options page the key does nothing.
+    ShowPage(w, "btnOption");
+    w->HotkeyTranslate();
+    QTest::qWait(100);
+    QCOMPARE(FService->RequestTexts().size(), 0);
+    ShowPage(w, "btnText");
+    FService->SetDelayMs(500);
+    w->HotkeyTranslate();
+    // While it runs, a second press does nothing.
+    w->HotkeyTranslate();
+    QTRY_COMPARE(FService->RequestTexts().size(), 1);
+    QTRY_VERIFY(!Page(w)->Busy());
+    QTest::qWait(100);
+    QCOMPARE(FService->RequestTexts().size(), 1);
+}
+
+void TestOptionsPage::translateTextRequest()
+{
+    auto w = std::make_unique<TFmTrans>(true);
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    ShowPage(w, "btnOption");
+    w->InstanceRequest(QJsonObject {{u"action"_s, u"translate-text"_s}, {u"text"_s, u"from the browser"_s}});
+    QVERIFY(w->isVisible());
+    QVERIFY(Ctl<TQuSpeedButton>(w, "btnText")->StatusDown());
+    QTRY_COMPARE(FService->RequestTexts().size(), 1);
+    QCOMPARE(FService->RequestTexts().first().trimmed(), u"from the browser"_s);
+    QTRY_VERIFY(!Page(w)->Busy());
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"from the browser"_s);
+}
+
+void TestOptionsPage::optionsRequest()
+{
+    auto w = std::make_unique<TFmTrans>(true);
+    w->InstanceRequest(QJsonObject {{u"action"_s, u"options"_s}});
+    QVERIFY(w->isVisible());
+    QVERIFY(Ctl<TQuSpeedButton>(w, "btnOption")->StatusDown());
+    QVERIFY(Ctl<QWidget>(w, "qupnlOption")->isVisible());
+    w->InstanceRequest(QJsonObject {{u"action"_s, u"show-hide"_s}});
+    QVERIFY(!w->isVisible());
+    w->InstanceRequest(QJsonObject {{u"action"_s, u"show"_s}});
+    QVERIFY(w->isVisible());
+}
+
+QTEST_MAIN(TestOptionsPage)
+#include "tst_OptionsPage.moc"
