@@ -42,7 +42,8 @@ QByteArray RunOpenssl(const QStringList &arguments, const QByteArray &input = {}
     openssl.closeWriteChannel();
     openssl.waitForFinished(-1);
     if (openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
-        Fail(u"openssl %1: %2"_s.arg(arguments.join(u' '), QString::fromLocal8Bit(openssl.readAllStandardError())));
+        Fail(u"openssl %1: %2"_s.arg(
+            arguments.join(u' '), QString::fromLocal8Bit(openssl.readAllStandardError())));
     return openssl.readAllStandardOutput();
 }
 
@@ -119,7 +120,8 @@ void MakeKey(const QString &keyFile)
     // Readable by its owner only, from before it holds the key.
     QFile file(keyFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(key) != key.size())
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(key) != key.size())
         Fail(u"%1: %2"_s.arg(keyFile, file.errorString()));
 }
 
@@ -142,7 +144,8 @@ void WriteCrx(const QString &keyFile, const QString &zipFile, const QString &out
     const QByteArray publicKey = PublicKey(keyFile);
     const QByteArray zip = ReadAll(zipFile);
     const QByteArray signedData = Field(1, IdBytes(publicKey));
-    const QByteArray toSign = QByteArray("CRX3 SignedData", 16) + Le32(quint32(signedData.size())) + signedData + zip;
+    const QByteArray toSign =
+        QByteArray("CRX3 SignedData", 16) + Le32(quint32(signedData.size())) + signedData + zip;
     const QByteArray signature = RunOpenssl({u"dgst"_s, u"-sha256"_s, u"-sign"_s, keyFile}, toSign);
     const QByteArray proof = Field(1, publicKey) + Field(2, signature);
     const QByteArray header = Field(2, proof) + Field(10000, signedData);

@@ -1,3 +1,21 @@
+# Browser integration: the stored record of the additions, the browsers'
+# files, the native host and the extension.
+target_sources(quillory_core PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/browser/BrowserHost.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/browser/BrowserHost.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/browser/NativeMessages.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/browser/NativeMessages.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserAdditions.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserAdditions.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserEntries.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserEntries.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserFiles.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserFiles.h
+)
+
+add_executable(quillory-browser-host ${CMAKE_CURRENT_SOURCE_DIR}/app/BrowserHostMain.cpp)
+target_link_libraries(quillory-browser-host PRIVATE quillory_core)
+
 # The browser extension, packed for both browsers next to the programs, in
 # the folder "browser": quillory.crx (Chromium), quillory.xpi (Firefox), the
 # unpacked extension and its ID.
