@@ -15,6 +15,7 @@
 #include "look/SkinColors.h"
 #include "look/SkinnedControls.h"
 #include "look/WindowChrome.h"
+#include "options/BrowserAdditions.h"
 #include "options/OptionsPage.h"
 #include "options/Settings.h"
 #include "panes/WebBrowserWithUI.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -310,6 +312,7 @@ void TFmTrans::btnOptionClick()
 {
     TOptionsPage *page = OptionPage();
     page->LoadSaveOptions(true, false, false);
+    page->UpdateIEButtons();
     ShowPage(page);
 }
 
@@ -335,6 +338,7 @@ TOptionsPage *TFmTrans::OptionPage()
         FOptionPage = new TOptionsPage(&FOptions, this);
         FOptionPage->hide();
         FOptionPage->setGeometry(10, 65, 393, 445);
+        FOptionPage->SetMenuCaptions(FIEOptionCaption, FIETransCaption);
         FOptionPage->retranslate(FSection);
         NewPagePanel(FOptionPage);
         FollowScheme(FOptionPage);
@@ -367,6 +371,28 @@ void TFmTrans::mniQuit1Click()
 {
     FController->Terminate();
     QCoreApplication::quit();
+}
+
+bool TFmTrans::BrowserRequest(const QJsonObject &request)
+{
+    const QString action = request.value(u"action"_s).toString();
+    if (action != u"translate-text"_s && action != u"options"_s)
+        return false;
+    FShowMainForm = true;
+    show();
+    raise();
+    activateWindow();
+    if (action == u"options"_s) {
+        btnOption->Click();
+        return true;
+    }
+    btnText->Click();
+    // A translation under way keeps its source.
+    if (FController->Busy())
+        return true;
+    FTextPage->PutSource(request.value(u"text"_s).toString(), request.value(u"html"_s).toBool());
+    FTextPage->btnTransClick();
+    return true;
 }
 
 void TFmTrans::mniWebsite1Click()
@@ -533,6 +559,11 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
     for (const auto &[key, field] : fields)
         if (section.Given(QString::fromUtf16(key)))
             *field = section.Value(QString::fromUtf16(key));
+    // Browser menu entries that are there carry the captions of this
+    // language and point at this program's folder.
+    RefreshBrowserAdditions(FIEOptionCaption, FIETransCaption, QCoreApplication::applicationDirPath());
+    if (FOptionPage)
+        FOptionPage->SetMenuCaptions(FIEOptionCaption, FIETransCaption);
     // The About box's words are kept for when it is made.
     if (section.Given(u"LBL_ABOUT"_s))
         FAboutWord = section.Value(u"LBL_ABOUT"_s);

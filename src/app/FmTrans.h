@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QJsonObject;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -57,6 +58,10 @@ public:
     void tmrOfficeTimer();
     void mniAbout1Click();
     void mniQuit1Click();
+    // A request of the browser extension, passed on by its host: a text or
+    // an HTML document to translate ("translate-text"), or the Options page
+    // ("options"); the window is shown. False for other requests.
+    bool BrowserRequest(const QJsonObject &request);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

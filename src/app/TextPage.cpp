@@ -387,6 +387,17 @@ void TTextPage::quwbSrcDropFile(const QString &fileName)
         FSrc->Pane()->SetText(*text);
 }
 
+void TTextPage::PutSource(const QString &content, bool html)
+{
+    FHtmlSource = false;
+    if (!html) {
+        FSrc->Pane()->SetText(content);
+        return;
+    }
+    FSrc->Pane()->LoadDocument(content);
+    FHtmlSource = true;
+}
+
 void TTextPage::SavePane(TQuWebBrowser *pane)
 {
     FDialogs->GetSaveFileName(this, FOptions->dstDir.value_or(QString()), SaveFilters,

@@ -63,6 +63,8 @@ public:
     // Puts a file in the source pane; false when it could not be read.
     bool LoadSourceFile(const QString &fileName);
     void quwbSrcDropFile(const QString &fileName);
+    // Puts a text, or an HTML document, into the source pane.
+    void PutSource(const QString &content, bool html);
     void SavePane(TQuWebBrowser *pane);
     bool HtmlSource() const { return FHtmlSource; }
     // The dialogs the file commands show; tests answer them.

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "languages/LanguageData.h"
 #include "look/QuPanel.h"
 
 #include <memory>
 
-class TLanguageSection;
+struct TBrowserSetup;
 struct TOptions;
 namespace Ui {
 class TOptionsPage;
@@ -27,7 +28,27 @@ public:
     void LoadSaveOptions(bool load, bool apply, bool report);
     void retranslate(const TLanguageSection &section);
 
+    // The browser additions: the Add and Remove buttons of each show whether
+    // it is present, and a line below says which browsers are set up.
+    void UpdateIEButtons();
+    // The captions the menu entries get when they are added.
+    void SetMenuCaptions(const QString &optionCaption, const QString &transCaption);
+    // Where the program's host and packed extension are; the program's own
+    // folder unless set.
+    void SetProgramFolder(const QString &folder) { FProgramFolder = folder; }
+    void btnIEAddClick();
+    void btnIEDelClick();
+    void btnIEAdd2Click();
+    void btnIEDel2Click();
+
 private:
+    void ShowBrowsers(const TBrowserSetup *added);
+    QString MessageText(const QString &key, const QString &fallback) const;
+
     TOptions *FOptions;
     std::unique_ptr<Ui::TOptionsPage> FUi;
+    TLanguageSection FSection;
+    QString FProgramFolder;
+    QString FIEOptionCaption;
+    QString FIETransCaption;
 };
