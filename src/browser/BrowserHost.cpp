@@ -16,14 +16,19 @@ TBrowserHost::TBrowserHost(const QString &quilloryProgram, QObject *parent)
     , FProgram(quilloryProgram)
     , FRetry(new QTimer(this))
     , FPoll(new QTimer(this))
+    , FSettle(new QTimer(this))
     , FWatcher(new QFileSystemWatcher(this))
 {
     FRetry->setSingleShot(true);
     FRetry->setInterval(250);
     connect(FRetry, &QTimer::timeout, this, &TBrowserHost::Deliver);
     // The store's files are replaced whole, which the folder's watch sees;
-    // the poll catches a folder made later.
-    connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, &TBrowserHost::CheckState);
+    // an addition takes a few writes, so the state is read once they have
+    // settled. The poll catches a folder made later.
+    FSettle->setSingleShot(true);
+    FSettle->setInterval(150);
+    connect(FSettle, &QTimer::timeout, this, &TBrowserHost::CheckState);
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, FSettle, qOverload<>(&QTimer::start));
     FPoll->setInterval(2000);
     connect(FPoll, &QTimer::timeout, this, [this] {
         WatchStore();

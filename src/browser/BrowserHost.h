@@ -58,6 +58,7 @@ private:
     QList<TPending> FQueue;
     QTimer *FRetry;
     QTimer *FPoll;
+    QTimer *FSettle;
     QFileSystemWatcher *FWatcher;
     // What the extension was told last; nothing before it asked.
     std::optional<TBrowserState> FTold;
