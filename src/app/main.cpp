@@ -3,6 +3,7 @@
 #include "look/Fonts.h"
 #include "options/Settings.h"
 #include "platform/Backends.h"
+#include "platform/InstanceChannel.h"
 #include "platform/QuitSignals.h"
 
 #include <QApplication>
@@ -38,6 +39,10 @@ int main(int argc, char *argv[])
     TFmTrans window(argc > 1);
     const auto quitSignals = CreateQuitSignals();
     QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &window, &TFmTrans::mniQuit1Click);
+    // Requests of the browser extension, passed on by its host.
+    TInstanceServer instance;
+    if (instance.Listen())
+        QObject::connect(&instance, &TInstanceServer::requested, &window, &TFmTrans::BrowserRequest);
     if (window.ShowMainForm())
         window.show();
     return QApplication::exec();
