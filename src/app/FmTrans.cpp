@@ -17,6 +17,7 @@
 #include "look/WindowChrome.h"
 #include "options/HotkeyRegistration.h"
 #include "options/HotkeyText.h"
+#include "options/BrowserAdditions.h"
 #include "options/OptionsPage.h"
 #include "options/Settings.h"
 #include "panes/WebBrowserWithUI.h"
@@ -323,6 +324,7 @@ void TFmTrans::btnOptionClick()
 {
     TOptionsPage *page = OptionPage();
     page->LoadSaveOptions(true, false, false);
+    page->UpdateIEButtons();
     ShowPage(page);
 }
 
@@ -352,6 +354,7 @@ TOptionsPage *TFmTrans::OptionPage()
         connect(FOptionPage, &TOptionsPage::translateHotkeyChanged, this, &TFmTrans::SetTranslateHint);
         FOptionPage->hide();
         FOptionPage->setGeometry(10, 65, 393, 445);
+        FOptionPage->SetMenuCaptions(FIEOptionCaption, FIETransCaption);
         FOptionPage->retranslate(FSection);
         NewPagePanel(FOptionPage);
         FollowScheme(FOptionPage);
@@ -640,6 +643,11 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
     for (const auto &[key, field] : fields)
         if (section.Given(QString::fromUtf16(key)))
             *field = section.Value(QString::fromUtf16(key));
+    // Browser menu entries that are there carry the captions of this
+    // language and point at this program's folder.
+    RefreshBrowserAdditions(FIEOptionCaption, FIETransCaption, QCoreApplication::applicationDirPath());
+    if (FOptionPage)
+        FOptionPage->SetMenuCaptions(FIEOptionCaption, FIETransCaption);
     // The About box's words are kept for when it is made.
     if (section.Given(u"LBL_ABOUT"_s))
         FAboutWord = section.Value(u"LBL_ABOUT"_s);

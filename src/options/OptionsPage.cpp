@@ -5,6 +5,8 @@
 #include "look/BalloonTip.h"
 #include "options/HotkeyRegistration.h"
 #include "options/HotkeyText.h"
+#include "options/BrowserAdditions.h"
+#include "options/BrowserEntries.h"
 #include "options/Options.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
@@ -46,15 +48,19 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     , FOptions(options)
     , FUi(std::make_unique<Ui::TOptionsPage>())
     , FProgramPath(QCoreApplication::applicationFilePath())
+    , FProgramFolder(QCoreApplication::applicationDirPath())
+    , FIEOptionCaption(u"Options of Quillory"_s)
+    , FIETransCaption(u"Translate by Quillory"_s)
 {
     FUi->setupUi(this);
     setMouseTracking(true);
     FUi->qupnl5->OnPaint = PaintPaneBorder;
     FUi->btnSave->OnClick = [this](TQuSpeedButton *) { btnSaveClick(); };
-    // The browser additions are not built yet.
-    for (QWidget *w :
-        std::initializer_list<QWidget *> {FUi->btnIEAdd, FUi->btnIEDel, FUi->btnIEAdd2, FUi->btnIEDel2})
-        w->setEnabled(false);
+    FUi->btnIEAdd->OnClick = [this](TQuSpeedButton *) { btnIEAddClick(); };
+    FUi->btnIEDel->OnClick = [this](TQuSpeedButton *) { btnIEDelClick(); };
+    FUi->btnIEAdd2->OnClick = [this](TQuSpeedButton *) { btnIEAdd2Click(); };
+    FUi->btnIEDel2->OnClick = [this](TQuSpeedButton *) { btnIEDel2Click(); };
+    UpdateIEButtons();
 
     // The hotkey boxes take key combinations, never typed text, and their
     // text cannot be selected.
@@ -253,5 +259,94 @@ void TOptionsPage::edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event)
 
 void TOptionsPage::retranslate(const TLanguageSection &section)
 {
+    FSection = section;
     ApplyTextKeys(section, this);
+    ShowBrowsers(nullptr);
+}
+
+// ---------------------------------------------------------------- browsers
+
+void TOptionsPage::SetMenuCaptions(const QString &optionCaption, const QString &transCaption)
+{
+    FIEOptionCaption = optionCaption;
+    FIETransCaption = transCaption;
+}
+
+void TOptionsPage::UpdateIEButtons()
+{
+    FUi->btnIEDel->setEnabled(false);
+    FUi->btnIEAdd->setEnabled(true);
+    if (ToolbarKeyWritable()) {
+        FUi->btnIEDel->setEnabled(ToolbarEntryExists());
+        FUi->btnIEAdd->setEnabled(!FUi->btnIEDel->isEnabled());
+    }
+    // Only the translate entry counts: Add renews an options entry left alone.
+    FUi->btnIEDel2->setEnabled(!FindMenuExtEntry(false).isEmpty());
+    FUi->btnIEAdd2->setEnabled(!FUi->btnIEDel2->isEnabled());
+}
+
+void TOptionsPage::btnIEAddClick()
+{
+    FUi->btnIEAdd->SetStatusDown(false);
+    const TBrowserSetup setup = AddBrowserButton(FProgramFolder);
+    UpdateIEButtons();
+    ShowBrowsers(&setup);
+}
+
+void TOptionsPage::btnIEDelClick()
+{
+    FUi->btnIEDel->SetStatusDown(false);
+    RemoveBrowserButton(FProgramFolder);
+    UpdateIEButtons();
+    ShowBrowsers(nullptr);
+}
+
+void TOptionsPage::btnIEAdd2Click()
+{
+    FUi->btnIEAdd2->SetStatusDown(false);
+    const TBrowserSetup setup = AddBrowserMenu(FIEOptionCaption, FIETransCaption, FProgramFolder);
+    UpdateIEButtons();
+    ShowBrowsers(&setup);
+}
+
+void TOptionsPage::btnIEDel2Click()
+{
+    FUi->btnIEDel2->SetStatusDown(false);
+    RemoveBrowserMenu(FProgramFolder);
+    UpdateIEButtons();
+    ShowBrowsers(nullptr);
+}
+
+QString TOptionsPage::MessageText(const QString &key, const QString &fallback) const
+{
+    QString text = FSection.Given(key) ? FSection.Value(key) : fallback;
+    return text.replace(u"%s"_s, u"%1"_s);
+}
+
+// Which browsers have the extension, and what they do with it next; after an
+// Add, also what could not be set up.
+void TOptionsPage::ShowBrowsers(const TBrowserSetup *added)
+{
+    const TBrowserSetup present = BrowsersSetUp();
+    QStringList lines;
+    QStringList names;
+    if (present.chromium)
+        names.append(u"Chromium"_s);
+    if (present.firefox)
+        names.append(u"Firefox"_s);
+    if (!names.isEmpty()) {
+        lines.append(MessageText(u"MSG_BROWSERS_SET_UP"_s, u"Set up for: %s."_s).arg(names.join(u", "_s)));
+        if (present.chromium)
+            lines.append(MessageText(
+                u"MSG_BROWSERS_CHROMIUM"_s, u"Chromium takes the extension when it is next started."_s));
+        if (present.firefox)
+            lines.append(MessageText(u"MSG_BROWSERS_FIREFOX"_s,
+                u"Firefox asks you to enable the extension when it is next started."_s));
+    } else if (added) {
+        lines.append(MessageText(
+            u"MSG_BROWSERS_NONE"_s, u"No web browser was set up: neither Chromium nor Firefox was found."_s));
+    }
+    if (added)
+        lines.append(added->errors);
+    FUi->lblBrowsers->setText(lines.join(u' '));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "languages/LanguageData.h"
 #include "look/QuPanel.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@ class QLineEdit;
 class TGlobalHotkeys;
 class TLanguageSection;
 class TMyTipInfo;
+struct TBrowserSetup;
 struct TOptions;
 namespace Ui {
 class TOptionsPage;
@@ -44,6 +46,19 @@ public:
     // The balloon of a refused hotkey, while it is up.
     TMyTipInfo *Tip() const { return FTip.data(); }
 
+    // The browser additions: the Add and Remove buttons of each show whether
+    // it is present, and a line below says which browsers are set up.
+    void UpdateIEButtons();
+    // The captions the menu entries get when they are added.
+    void SetMenuCaptions(const QString &optionCaption, const QString &transCaption);
+    // Where the program's host and packed extension are; the program's own
+    // folder unless set.
+    void SetProgramFolder(const QString &folder) { FProgramFolder = folder; }
+    void btnIEAddClick();
+    void btnIEDelClick();
+    void btnIEAdd2Click();
+    void btnIEDel2Click();
+
 Q_SIGNALS:
     // The translate hotkey's text, for the hints of the Translate buttons.
     void translateHotkeyChanged(const QString &text);
@@ -57,6 +72,8 @@ private:
     void ShowRefusal(QLineEdit *edit);
     void edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event);
     void UpdateHotkeyNotice();
+    void ShowBrowsers(const TBrowserSetup *added);
+    QString MessageText(const QString &key, const QString &fallback) const;
 
     TOptions *FOptions;
     std::unique_ptr<Ui::TOptionsPage> FUi;
@@ -65,4 +82,8 @@ private:
     QString FProgramPath;
     QLabel *lblHotkeyNotice = nullptr;
     QPointer<TMyTipInfo> FTip;
+    TLanguageSection FSection;
+    QString FProgramFolder;
+    QString FIEOptionCaption;
+    QString FIETransCaption;
 };
