@@ -78,3 +78,9 @@ add_custom_target(browser-extension ALL DEPENDS ${browser_out}/quillory.crx ${br
 # The program's side names the same host and Firefox ID.
 target_compile_definitions(quillory_core PUBLIC QUILLORY_HOST_NAME="${QUILLORY_HOST_NAME}"
     QUILLORY_GECKO_ID="${QUILLORY_GECKO_ID}")
+
+# Installed: the host beside the programs, the packed extension in the data
+# folder, where the program looks for it relative to its own folder.
+install(TARGETS quillory-browser-host RUNTIME DESTINATION bin)
+install(FILES ${browser_out}/quillory.crx ${browser_out}/quillory.xpi
+    DESTINATION ${QUILLORY_INSTALL_DATADIR}/browser)
