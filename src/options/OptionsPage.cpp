@@ -93,6 +93,11 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
 
 TOptionsPage::~TOptionsPage() = default;
 
+TMyTipInfo *TOptionsPage::Tip() const
+{
+    return FTip.data();
+}
+
 void TOptionsPage::SetHotkeys(TGlobalHotkeys *hotkeys, const QString *msgHotkey)
 {
     FHotkeys = hotkeys;

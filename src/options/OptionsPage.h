@@ -44,7 +44,7 @@ public:
     QString RunCommand() const;
     void btnSaveClick();
     // The balloon of a refused hotkey, while it is up.
-    TMyTipInfo *Tip() const { return FTip.data(); }
+    TMyTipInfo *Tip() const;
 
     // The browser additions: the Add and Remove buttons of each show whether
     // it is present, and a line below says which browsers are set up.
