@@ -17,6 +17,7 @@ enum TExitCode
     ExitUsage = 2,
     ExitRequestsFailed = 3,
     ExitOutputFailed = 4,
+    ExitOfficeFailed = 5, // --sheet: no office, or the office refused the workbook
     ExitInterrupted = 130, // 128 + SIGINT, as the shell reports it
 };
 

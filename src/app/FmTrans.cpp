@@ -303,7 +303,9 @@ void TFmTrans::btnTextClick()
 void TFmTrans::btnExcelClick()
 {
     ShowPage(ExcelPage());
+    // The page is seen before the office is asked anything.
     repaint();
+    FExcelPage->RefreshWorkbookList();
 }
 
 void TFmTrans::btnOptionClick()
@@ -316,7 +318,7 @@ void TFmTrans::btnOptionClick()
 TSpreadsheetPage *TFmTrans::ExcelPage()
 {
     if (!FExcelPage) {
-        FExcelPage = new TSpreadsheetPage(&FOptions, &FLangs, this);
+        FExcelPage = new TSpreadsheetPage(FController, &FOptions, &FLangs, this);
         FExcelPage->hide();
         FExcelPage->setGeometry(10, 65, 393, 445);
         FExcelPage->Languages()->LanguagesChanged();
