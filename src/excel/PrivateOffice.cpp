@@ -60,15 +60,16 @@ bool TPrivateOffice::Start(QString *error, int timeoutMs)
     }
     FProfileUrl = ProfileUrlOf(FFolder->path() + u"/profile"_s);
 #if defined(QUILLORY_SPREADSHEET_UNO)
-    // The office listens on the bridge's pipe from its start. That pipe
-    // opens only once the office is ready, unlike its single-instance pipe,
-    // which a first start opens before it ends to be started again.
-    const TUnoSpreadsheetBridge bridge(FProfileUrl);
+    // The office listens on a pipe of its own from its start, which opens
+    // only once the office is ready, unlike its single-instance pipe: a
+    // first start opens that one before it ends to be started again. The
+    // bridge then attaches as it attaches to the user's office.
+    const QString ready = u"quillory_ready_"_s + QFileInfo(FFolder->path()).fileName();
     FProcess = std::make_unique<QProcess>();
     FProcess->setProgram(binary);
     FProcess->setArguments({u"--headless"_s, u"--invisible"_s, u"--norestore"_s, u"--nologo"_s,
         u"--nodefault"_s, u"--nolockcheck"_s, u"-env:UserInstallation="_s + FProfileUrl,
-        u"--accept=pipe,name=%1;urp;"_s.arg(bridge.AcceptPipeName())});
+        u"--accept=pipe,name=%1;urp;"_s.arg(ready)});
     FProcess->setStandardOutputFile(QProcess::nullDevice());
     FProcess->setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer waited;
@@ -81,7 +82,7 @@ bool TPrivateOffice::Start(QString *error, int timeoutMs)
             return false;
         }
         while (FProcess->state() == QProcess::Running && waited.elapsed() <= timeoutMs) {
-            if (bridge.AcceptPipeAnswers())
+            if (TUnoSpreadsheetBridge::PipeAnswers(ready))
                 return true;
             FProcess->waitForFinished(50);
         }

@@ -201,7 +201,7 @@ public:
         return Call([&] {
             if (AnnotationText(address).isEmpty())
                 return false;
-            const Reference<table::XCellRange> range = FSheet->getCellRangeByName(ToUno(address));
+            const Reference<table::XCellRange> range = Range(address);
             RefuseLocked(range);
             Reference<sheet::XSheetOperation>(range, UNO_QUERY_THROW)
                 ->clearContents(sheet::CellFlags::ANNOTATION);
@@ -212,7 +212,7 @@ public:
     void AddComment(const QString &address, const QString &value) override
     {
         Call([&] {
-            const Reference<table::XCellRange> range = FSheet->getCellRangeByName(ToUno(address));
+            const Reference<table::XCellRange> range = Range(address);
             RefuseLocked(range);
             const table::CellAddress at =
                 Reference<sheet::XCellAddressable>(range, UNO_QUERY_THROW)->getCellAddress();
@@ -231,7 +231,7 @@ public:
     {
         Call([&] {
             const Reference<view::XSelectionSupplier> selection(FController, UNO_QUERY_THROW);
-            selection->select(uno::Any(FSheet->getCellRangeByName(ToUno(address))));
+            selection->select(uno::Any(Range(address)));
         });
     }
 
@@ -243,9 +243,24 @@ private:
 
     Reference<sheet::XSheetAnnotation> Annotation(const QString &address)
     {
-        const Reference<sheet::XSheetAnnotationAnchor> anchor(
-            FSheet->getCellRangeByName(ToUno(address)), UNO_QUERY_THROW);
-        return anchor->getAnnotation();
+        if (address != FAnchorAddress) {
+            FAnchor.set(Range(address), UNO_QUERY_THROW);
+            FAnchorAddress = address;
+        }
+        return FAnchor->getAnnotation();
+    }
+
+    // A run asks for one cell several times in a row (its comment, then
+    // the selection): the cell is looked up once.
+    Reference<table::XCellRange> Range(const QString &address)
+    {
+        if (address != FRangeAddress) {
+            FRange.clear();
+            FRangeAddress.clear();
+            FRange = FSheet->getCellRangeByName(ToUno(address));
+            FRangeAddress = address;
+        }
+        return FRange;
     }
 
     // The office writes nothing into a locked cell of a protected sheet,
@@ -266,6 +281,10 @@ private:
     Reference<sheet::XSpreadsheet> FSheet;
     Reference<frame::XController> FController;
     std::optional<bool> FProtected;
+    QString FRangeAddress;
+    Reference<table::XCellRange> FRange;
+    QString FAnchorAddress;
+    Reference<sheet::XSheetAnnotationAnchor> FAnchor;
 };
 
 // ---------------------------------------------------------------- workbook
@@ -529,9 +548,9 @@ QString TUnoSpreadsheetBridge::AcceptPipeName() const
     return u"quillory_"_s + FProfileHash;
 }
 
-bool TUnoSpreadsheetBridge::AcceptPipeAnswers() const
+bool TUnoSpreadsheetBridge::PipeAnswers(const QString &name)
 {
-    return SocketAnswers(PipePath(AcceptPipeName()));
+    return SocketAnswers(PipePath(name));
 }
 
 bool TUnoSpreadsheetBridge::OfficeRuns()

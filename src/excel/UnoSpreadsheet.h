@@ -19,8 +19,8 @@ public:
     // listen on, as socket paths.
     QString OfficePipePath() const;
     QString AcceptPipeName() const;
-    // Whether the office already listens on the pipe Quillory connects to.
-    bool AcceptPipeAnswers() const;
+    // Whether a pipe of this user's of that name answers.
+    static bool PipeAnswers(const QString &name);
     static QString PipePath(const QString &name);
 
 private:
