@@ -41,6 +41,7 @@ private Q_SLOTS:
     void replaceMode();
     void commentMode();
     void backupBesideWorkbook();
+    void backupCannotBeWritten();
     void missingWorkbookOrSheet();
     void protectedSheetEndsRun();
     void columnPastLastNamedEndsRun();
@@ -330,6 +331,27 @@ void TestSpreadsheet::backupBesideWorkbook()
     const auto copy = FApp->OpenWorkbook(FWork->filePath(copies[0]));
     QCOMPARE(copy->Sheet(0)->CellText(1, 1), u"one"_s);
     QCOMPARE(book->Sheet(0)->CellText(1, 1), u"ONE"_s);
+}
+
+void TestSpreadsheet::backupCannotBeWritten()
+{
+    const auto book = Open(u"scan.xlsx"_s);
+    // A folder in the backup's place, for every second the run may start in.
+    const QTime now = QTime::currentTime();
+    for (int s = 0; s < 5; ++s)
+        QVERIFY(QDir(FWork->path()).mkdir(now.addSecs(s).toString(u"HHmmss"_s) + u"_scan.xlsx"_s));
+    TWorksheetChoice choice = Choice(u"scan.xlsx"_s, u"scan"_s, TSelectionMode::Columns, u"A"_s);
+    choice.Backup = true;
+    TWorksheetRun run(FController.get(), FBridge.get());
+    QSignalSpy finished(&run, &TWorksheetRun::finished);
+    QVERIFY(run.Start(choice));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(run.Outcome(), TWorksheetRun::TOutcome::Failed);
+    QVERIFY(run.BackupFailed());
+    QVERIFY(run.Error().contains(u"_scan.xlsx"_s));
+    QVERIFY(FService->Requests().isEmpty());
+    QCOMPARE(book->Sheet(0)->CellText(1, 1), u"one"_s);
+    QVERIFY(book->WindowEnabled());
 }
 
 void TestSpreadsheet::missingWorkbookOrSheet()

@@ -278,10 +278,13 @@ void TSpreadsheetPage::RunFinished()
             TranslateReason(run->FirstFailure(), [this](const QString &key) { return FReasons.Value(key); });
         status += u' ' + FFailedText.arg(run->FailedCount()).arg(run->RequestCount()).arg(reason);
     }
-    FUi->lblExcelStatus->setText(status.trimmed());
-    // A backup that could not be written is said as the office put it.
-    if (run->BackupFailed())
+    // A backup that could not be written is said as the office put it, in
+    // a message box; no cell was touched.
+    if (run->BackupFailed()) {
+        status.clear();
         ShowError(this, run->Error());
+    }
+    FUi->lblExcelStatus->setText(status.trimmed());
     Q_EMIT runFinished();
 }
 
