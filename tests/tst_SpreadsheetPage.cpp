@@ -368,6 +368,7 @@ void TestSpreadsheetPage::stopWithEscape()
     Ctl<TQuSpeedButton>(w, "btnTrans2")->Click();
     QVERIFY(page->Run());
     QCOMPARE(Ctl<TQuSpeedButton>(w, "btnTrans2")->Caption(), u"Stop"_s);
+    QVERIFY(!Ctl<TQuSpeedButton>(w, "btnTrans")->isEnabled());
     QTRY_VERIFY(page->StatusText().contains(u"1 translated"_s));
     w->show();
     QApplication::setActiveWindow(w.get());
@@ -376,6 +377,7 @@ void TestSpreadsheetPage::stopWithEscape()
     QTest::keyClick(Ctl<QRadioButton>(w, "rbCol"), Qt::Key_Escape);
     QVERIFY(finished.wait(10000));
     QVERIFY2(page->StatusText().startsWith(u"Stopped: "_s), qPrintable(page->StatusText()));
+    QVERIFY(Ctl<TQuSpeedButton>(w, "btnTrans")->isEnabled());
     QVERIFY(FService->Requests().size() < 7);
     QCOMPARE(book->Sheet(0)->CellText(1, 1), u"ONE"_s);
     QVERIFY(book->WindowEnabled());

@@ -324,6 +324,13 @@ TSpreadsheetPage *TFmTrans::ExcelPage()
         FExcelPage->Languages()->LanguagesChanged();
         FExcelPage->Languages()->Select(FStartSource, FStartDestination);
         FExcelPage->retranslate(FSection);
+        // The Text page's Translate takes no clicks while a worksheet run goes on.
+        if (auto *btnTrans = FTextPage->findChild<TQuSpeedButton *>(u"btnTrans"_s)) {
+            connect(FExcelPage, &TSpreadsheetPage::runStarted, btnTrans,
+                [btnTrans] { btnTrans->setEnabled(false); });
+            connect(FExcelPage, &TSpreadsheetPage::runFinished, btnTrans,
+                [btnTrans] { btnTrans->setEnabled(true); });
+        }
         NewPagePanel(FExcelPage);
         FollowScheme(FExcelPage);
         AttachSkinsBelow(FSkins, &FBackground, this, FExcelPage);

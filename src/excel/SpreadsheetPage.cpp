@@ -233,6 +233,7 @@ void TSpreadsheetPage::btnTrans2Click()
     FUi->btnTrans2->SetCaption(FStopCaption);
     connect(run, &TWorksheetRun::progress, this, &TSpreadsheetPage::ShowProgress);
     connect(run, &TWorksheetRun::finished, this, &TSpreadsheetPage::RunFinished);
+    Q_EMIT runStarted();
 }
 
 void TSpreadsheetPage::StopRun()

@@ -50,7 +50,8 @@ public:
     QString StatusText() const;
 
 Q_SIGNALS:
-    // A run ended, with whatever outcome.
+    // A run started, and ended with whatever outcome.
+    void runStarted();
     void runFinished();
 
 protected:
