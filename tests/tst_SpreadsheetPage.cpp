@@ -42,6 +42,7 @@ private Q_SLOTS:
     void closedWorkbook();
     void noOffice();
     void officeWithoutWorkbooks();
+    void officeGoneBeforeWorkbookPicked();
     void pickersArePickOnly();
     void keyFilters_data();
     void keyFilters();
@@ -231,6 +232,23 @@ void TestSpreadsheetPage::officeWithoutWorkbooks()
     // The worksheet list is not touched.
     QCOMPARE(Ctl<QComboBox>(w, "cbbWorksheet")->count(), 3);
     QVERIFY(FErrors.isEmpty());
+}
+
+void TestSpreadsheetPage::officeGoneBeforeWorkbookPicked()
+{
+    Open(u"scan.xlsx"_s);
+    Open(u"sheets.xlsx"_s);
+    const auto w = NewWindow();
+    Choose(w, u"sheets.xlsx"_s, u"Second"_s);
+    QVERIFY(FErrors.isEmpty());
+    // The office is gone when the user picks the other workbook: the
+    // reason is said, and the worksheet list is empty.
+    const QTemporaryDir nowhere;
+    Ctl<TSpreadsheetPage>(w, "qupnlExcel")
+        ->SetBridge(CreateSpreadsheetBridge(QUrl::fromLocalFile(nowhere.path()).toString()));
+    Choose(w, u"scan.xlsx"_s, QString());
+    QCOMPARE(FErrors.size(), 1);
+    QCOMPARE(Ctl<QComboBox>(w, "cbbWorksheet")->count(), 0);
 }
 
 void TestSpreadsheetPage::pickersArePickOnly()
