@@ -216,9 +216,10 @@ public:
             RefuseLocked(range);
             const table::CellAddress at =
                 Reference<sheet::XCellAddressable>(range, UNO_QUERY_THROW)->getCellAddress();
-            Reference<sheet::XSheetAnnotationsSupplier>(FSheet, UNO_QUERY_THROW)
-                ->getAnnotations()
-                ->insertNew(at, ToUno(value));
+            if (!FAnnotations.is())
+                FAnnotations =
+                    Reference<sheet::XSheetAnnotationsSupplier>(FSheet, UNO_QUERY_THROW)->getAnnotations();
+            FAnnotations->insertNew(at, ToUno(value));
         });
     }
 
@@ -230,8 +231,9 @@ public:
     void Select(const QString &address) override
     {
         Call([&] {
-            const Reference<view::XSelectionSupplier> selection(FController, UNO_QUERY_THROW);
-            selection->select(uno::Any(Range(address)));
+            if (!FSelection.is())
+                FSelection.set(FController, UNO_QUERY_THROW);
+            FSelection->select(uno::Any(Range(address)));
         });
     }
 
@@ -285,6 +287,8 @@ private:
     Reference<table::XCellRange> FRange;
     QString FAnchorAddress;
     Reference<sheet::XSheetAnnotationAnchor> FAnchor;
+    Reference<sheet::XSheetAnnotations> FAnnotations;
+    Reference<view::XSelectionSupplier> FSelection;
 };
 
 // ---------------------------------------------------------------- workbook
