@@ -17,6 +17,9 @@ enum TExitCode
     ExitUsage = 2,
     ExitRequestsFailed = 3,
     ExitOutputFailed = 4,
+    ExitNoInstance = 5, // --show-hide, --translate: no Quillory runs
+    ExitNotDelivered = 6, // --show-hide, --translate: Quillory did not take it
+    ExitOfficeFailed = 7, // --sheet: no office, or the office refused the workbook
     ExitInterrupted = 130, // 128 + SIGINT, as the shell reports it
 };
 

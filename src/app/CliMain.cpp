@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "app/CliDocument.h"
 #include "app/CliInput.h"
+#include "app/CliSheet.h"
 #include "engine/ServiceSettings.h"
 #include "engine/TranslationController.h"
 #include "languages/LanguageCatalogue.h"
@@ -102,9 +103,6 @@ void ReportIgnoredSettings(const TOptions &options)
 }
 
 // The running program's hotkey actions.
-constexpr int ExitNoInstance = 5;
-constexpr int ExitNotDelivered = 6;
-
 int SendAction(const QString &action)
 {
     QString error;
@@ -163,6 +161,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption translateOption(u"translate"_s,
         u"Start a translation in the running Quillory, as its hotkey does (exit status 5 when none runs)."_s);
     parser.addOptions({showHideOption, translateOption});
+    const QCommandLineOption sheetOption(u"sheet"_s,
+        u"Translate cells of a workbook (xlsx, ods, xls...) in place, through a headless LibreOffice Calc."_s,
+        u"book"_s);
+    const QCommandLineOption worksheetOption(
+        u"worksheet"_s, u"With --sheet: the worksheet's name."_s, u"name"_s);
+    const QCommandLineOption columnsOption(
+        u"columns"_s, u"With --sheet: the columns to translate, as B,D-F."_s, u"list"_s);
+    const QCommandLineOption rowsOption(
+        u"rows"_s, u"With --sheet: the rows to translate, as 2,4-7."_s, u"list"_s);
+    const QCommandLineOption commentsOption(
+        u"comments"_s, u"With --sheet: put each translation in a hidden comment instead of over the cell."_s);
+    const QCommandLineOption backupOption(
+        u"backup"_s, u"With --sheet: first save a copy, hhmmss_ and the file name, beside the workbook."_s);
+    parser.addOptions(
+        {sheetOption, worksheetOption, columnsOption, rowsOption, commentsOption, backupOption});
     parser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
 
@@ -170,9 +183,11 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     if (!parser.parse(QCoreApplication::arguments())) {
         QStringList known;
-        for (const QCommandLineOption &o : {helpOption, versionOption, fromOption, toOption, serviceOption,
-                 timeoutOption, retriesOption, jobsOption, verboseOption, listOption, maxInputOption,
-                 htmlOption, outputOption, showHideOption, translateOption})
+        for (const QCommandLineOption &o :
+            {helpOption, versionOption, fromOption, toOption, serviceOption, timeoutOption, retriesOption,
+                jobsOption, verboseOption, listOption, maxInputOption, htmlOption, outputOption, showHideOption,
+                translateOption, sheetOption, worksheetOption, columnsOption, rowsOption, commentsOption,
+                backupOption})
             known += o.names();
         const QString glued = parser.unknownOptionNames().isEmpty()
             ? QString()
@@ -277,6 +292,29 @@ int main(int argc, char *argv[])
     if (!ApplyCount(parser, retriesOption, 0, TServiceSettings::MaxRetries, settings.Retries)
         || !ApplyCount(parser, jobsOption, 1, TServiceSettings::MaxParallel, settings.Parallel))
         return ExitUsage;
+
+    const bool sheetAsked = parser.isSet(sheetOption) || parser.isSet(worksheetOption)
+        || parser.isSet(columnsOption) || parser.isSet(rowsOption) || parser.isSet(commentsOption)
+        || parser.isSet(backupOption);
+    if (sheetAsked) {
+        if (!parser.isSet(sheetOption) || !parser.isSet(worksheetOption)
+            || parser.isSet(columnsOption) == parser.isSet(rowsOption) || parser.isSet(htmlOption)
+            || parser.isSet(outputOption) || !parser.positionalArguments().isEmpty()) {
+            PrintError(
+                u"--sheet takes a workbook, --worksheet and one of --columns or --rows, and no other files"_s);
+            return ExitUsage;
+        }
+        TSheetRequest request;
+        request.Book = parser.value(sheetOption);
+        request.Worksheet = parser.value(worksheetOption);
+        request.Rows = parser.isSet(rowsOption);
+        request.Selection = parser.value(request.Rows ? rowsOption : columnsOption);
+        request.AsComment = parser.isSet(commentsOption);
+        request.Backup = parser.isSet(backupOption);
+        request.From = from;
+        request.To = to;
+        return RunSheetTranslation(request, settings, parser.isSet(verboseOption));
+    }
 
     if (parser.isSet(htmlOption) || parser.isSet(outputOption)) {
         if (!parser.isSet(htmlOption) || !parser.positionalArguments().isEmpty()) {

@@ -317,7 +317,9 @@ void TFmTrans::btnTextClick()
 void TFmTrans::btnExcelClick()
 {
     ShowPage(ExcelPage());
+    // The page is seen before the office is asked anything.
     repaint();
+    FExcelPage->RefreshWorkbookList();
 }
 
 void TFmTrans::btnOptionClick()
@@ -331,12 +333,19 @@ void TFmTrans::btnOptionClick()
 TSpreadsheetPage *TFmTrans::ExcelPage()
 {
     if (!FExcelPage) {
-        FExcelPage = new TSpreadsheetPage(&FOptions, &FLangs, this);
+        FExcelPage = new TSpreadsheetPage(FController, &FOptions, &FLangs, this);
         FExcelPage->hide();
         FExcelPage->setGeometry(10, 65, 393, 445);
         FExcelPage->Languages()->LanguagesChanged();
         FExcelPage->Languages()->Select(FStartSource, FStartDestination);
         FExcelPage->retranslate(FSection);
+        // The Text page's Translate takes no clicks while a worksheet run goes on.
+        if (auto *btnTrans = FTextPage->findChild<TQuSpeedButton *>(u"btnTrans"_s)) {
+            connect(FExcelPage, &TSpreadsheetPage::runStarted, btnTrans,
+                [btnTrans] { btnTrans->setEnabled(false); });
+            connect(FExcelPage, &TSpreadsheetPage::runFinished, btnTrans,
+                [btnTrans] { btnTrans->setEnabled(true); });
+        }
         NewPagePanel(FExcelPage);
         FollowScheme(FExcelPage);
         if (!FTransHint.isEmpty())

@@ -279,32 +279,70 @@ void TTranslationController::ApplySettings(const TServiceSettings &settings)
 TTranslationJob *TTranslationController::TranslateText(
     const QString &text, const QString &srcCode, const QString &dstCode)
 {
-    if (FJob || FTerminated)
+    if (FJob || FHolder || FTerminated)
         return nullptr;
-    return TranslatePlan(FEngine.PlanText(text), srcCode, dstCode);
+    return StartJob(FEngine.PlanText(text), srcCode, dstCode);
 }
 
 TTranslationJob *TTranslationController::TranslatePlan(
     TTranslationPlan plan, const QString &srcCode, const QString &dstCode)
 {
-    if (FJob || FTerminated)
+    if (FJob || FHolder || FTerminated)
         return nullptr;
+    return StartJob(std::move(plan), srcCode, dstCode);
+}
+
+TTranslationJob *TTranslationController::TranslateFor(
+    const QObject *holder, const QString &text, const QString &srcCode, const QString &dstCode)
+{
+    if (FJob || FTerminated || !holder || FHolder != holder)
+        return nullptr;
+    return StartJob(FEngine.PlanText(text), srcCode, dstCode);
+}
+
+TTranslationJob *TTranslationController::StartJob(
+    TTranslationPlan plan, const QString &srcCode, const QString &dstCode)
+{
     auto *job = new TTranslationJob(std::move(plan), srcCode, dstCode, FEngine, FSettings, FHttp.get(), this);
     FJob = job;
     connect(job, &TTranslationJob::finished, this, [this, job] { JobFinished(job); });
-    Q_EMIT busyChanged(true);
+    if (!FHolder)
+        Q_EMIT busyChanged(true);
     job->Start();
     return job;
 }
 
+bool TTranslationController::Hold(const QObject *holder)
+{
+    if (FJob || FHolder || FTerminated || !holder)
+        return false;
+    FHolder = holder;
+    Q_EMIT busyChanged(true);
+    return true;
+}
+
+void TTranslationController::Release(const QObject *holder)
+{
+    if (!holder || FHolder != holder)
+        return;
+    FHolder = nullptr;
+    if (!FJob) {
+        FHttp->Disconnect();
+        Q_EMIT busyChanged(false);
+    }
+}
+
 void TTranslationController::JobFinished(TTranslationJob *job)
 {
-    // The connection is kept only between the requests of one job.
-    FHttp->Disconnect();
+    // The connection is kept only between the requests of one job, or of
+    // one holder's jobs.
+    if (!FHolder)
+        FHttp->Disconnect();
     job->deleteLater();
     if (FJob == job) {
         FJob = nullptr;
-        Q_EMIT busyChanged(false);
+        if (!FHolder)
+            Q_EMIT busyChanged(false);
     }
 }
 
@@ -319,4 +357,5 @@ void TTranslationController::Terminate()
     FTerminated = true;
     if (FJob)
         FJob->Abandon();
+    Q_EMIT terminating();
 }

@@ -130,7 +130,7 @@ public:
     int MaxUrlLen() const { return FEngine.MaxUrlLen(); }
     // The rules the texts are planned by, for measuring.
     const TTranslationEngine &Engine() const { return FEngine; }
-    bool Busy() const { return FJob != nullptr; }
+    bool Busy() const { return FJob != nullptr || FHolder != nullptr; }
 
     // Plans the text and starts sending; nullptr while another job runs. The
     // job is owned by the controller and deleted (deleteLater) after finished().
@@ -141,19 +141,33 @@ public:
     // Stops the running job, if any (TTranslationJob::Stop).
     void Stop();
 
+    // A command made of many translations in a row (a worksheet run) holds
+    // the controller from its start to its end: meanwhile the controller is
+    // busy for everyone else, only the holder's jobs start, and the
+    // connection is kept from one job to the next. False when busy.
+    bool Hold(const QObject *holder);
+    void Release(const QObject *holder);
+    TTranslationJob *TranslateFor(
+        const QObject *holder, const QString &text, const QString &srcCode, const QString &dstCode);
+    bool Terminated() const { return FTerminated; }
+
     // The program is quitting: no further request is sent; a running job
     // finishes at once with what it has. No job starts after this.
     void Terminate();
 
 Q_SIGNALS:
     void busyChanged(bool busy);
+    // Terminate() was called: a holder ends its command now.
+    void terminating();
 
 private:
     void JobFinished(TTranslationJob *job);
+    TTranslationJob *StartJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode);
 
     TTranslationEngine FEngine;
     TServiceSettings FSettings;
     std::unique_ptr<THttpClient> FHttp;
     QPointer<TTranslationJob> FJob;
+    const QObject *FHolder = nullptr;
     bool FTerminated = false;
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QProcess;
+class QTemporaryDir;
+class TSpreadsheetBridge;
+
+// A headless office of Quillory's own, with a fresh profile in a temporary
+// folder, for the command line (the user's office is never touched) and
+// the tests. Stopped by its process id, whatever state it is in, and its
+// profile removed.
+class TPrivateOffice
+{
+public:
+    TPrivateOffice();
+    ~TPrivateOffice();
+    TPrivateOffice(const TPrivateOffice &) = delete;
+    TPrivateOffice &operator=(const TPrivateOffice &) = delete;
+
+    // Starts the office and waits until it answers; false, with error set,
+    // when it cannot be started or does not answer within timeoutMs.
+    bool Start(QString *error, int timeoutMs = 90000);
+    // Asks the office to quit, and ends its process when it does not.
+    void Stop();
+    bool Running() const;
+    qint64 Pid() const;
+
+    QString ProfileUrl() const { return FProfileUrl; }
+    // A bridge to this office alone.
+    std::unique_ptr<TSpreadsheetBridge> Bridge() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> FFolder;
+    std::unique_ptr<QProcess> FProcess;
+    QString FProfileUrl;
+};
+
+// Converts files with the office's own converter (soffice --convert-to), in
+// a profile of its own; false, with error set, when it fails.
+bool ConvertWithOffice(
+    const QStringList &files, const QString &format, const QString &outFolder, QString *error);

@@ -1,0 +1,426 @@
+// The spreadsheet page against a real LibreOffice: one headless office with
+// its own profile for the whole program, which the window reaches as the
+// user's office, real workbooks and the loopback service.
+
+#include "app/FmTrans.h"
+#include "excel/PrivateOffice.h"
+#include "excel/SpreadsheetBridge.h"
+#include "excel/SpreadsheetPage.h"
+#include "excel/WorksheetRun.h"
+#include "languages/LanguagePicker.h"
+#include "look/QuSpeedButton.h"
+#include "options/Options.h"
+#include "support/SheetFixtures.h"
+#include "support/TestService.h"
+#include "support/WindowControls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestSpreadsheetPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void twoWorkbooksSecondActive();
+    void choicesKept();
+    void closedWorkbook();
+    void noOffice();
+    void officeWithoutWorkbooks();
+    void officeGoneBeforeWorkbookPicked();
+    void pickersArePickOnly();
+    void keyFilters_data();
+    void keyFilters();
+    void commentAndReplaceExcludeEachOther();
+
+    void runFromPage();
+    void pagePickersIndependent();
+    void errorShownOnceInStatusLine();
+    void stopWithEscape();
+    void quitDuringRun();
+
+private:
+    std::unique_ptr<TWorkbook> Open(const QString &fixture, bool hidden = true);
+    std::unique_ptr<TFmTrans> NewWindow();
+    void Choose(const std::unique_ptr<TFmTrans> &w, const QString &book, const QString &sheet);
+    bool RunFromPage(const std::unique_ptr<TFmTrans> &w);
+
+    TSheetFixtures FFixtures;
+    TPrivateOffice FOffice;
+    std::unique_ptr<TSpreadsheetBridge> FBridge;
+    std::unique_ptr<TSpreadsheetApp> FApp;
+    std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<TTestService> FService;
+    std::unique_ptr<QTemporaryDir> FWork;
+    QStringList FErrors;
+};
+
+void TestSpreadsheetPage::initTestCase()
+{
+    SetUpWindowTests();
+    QString error;
+    QVERIFY2(FFixtures.Make(&error), qPrintable(error));
+    QVERIFY2(FOffice.Start(&error), qPrintable(error));
+    FBridge = FOffice.Bridge();
+    // The window takes this office for the user's own.
+    qputenv("QUILLORY_OFFICE_PROFILE", FOffice.ProfileUrl().toUtf8());
+}
+
+void TestSpreadsheetPage::init()
+{
+    SetUpWindowTest(FConfig, FService);
+    FWork = std::make_unique<QTemporaryDir>();
+    FApp = FBridge->Attach();
+    FErrors.clear();
+    SetErrorHook([this](const QString &text) { FErrors.append(text); });
+}
+
+void TestSpreadsheetPage::cleanup()
+{
+    SetErrorHook({});
+    if (FApp) {
+        const int count = int(FApp->WorkbookNames().size());
+        for (int i = count - 1; i >= 0; --i)
+            FApp->Workbook(i)->Close();
+    }
+    FApp.reset();
+    FService.reset();
+    FConfig.reset();
+    FWork.reset();
+}
+
+void TestSpreadsheetPage::cleanupTestCase()
+{
+    FOffice.Stop();
+}
+
+std::unique_ptr<TWorkbook> TestSpreadsheetPage::Open(const QString &fixture, bool hidden)
+{
+    const QString path = FWork->filePath(fixture);
+    if (!QFile::exists(path) && !QFile::copy(FFixtures.Path(fixture), path))
+        qFatal("cannot copy %s", qPrintable(fixture));
+    return FApp->OpenWorkbook(path, hidden);
+}
+
+std::unique_ptr<TFmTrans> TestSpreadsheetPage::NewWindow()
+{
+    auto w = std::make_unique<TFmTrans>();
+    ShowPage(w, "btnExcel");
+    return w;
+}
+
+void TestSpreadsheetPage::Choose(
+    const std::unique_ptr<TFmTrans> &w, const QString &book, const QString &sheet)
+{
+    auto *books = Ctl<QComboBox>(w, "cbbWorkbook");
+    books->setCurrentIndex(books->findText(book));
+    Ctl<TSpreadsheetPage>(w, "qupnlExcel")->cbbWorkbookChange();
+    auto *sheets = Ctl<QComboBox>(w, "cbbWorksheet");
+    sheets->setCurrentIndex(sheets->findText(sheet));
+}
+
+// Clicks Translate on the page and waits for the run to end; false when
+// none started or it never ended.
+bool TestSpreadsheetPage::RunFromPage(const std::unique_ptr<TFmTrans> &w)
+{
+    auto *page = Ctl<TSpreadsheetPage>(w, "qupnlExcel");
+    QSignalSpy finished(page, &TSpreadsheetPage::runFinished);
+    Ctl<TQuSpeedButton>(w, "btnTrans2")->Click();
+    if (!page->Run())
+        return false;
+    return finished.wait(60000);
+}
+
+// ---------------------------------------------------------------- lists
+
+void TestSpreadsheetPage::twoWorkbooksSecondActive()
+{
+    Open(u"scan.xlsx"_s);
+    const auto second = Open(u"sheets.xlsx"_s, false);
+    second->Sheet(1)->Select(u"A1"_s);
+    QCOMPARE(FApp->ActiveWorkbookName(), u"sheets.xlsx"_s);
+    const auto w = NewWindow();
+    auto *books = Ctl<QComboBox>(w, "cbbWorkbook");
+    QCOMPARE(books->count(), 2);
+    QCOMPARE(books->itemText(0), u"scan.xlsx"_s);
+    QCOMPARE(books->currentText(), u"sheets.xlsx"_s);
+    auto *sheets = Ctl<QComboBox>(w, "cbbWorksheet");
+    QCOMPARE(sheets->count(), 3);
+    QCOMPARE(sheets->currentText(), u"Second"_s);
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TestSpreadsheetPage::choicesKept()
+{
+    Open(u"scan.xlsx"_s);
+    const auto second = Open(u"sheets.xlsx"_s, false);
+    const auto w = NewWindow();
+    Choose(w, u"sheets.xlsx"_s, u"Locked"_s);
+    // Elsewhere the active workbook and sheet change meanwhile.
+    second->Sheet(0)->Select(u"A1"_s);
+    ShowPage(w, "btnText");
+    ShowPage(w, "btnExcel");
+    QCOMPARE(Ctl<QComboBox>(w, "cbbWorkbook")->currentText(), u"sheets.xlsx"_s);
+    QCOMPARE(Ctl<QComboBox>(w, "cbbWorksheet")->currentText(), u"Locked"_s);
+}
+
+void TestSpreadsheetPage::closedWorkbook()
+{
+    const auto first = Open(u"sheets.xlsx"_s);
+    Open(u"scan.xlsx"_s);
+    const auto w = NewWindow();
+    Choose(w, u"sheets.xlsx"_s, u"Second"_s);
+    first->Close();
+    ShowPage(w, "btnExcel");
+    auto *books = Ctl<QComboBox>(w, "cbbWorkbook");
+    QCOMPARE(books->count(), 1);
+    QCOMPARE(books->currentIndex(), -1);
+    auto *sheets = Ctl<QComboBox>(w, "cbbWorksheet");
+    QCOMPARE(sheets->count(), 3);
+    QCOMPARE(sheets->currentText(), u"Second"_s);
+}
+
+void TestSpreadsheetPage::noOffice()
+{
+    const QTemporaryDir nowhere;
+    qputenv("QUILLORY_OFFICE_PROFILE", QUrl::fromLocalFile(nowhere.path()).toString().toUtf8());
+    const auto restore =
+        qScopeGuard([this] { qputenv("QUILLORY_OFFICE_PROFILE", FOffice.ProfileUrl().toUtf8()); });
+    Open(u"scan.xlsx"_s);
+    const auto w = NewWindow();
+    QCOMPARE(Ctl<QComboBox>(w, "cbbWorkbook")->count(), 0);
+    QVERIFY(FErrors.isEmpty());
+    // Translate stores the pair and does nothing else.
+    Ctl<QLineEdit>(w, "edtCol")->setText(u"A"_s);
+    Ctl<TLangComboBox>(w, "cbbSrc2")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"fr"_s));
+    Ctl<TQuSpeedButton>(w, "btnTrans2")->Click();
+    QTRY_VERIFY(!Ctl<TSpreadsheetPage>(w, "qupnlExcel")->Run());
+    QVERIFY(FService->Requests().isEmpty());
+    QCOMPARE(Ctl<TSpreadsheetPage>(w, "qupnlExcel")->StatusText(), QString());
+    TOptions stored;
+    stored.Load();
+    QCOMPARE(stored.lastDestination, LangIndex(*w, u"fr"_s));
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TestSpreadsheetPage::officeWithoutWorkbooks()
+{
+    Open(u"sheets.xlsx"_s);
+    const auto w = NewWindow();
+    Choose(w, u"sheets.xlsx"_s, u"First"_s);
+    QCOMPARE(Ctl<QComboBox>(w, "cbbWorksheet")->count(), 3);
+    FApp->Workbook(0)->Close();
+    ShowPage(w, "btnExcel");
+    QCOMPARE(Ctl<QComboBox>(w, "cbbWorkbook")->count(), 0);
+    QCOMPARE(Ctl<QComboBox>(w, "cbbWorkbook")->currentIndex(), -1);
+    // The worksheet list is not touched.
+    QCOMPARE(Ctl<QComboBox>(w, "cbbWorksheet")->count(), 3);
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TestSpreadsheetPage::officeGoneBeforeWorkbookPicked()
+{
+    Open(u"scan.xlsx"_s);
+    Open(u"sheets.xlsx"_s);
+    const auto w = NewWindow();
+    Choose(w, u"sheets.xlsx"_s, u"Second"_s);
+    QVERIFY(FErrors.isEmpty());
+    // The office is gone when the user picks the other workbook: the
+    // reason is said, and the worksheet list is empty.
+    const QTemporaryDir nowhere;
+    Ctl<TSpreadsheetPage>(w, "qupnlExcel")
+        ->SetBridge(CreateSpreadsheetBridge(QUrl::fromLocalFile(nowhere.path()).toString()));
+    Choose(w, u"scan.xlsx"_s, QString());
+    QCOMPARE(FErrors.size(), 1);
+    QCOMPARE(Ctl<QComboBox>(w, "cbbWorksheet")->count(), 0);
+}
+
+void TestSpreadsheetPage::pickersArePickOnly()
+{
+    Open(u"scan.xlsx"_s);
+    Open(u"sheets.xlsx"_s);
+    const auto w = NewWindow();
+    auto *books = Ctl<QComboBox>(w, "cbbWorkbook");
+    books->setCurrentIndex(1);
+    QTest::keyClicks(books, u"scan"_s);
+    QCOMPARE(books->currentText(), u"sheets.xlsx"_s);
+    QVERIFY(!books->isEditable());
+}
+
+void TestSpreadsheetPage::keyFilters_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("columns in upper case") << u"edtCol"_s << u"b-d,a"_s << u"B-D,A"_s;
+    QTest::newRow("no digits or blanks in columns") << u"edtCol"_s << u"A1 B;C"_s << u"ABC"_s;
+    QTest::newRow("rows") << u"edtRow"_s << u"2,4-7.5"_s << u"2,4-7.5"_s;
+    QTest::newRow("no letters in rows") << u"edtRow"_s << u"1a b2"_s << u"12"_s;
+}
+
+void TestSpreadsheetPage::keyFilters()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    const auto w = NewWindow();
+    auto *box = Ctl<QLineEdit>(w, qPrintable(edit));
+    QTest::keyClicks(box, typed);
+    QCOMPARE(box->text(), shown);
+    // Backspace is a typed character the filters let through; Ctrl+V is not.
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), shown.chopped(1));
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(box->text(), shown.chopped(1));
+}
+
+void TestSpreadsheetPage::commentAndReplaceExcludeEachOther()
+{
+    const auto w = NewWindow();
+    auto *comment = Ctl<QCheckBox>(w, "chkComment");
+    auto *replace = Ctl<QCheckBox>(w, "chkReplace");
+    QVERIFY(comment->isEnabled());
+    const bool before = comment->isChecked();
+    comment->click();
+    QCOMPARE(comment->isChecked(), !before);
+    QCOMPARE(replace->isChecked(), before);
+    replace->click();
+    QCOMPARE(comment->isChecked(), before);
+    QCOMPARE(replace->isChecked(), !before);
+}
+
+// ---------------------------------------------------------------- run
+
+void TestSpreadsheetPage::runFromPage()
+{
+    const auto book = Open(u"scan.xlsx"_s);
+    const auto w = NewWindow();
+    Choose(w, u"scan.xlsx"_s, u"scan"_s);
+    Ctl<QRadioButton>(w, "rbCol")->setChecked(true);
+    Ctl<QLineEdit>(w, "edtCol")->setText(u"A"_s);
+    Ctl<QCheckBox>(w, "chkComment")->setChecked(true);
+    Ctl<QCheckBox>(w, "chkBackup")->setChecked(true);
+    Ctl<TLangComboBox>(w, "cbbSrc2")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    QVERIFY(RunFromPage(w));
+    const auto sheet = book->Sheet(0);
+    QCOMPARE(sheet->CellText(1, 1), u"one"_s);
+    QCOMPARE(sheet->CommentText(u"A1"_s), u"ONE"_s);
+    QVERIFY(!sheet->CommentVisible(u"A1"_s));
+    QCOMPARE(QDir(FWork->path()).entryList({u"??????_scan.xlsx"_s}, QDir::Files).size(), 1);
+    QVERIFY(book->WindowEnabled());
+    QCOMPARE(Ctl<TSpreadsheetPage>(w, "qupnlExcel")->StatusText(), u"63 cells read, 4 translated."_s);
+    QCOMPARE(Ctl<TQuSpeedButton>(w, "btnTrans2")->Caption(), u"Translate"_s);
+}
+
+void TestSpreadsheetPage::pagePickersIndependent()
+{
+    Open(u"scan.xlsx"_s);
+    const auto w = NewWindow();
+    Choose(w, u"scan.xlsx"_s, u"scan"_s);
+    Ctl<QLineEdit>(w, "edtCol")->setText(u"C"_s);
+    Ctl<QRadioButton>(w, "rbCol")->setChecked(true);
+    // The Text page's pair cannot translate; the Excel page's can.
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(0);
+    Ctl<TLangComboBox>(w, "cbbSrc2")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"ja"_s));
+    QVERIFY(RunFromPage(w));
+    QVERIFY(!FService->Requests().isEmpty());
+    QCOMPARE(FService->Requests().constFirst().Tl, u"ja"_s);
+    TOptions stored;
+    stored.Load();
+    QCOMPARE(stored.lastSource, LangIndex(*w, u"en"_s));
+    QCOMPARE(stored.lastDestination, LangIndex(*w, u"ja"_s));
+}
+
+void TestSpreadsheetPage::errorShownOnceInStatusLine()
+{
+    const auto book = Open(u"sheets.xlsx"_s);
+    const auto w = NewWindow();
+    Choose(w, u"sheets.xlsx"_s, u"Locked"_s);
+    Ctl<QRadioButton>(w, "rbCol")->setChecked(true);
+    Ctl<QLineEdit>(w, "edtCol")->setText(u"A"_s);
+    Ctl<QCheckBox>(w, "chkReplace")->setChecked(true);
+    Ctl<QCheckBox>(w, "chkBackup")->setChecked(false);
+    Ctl<TLangComboBox>(w, "cbbSrc2")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    QVERIFY(RunFromPage(w));
+    const QString status = Ctl<TSpreadsheetPage>(w, "qupnlExcel")->StatusText();
+    QVERIFY2(status.startsWith(u"The translation ended at an error: "_s), qPrintable(status));
+    QCOMPARE(status.count(u"protected"_s), 1);
+    QVERIFY(FErrors.isEmpty());
+    QVERIFY(book->WindowEnabled());
+    QCOMPARE(book->Sheet(2)->CellText(1, 1), u"locked text"_s);
+}
+
+void TestSpreadsheetPage::stopWithEscape()
+{
+    const auto book = Open(u"scan.xlsx"_s);
+    FService->SetDelayMs(200);
+    const auto w = NewWindow();
+    Choose(w, u"scan.xlsx"_s, u"scan"_s);
+    Ctl<QRadioButton>(w, "rbCol")->setChecked(true);
+    Ctl<QLineEdit>(w, "edtCol")->setText(u"A,C"_s);
+    Ctl<QCheckBox>(w, "chkReplace")->setChecked(true);
+    Ctl<TLangComboBox>(w, "cbbSrc2")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    auto *page = Ctl<TSpreadsheetPage>(w, "qupnlExcel");
+    QSignalSpy finished(page, &TSpreadsheetPage::runFinished);
+    Ctl<TQuSpeedButton>(w, "btnTrans2")->Click();
+    QVERIFY(page->Run());
+    QCOMPARE(Ctl<TQuSpeedButton>(w, "btnTrans2")->Caption(), u"Stop"_s);
+    QVERIFY(!Ctl<TQuSpeedButton>(w, "btnTrans")->isEnabled());
+    QTRY_VERIFY(page->StatusText().contains(u"1 translated"_s));
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    Ctl<QRadioButton>(w, "rbCol")->setFocus();
+    QTest::keyClick(Ctl<QRadioButton>(w, "rbCol"), Qt::Key_Escape);
+    QVERIFY(finished.wait(10000));
+    QVERIFY2(page->StatusText().startsWith(u"Stopped: "_s), qPrintable(page->StatusText()));
+    QVERIFY(Ctl<TQuSpeedButton>(w, "btnTrans")->isEnabled());
+    QVERIFY(FService->Requests().size() < 7);
+    QCOMPARE(book->Sheet(0)->CellText(1, 1), u"ONE"_s);
+    QVERIFY(book->WindowEnabled());
+}
+
+void TestSpreadsheetPage::quitDuringRun()
+{
+    const auto book = Open(u"scan.xlsx"_s);
+    FService->SetDelayMs(300);
+    const auto w = NewWindow();
+    Choose(w, u"scan.xlsx"_s, u"scan"_s);
+    Ctl<QRadioButton>(w, "rbCol")->setChecked(true);
+    Ctl<QLineEdit>(w, "edtCol")->setText(u"A"_s);
+    Ctl<TLangComboBox>(w, "cbbSrc2")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    Ctl<TQuSpeedButton>(w, "btnTrans2")->Click();
+    auto *page = Ctl<TSpreadsheetPage>(w, "qupnlExcel");
+    QVERIFY(page->Run());
+    QTRY_COMPARE(FService->Requests().size(), 1);
+    QVERIFY(!book->WindowEnabled());
+    // Quit from the menu: the run ends before the event loop does.
+    w->mniQuit1Click();
+    QVERIFY(!page->Run());
+    QVERIFY(book->WindowEnabled());
+}
+
+QTEST_MAIN(TestSpreadsheetPage)
+#include "tst_SpreadsheetPage.moc"
