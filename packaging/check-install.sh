@@ -20,7 +20,7 @@ fail() {
 DESTDIR="$dest" "$cmake" --install "$build" --prefix /usr >/dev/null
 usr="$dest/usr"
 
-for f in bin/quillory bin/quillory-cli; do
+for f in bin/quillory bin/quillory-cli bin/quillory-browser-host lib/quillory/quillory-docview.so; do
     [ -x "$usr/$f" ] || fail "$f is missing or not executable"
 done
 expected=(
@@ -29,6 +29,9 @@ expected=(
     "share/icons/hicolor/scalable/apps/$id.svg"
     share/man/man1/quillory.1.gz
     share/man/man1/quillory-cli.1.gz
+    share/man/man1/quillory-browser-host.1.gz
+    share/quillory/browser/quillory.crx
+    share/quillory/browser/quillory.xpi
     share/bash-completion/completions/quillory-cli
     share/doc/quillory/copyright
     share/doc/quillory/changelog.gz
@@ -57,7 +60,7 @@ fi
 out=$(appstreamcli validate-tree --no-net "$usr" 2>&1) || fail "appstreamcli validate-tree: $out"
 
 # The manual pages render without a warning.
-for page in quillory quillory-cli; do
+for page in quillory quillory-cli quillory-browser-host; do
     warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man $page: $warnings"
     MANWIDTH=80 man -l "$usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^EXIT STATUS" ||
