@@ -20,7 +20,7 @@ fail() {
 DESTDIR="$dest" "$cmake" --install "$build" --prefix /usr >/dev/null
 usr="$dest/usr"
 
-for f in bin/quillory bin/quillory-cli bin/quillory-browser-host lib/quillory/quillory-docview.so; do
+for f in bin/quillory bin/quillory-cli bin/quillory-browser-host; do
     [ -x "$usr/$f" ] || fail "$f is missing or not executable"
 done
 expected=(
@@ -30,6 +30,7 @@ expected=(
     share/man/man1/quillory.1.gz
     share/man/man1/quillory-cli.1.gz
     share/man/man1/quillory-browser-host.1.gz
+    lib/quillory/quillory-docview.so
     share/quillory/browser/quillory.crx
     share/quillory/browser/quillory.xpi
     share/bash-completion/completions/quillory-cli
