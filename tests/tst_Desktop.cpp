@@ -199,6 +199,24 @@ void TestDesktop::secondStartHandsOver()
     QCOMPARE(second.exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!VisibleWindow().isEmpty(), 10000);
     QCOMPARE(FQuillory->state(), QProcess::Running);
+
+    // A file given to a further start opens in the running one's source
+    // pane, where the translate action finds it.
+    QTemporaryDir files;
+    const QString letter = files.filePath(u"letter.txt"_s);
+    {
+        QFile file(letter);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("good morning\n");
+    }
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.start(qEnvironmentVariable("QUILLORY_GUI"), {letter});
+    QVERIFY(third.waitForFinished(10000));
+    QCOMPARE(third.exitCode(), 0);
+    QCOMPARE(Cli({u"--translate"_s}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(FService->RequestTexts().join(QString()).contains(u"good morning"_s), 10000);
+    QCOMPARE(FQuillory->state(), QProcess::Running);
 }
 
 void TestDesktop::commandLineActions()
