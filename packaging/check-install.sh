@@ -23,6 +23,7 @@ usr="$dest/usr"
 for f in bin/quillory bin/quillory-cli bin/quillory-browser-host; do
     [ -x "$usr/$f" ] || fail "$f is missing or not executable"
 done
+triplet=$(gcc -print-multiarch)
 expected=(
     "share/applications/$id.desktop"
     "share/metainfo/$id.metainfo.xml"
@@ -30,7 +31,7 @@ expected=(
     share/man/man1/quillory.1.gz
     share/man/man1/quillory-cli.1.gz
     share/man/man1/quillory-browser-host.1.gz
-    lib/quillory/quillory-docview.so
+    "lib/$triplet/quillory/quillory-docview.so"
     share/quillory/browser/quillory.crx
     share/quillory/browser/quillory.xpi
     share/bash-completion/completions/quillory-cli
