@@ -4,6 +4,7 @@
 #include "options/Registry.h"
 #include "options/Settings.h"
 #include "panes/WebBrowserWithUI.h"
+#include "support/DocumentFixture.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
 
@@ -24,23 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const char SourceDocument[] =
-    "<!DOCTYPE html>\n<html><head><meta charset=\"windows-1252\"><title>Manual</title>"
-    "<style>p { color: red }</style></head>\n<body>\n<h1>Caf\xE9</h1>\n"
-    "<p>Hello <b>world</b> again</p><input value=\"Send\"></body></html>\n";
-
-QString SavedText(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = file.readAll();
-    if (!bytes.startsWith("\xFF\xFE"))
-        return QString();
-    return QString::fromUtf16(
-        reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-}
 
 QWebEnginePage *PageOf(TQuWebBrowser *pane)
 {

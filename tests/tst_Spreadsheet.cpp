@@ -103,11 +103,8 @@ void TestSpreadsheet::init()
 void TestSpreadsheet::cleanup()
 {
     // Every test starts with an office without workbooks.
-    if (FApp) {
-        const int count = int(FApp->WorkbookNames().size());
-        for (int i = count - 1; i >= 0; --i)
-            FApp->Workbook(i)->Close();
-    }
+    if (FApp)
+        CloseAllWorkbooks(*FApp);
     FApp.reset();
     FController.reset();
     FService.reset();

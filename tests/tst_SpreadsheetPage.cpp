@@ -93,11 +93,8 @@ void TestSpreadsheetPage::init()
 void TestSpreadsheetPage::cleanup()
 {
     SetErrorHook({});
-    if (FApp) {
-        const int count = int(FApp->WorkbookNames().size());
-        for (int i = count - 1; i >= 0; --i)
-            FApp->Workbook(i)->Close();
-    }
+    if (FApp)
+        CloseAllWorkbooks(*FApp);
     FApp.reset();
     FService.reset();
     FConfig.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "excel/PrivateOffice.h"
+#include "excel/SpreadsheetBridge.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,3 +41,11 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> FFolder;
 };
+
+// Closes every workbook of the office, the last opened first, so that the
+// next test starts with an office without workbooks.
+inline void CloseAllWorkbooks(TSpreadsheetApp &app)
+{
+    for (int i = int(app.WorkbookNames().size()) - 1; i >= 0; --i)
+        app.Workbook(i)->Close();
+}
