@@ -1,9 +1,6 @@
 #include "excel/PrivateOffice.h"
 
 #include "excel/SpreadsheetBridge.h"
-#if defined(QUILLORY_SPREADSHEET_UNO)
-#include "excel/UnoSpreadsheet.h"
-#endif
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,7 +79,7 @@ bool TPrivateOffice::Start(QString *error, int timeoutMs)
             return false;
         }
         while (FProcess->state() == QProcess::Running && waited.elapsed() <= timeoutMs) {
-            if (TUnoSpreadsheetBridge::PipeAnswers(ready))
+            if (OfficePipeAnswers(ready))
                 return true;
             FProcess->waitForFinished(50);
         }
@@ -104,14 +101,17 @@ void TPrivateOffice::Stop()
 {
     if (FProcess) {
         if (FProcess->state() != QProcess::NotRunning) {
+            bool asked = false;
             try {
                 const std::unique_ptr<TSpreadsheetBridge> bridge = Bridge();
-                if (bridge->OfficeRuns())
+                if (bridge->OfficeRuns()) {
                     bridge->Attach()->QuitOffice();
+                    asked = true;
+                }
             } catch (const ESpreadsheetError &) {
                 // Ended by its process id below.
             }
-            if (!FProcess->waitForFinished(15000)) {
+            if (!asked || !FProcess->waitForFinished(15000)) {
                 FProcess->kill();
                 FProcess->waitForFinished(5000);
             }

@@ -106,6 +106,14 @@ public:
 // The bridge this build was made with (CMake chooses it), to the office of
 // the given profile (a file URL), or of the user's own profile when empty;
 // the null one where there is none, which finds no office.
+//
+// The LibreOffice bridge lives in the plugin quillory-unobridge.so (looked
+// for as PluginFiles() says), opened when a bridge is first asked for the
+// office (OfficeRuns, Attach), after the office's
+// public UNO libraries were opened by their full paths in its program
+// folder, where they find their private companions; no program searches
+// that folder for libraries. When the office's libraries or the plugin are
+// missing, the null bridge, with one warning.
 std::unique_ptr<TSpreadsheetBridge> CreateSpreadsheetBridge(const QString &profileUrl = {});
 
 // The profile of the user's own office: QUILLORY_OFFICE_PROFILE when set,
@@ -114,3 +122,12 @@ QString DefaultOfficeProfileUrl();
 
 // Whether this build can reach an office at all.
 bool SpreadsheetBridgeAvailable();
+
+// The folder of the office's programs (soffice, soffice.bin) and of its UNO
+// libraries this build uses.
+QString OfficeProgramFolder();
+
+// The office's pipe of this user's of that name, as a socket path, and
+// whether it answers: the socket belongs to this user and takes a connection.
+QString OfficePipePath(const QString &name);
+bool OfficePipeAnswers(const QString &name);

@@ -51,13 +51,9 @@
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/exc_hlp.hxx>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <rtl/bootstrap.hxx>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -116,28 +112,6 @@ Reference<uno::XComponentContext> LocalContext()
     if (!context.is())
         throw ESpreadsheetError(u"The office's UNO libraries cannot be used: %1"_s.arg(failure));
     return context;
-}
-
-// Whether a pipe of ours answers: the socket belongs to this user and takes
-// a connection. A socket of another user's in the shared folder is no office
-// of ours, whatever its name.
-bool SocketAnswers(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info;
-    if (::lstat(name.constData(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::getuid())
-        return false;
-    sockaddr_un address {};
-    if (size_t(name.size()) >= sizeof(address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return answers;
 }
 
 // ---------------------------------------------------------------- sheet
@@ -518,11 +492,6 @@ private:
 
 // ---------------------------------------------------------------- bridge
 
-QString OfficeProgramFolder()
-{
-    return QStringLiteral(QUILLORY_OFFICE_PROGRAM_DIR);
-}
-
 TUnoSpreadsheetBridge::TUnoSpreadsheetBridge(const QString &profileUrl)
     : FProfileUrl(profileUrl)
 {
@@ -535,16 +504,9 @@ TUnoSpreadsheetBridge::TUnoSpreadsheetBridge(const QString &profileUrl)
         FProfileHash += QString::number(quint8(byte), 16);
 }
 
-QString TUnoSpreadsheetBridge::PipePath(const QString &name)
+QString TUnoSpreadsheetBridge::OfficePipeName() const
 {
-    // Where the office's runtime puts a pipe of the user's.
-    const QString folder = ::access("/tmp", W_OK) == 0 ? u"/tmp"_s : u"/var/tmp"_s;
-    return u"%1/OSL_PIPE_%2_%3"_s.arg(folder).arg(::getuid()).arg(name);
-}
-
-QString TUnoSpreadsheetBridge::OfficePipePath() const
-{
-    return PipePath(u"SingleOfficeIPC_"_s + FProfileHash);
+    return u"SingleOfficeIPC_"_s + FProfileHash;
 }
 
 QString TUnoSpreadsheetBridge::AcceptPipeName() const
@@ -552,14 +514,9 @@ QString TUnoSpreadsheetBridge::AcceptPipeName() const
     return u"quillory_"_s + FProfileHash;
 }
 
-bool TUnoSpreadsheetBridge::PipeAnswers(const QString &name)
-{
-    return SocketAnswers(PipePath(name));
-}
-
 bool TUnoSpreadsheetBridge::OfficeRuns()
 {
-    return SocketAnswers(OfficePipePath());
+    return OfficePipeAnswers(OfficePipeName());
 }
 
 std::unique_ptr<TSpreadsheetApp> TUnoSpreadsheetBridge::Attach()
@@ -568,7 +525,7 @@ std::unique_ptr<TSpreadsheetApp> TUnoSpreadsheetBridge::Attach()
         throw ESpreadsheetError(u"LibreOffice is not running"_s);
     const Reference<uno::XComponentContext> local = LocalContext();
     const QString pipe = AcceptPipeName();
-    if (!SocketAnswers(PipePath(pipe))) {
+    if (!OfficePipeAnswers(pipe)) {
         // The running office takes the request and soffice returns at once.
         QProcess soffice;
         soffice.setProgram(OfficeProgramFolder() + u"/soffice"_s);
@@ -584,7 +541,7 @@ std::unique_ptr<TSpreadsheetApp> TUnoSpreadsheetBridge::Attach()
         }
         QElapsedTimer waited;
         waited.start();
-        while (!SocketAnswers(PipePath(pipe))) {
+        while (!OfficePipeAnswers(pipe)) {
             if (waited.elapsed() > 10000)
                 throw ESpreadsheetError(u"LibreOffice did not open its pipe"_s);
             QThread::msleep(20);
@@ -599,4 +556,9 @@ std::unique_ptr<TSpreadsheetApp> TUnoSpreadsheetBridge::Attach()
             bridge->getInstance(rtl::OUString("StarOffice.ComponentContext")), UNO_QUERY_THROW);
         return std::make_unique<TUnoSpreadsheetApp>(bridge, frame::Desktop::create(remote));
     });
+}
+
+TSpreadsheetBridge *QuilloryCreateUnoBridge(const QString &profileUrl)
+{
+    return new TUnoSpreadsheetBridge(profileUrl);
 }

@@ -15,18 +15,16 @@ public:
     std::unique_ptr<TSpreadsheetApp> Attach() override;
     bool OfficeRuns() override;
 
-    // The office's single-instance pipe and the pipe Quillory asks it to
-    // listen on, as socket paths.
-    QString OfficePipePath() const;
+    // The names of the office's single-instance pipe and of the pipe
+    // Quillory asks it to listen on (OfficePipePath() makes them paths).
+    QString OfficePipeName() const;
     QString AcceptPipeName() const;
-    // Whether a pipe of this user's of that name answers.
-    static bool PipeAnswers(const QString &name);
-    static QString PipePath(const QString &name);
 
 private:
     QString FProfileUrl;
     QString FProfileHash;
 };
 
-// The folder of the office's programs (soffice, soffice.bin) this build uses.
-QString OfficeProgramFolder();
+// What the plugin quillory-unobridge.so offers the programs: a new bridge to
+// the office of the profile (a file URL), for the caller to delete.
+extern "C" Q_DECL_EXPORT TSpreadsheetBridge *QuilloryCreateUnoBridge(const QString &profileUrl);

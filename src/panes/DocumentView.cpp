@@ -1,5 +1,7 @@
 #include "panes/DocumentView.h"
 
+#include "platform/PluginFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -29,15 +31,7 @@ bool EngineCanStart()
 
 QStringList DocumentViewPluginFiles()
 {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    QStringList files {bin.filePath(u"../lib/quillory/"_s + PluginFile)};
-#ifdef QUILLORY_LIB_ARCH
-    files.append(
-        bin.filePath(u"../lib/"_s + QStringLiteral(QUILLORY_LIB_ARCH) + u"/quillory/"_s + PluginFile));
-#endif
-    for (QString &file : files)
-        file = QDir::cleanPath(file);
-    return files;
+    return PluginFiles(PluginFile);
 }
 
 TDocumentViewFactory *DocumentViewFactory()
