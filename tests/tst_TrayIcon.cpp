@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -266,12 +267,14 @@ void TestTrayIcon::animation()
     tray.SetInterval(40);
     tray.SetAnimated(true);
     QCOMPARE(tray.FrameIndex(), 0);
+    // The frame after each tick of the animation's timer, read right after the
+    // tray's own step, so that a busy machine skips no frame of the record.
+    auto *timer = tray.findChild<QTimer *>();
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 40);
     QList<int> seen {0};
-    QTRY_VERIFY([&] {
-        if (seen.last() != tray.FrameIndex())
-            seen.append(tray.FrameIndex());
-        return seen.size() >= 5;
-    }());
+    QObject::connect(timer, &QTimer::timeout, &tray, [&] { seen.append(tray.FrameIndex()); });
+    QTRY_VERIFY(seen.size() >= 5);
     QCOMPARE(seen.mid(0, 5), (QList<int> {0, 1, 2, 0, 1}));
     QCOMPARE(tray.CurrentIcon().cacheKey(), frames.at(tray.FrameIndex()).cacheKey());
     tray.SetAnimated(false);
