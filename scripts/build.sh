@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed and builds Quillory into build/. run.sh and test.sh
-# both come here and configure the tree alike (warnings as errors), so that
-# running one after the other rebuilds nothing.
+# Installs what is needed and builds Quillory into build/: `build.sh run` the
+# programs and their loadable parts only, `build.sh test` (the default)
+# everything, tests and benchmarks included. Both configure the tree alike
+# (warnings as errors), so building one after the other rebuilds nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+mode=${1:-test}
+bash scripts/install-deps.sh "$mode"
 launcher=()
 if command -v ccache >/dev/null; then
     # Paths below the source folder hash alike, so other checkouts share the cache.
@@ -15,4 +17,8 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B build -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
-cmake --build build
+if [ "$mode" = run ]; then
+    cmake --build build --target quillory-programs
+else
+    cmake --build build
+fi

@@ -1,20 +1,46 @@
 #!/usr/bin/env bash
-# Installs everything Quillory needs to build, run and test on Debian 12.
-# Run as root (or through sudo). Safe to run again: apt skips what is there.
+# Installs what Quillory needs on Debian 12: `install-deps.sh run` what
+# building and running the programs needs, `install-deps.sh test` (the
+# default) that and what the tests, benchmarks, fuzzers and the package
+# build need too. Asks for sudo when not run as root. Safe to run again:
+# apt skips what is there.
 set -euo pipefail
 
-packages=(
+mode=${1:-test}
+case "$mode" in
+    run|test) ;;
+    *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;;
+esac
+
+run_packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config git
     # Qt 6 and the libraries the core links
     qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins zlib1g-dev libgl-dev
+    # the HTTP client of the translation service
+    libcurl4-openssl-dev
     # fonts: a Tahoma-compatible face and the fallback
     fonts-wine fonts-dejavu-core
     # the HTML parser of the work document
     libgumbo-dev
     # flag pictures for the language catalogue
     famfamfam-flag-png
-    # tests: a real X server for the desktop tests, libFuzzer for the reply fuzzer
+    # the document view of the panes
+    qt6-webengine-dev libqt6webenginecore6-bin
+    # spreadsheets: the user's office and its UNO SDK (cppumaker, headers)
+    libreoffice-calc libreoffice-dev
+    # hotkeys through xcb
+    libxcb1-dev libxcb-keysyms1-dev
+    # the tools that pack the browser extension
+    zip openssl
+    # translation on this computer: Apertium and a few of its language pairs
+    apertium apertium-eng-spa apertium-eng-cat apertium-spa-cat apertium-fr-es apertium-es-pt
+    # shared compiler cache, used by the build when present
+    ccache
+)
+
+test_packages=(
+    # a real X server for the desktop tests, libFuzzer for the fuzz targets
     xvfb xauth libfuzzer-14-dev clang
     # the launchers that read autostart entries, to test ours against them
     libglib2.0-bin dex systemd
@@ -22,20 +48,22 @@ packages=(
     xdotool
     # the document benchmark's yardstick (html2po)
     translate-toolkit
-    # the document view of the panes
-    qt6-webengine-dev libqt6webenginecore6-bin
-    # spreadsheets: the user's office and its UNO SDK (cppumaker, headers)
-    libreoffice-calc libreoffice-dev
-    # hotkeys through xcb; tests: a tray host, a clipboard owner, a session bus
-    libxcb1-dev libxcb-keysyms1-dev trayer xclip dbus dbus-x11
-    # browser integration: the browser the end-to-end tests drive, and the
-    # tools that pack the extension
-    chromium zip openssl
+    # a tray host, a clipboard owner, a session bus
+    trayer xclip dbus dbus-x11
+    # the browser the end-to-end tests drive
+    chromium
     # packaging and its checks
     dpkg-dev fakeroot lintian desktop-file-utils appstream man-db groff-base bash-completion file
-    # shared compiler cache, used by the build when present
-    ccache
+    # the format check
+    clang-format
+    # an Apertium server for the engine tests
+    apertium-apy
 )
+
+packages=("${run_packages[@]}")
+if [ "$mode" = test ]; then
+    packages+=("${test_packages[@]}")
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     exec sudo "$0" "$@"
