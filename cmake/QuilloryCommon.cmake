@@ -19,6 +19,15 @@ target_compile_definitions(quillory_common INTERFACE
     QT_NO_FOREACH
     QT_USE_QSTRINGBUILDER)
 
+# A checked build (scripts/test.sh runs the core and command-line tests in
+# one) finds memory faults and undefined behaviour, and stops at the first.
+option(QUILLORY_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(QUILLORY_SANITIZE)
+    target_compile_options(quillory_common INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(quillory_common INTERFACE -fsanitize=address,undefined)
+endif()
+
 # A fuzzing build instruments every target for coverage and checks memory.
 if(QUILLORY_BUILD_FUZZ)
     target_compile_options(quillory_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined)

@@ -31,3 +31,9 @@ export DISPLAY=":$(head -n 1 "$display_file")"
 rm -f "$display_file"
 
 ctest --test-dir build --output-on-failure --parallel 2
+
+# The headless tests once more, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+bash scripts/build.sh checked
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-checked -L core --output-on-failure --parallel 2
