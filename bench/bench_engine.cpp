@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +62,7 @@ public:
             Qt::QueuedConnection);
         return request;
     }
+    quint64 Post(const QString &url, const QByteArray &, const QByteArray &) override { return Get(url); }
     void Abort(quint64) override { }
     void Disconnect() noexcept override { }
     void SetTimeoutMs(int) override { }
@@ -191,9 +191,10 @@ void RunCli(TTestService &service, const QString &text, int jobs)
     double system1 = 0;
     const double cpu = ChildrenCpuMs(&system1) - cpu0;
     const qsizetype requests = service.Requests().size();
-    std::printf("quillory-cli, %lld characters of mixed text, --jobs %d: %lld requests, exit %d; whole process "
-                "CPU %.0f ms (system %.0f ms), %.3f ms a request (0.91 ms with the QtNetwork client; aim at "
-                "most 0.5 ms)\n",
+    std::printf(
+        "quillory-cli, %lld characters of mixed text, --jobs %d: %lld requests, exit %d; whole process "
+        "CPU %.0f ms (system %.0f ms), %.3f ms a request (0.91 ms with the QtNetwork client; aim at "
+        "most 0.5 ms)\n",
         static_cast<long long>(text.size()), jobs, static_cast<long long>(requests), cli.exitCode(), cpu,
         system1 - system0, cpu / double(qMax<qsizetype>(1, requests)));
 }

@@ -203,10 +203,10 @@ void TestLongTranslation::retryDelay_data()
     // The date forms as servers send them, 5 s after the moment of the reply.
     const QDateTime sent(QDate(2026, 12, 16), QTime(3, 10), Qt::UTC);
     QTest::newRow("IMF-fixdate") << QByteArray("Wed, 16 Dec 2026 03:10:05 GMT") << 0 << 5000 << 5000 << sent;
-    QTest::newRow("RFC 850 date") << QByteArray("Wednesday, 16-Dec-26 03:10:05 GMT") << 0 << 5000 << 5000 << sent;
+    QTest::newRow("RFC 850 date") << QByteArray("Wednesday, 16-Dec-26 03:10:05 GMT") << 0 << 5000 << 5000
+                                  << sent;
     QTest::newRow("asctime date") << QByteArray("Wed Dec 16 03:10:05 2026") << 0 << 5000 << 5000 << sent;
-    QTest::newRow("asctime, one-digit day")
-        << QByteArray("Wed Dec  2 03:10:05 2026") << 0 << 0 << 0 << sent;
+    QTest::newRow("asctime, one-digit day") << QByteArray("Wed Dec  2 03:10:05 2026") << 0 << 0 << 0 << sent;
     QTest::newRow("IMF-fixdate past") << QByteArray("Wed, 16 Dec 2026 03:09:55 GMT") << 0 << 0 << 0 << sent;
 }
 

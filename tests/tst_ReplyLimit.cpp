@@ -42,8 +42,9 @@ void TestReplyLimit::endlessChunkedReplies()
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(u"/usr/bin/time"_s,
-        {u"-f"_s, u"%M"_s, qEnvironmentVariable("QUILLORY_CLI"), u"--service"_s, server.Address(), u"--from"_s,
-            u"en"_s, u"--to"_s, u"de"_s, u"--jobs"_s, QString::number(jobs), u"--retries"_s, u"0"_s});
+        {u"-f"_s, u"%M"_s, qEnvironmentVariable("QUILLORY_CLI"), u"--service"_s, server.Address(),
+            u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--jobs"_s, QString::number(jobs), u"--retries"_s,
+            u"0"_s});
     QVERIFY(process.waitForStarted());
     process.write(text);
     process.closeWriteChannel();

@@ -170,7 +170,8 @@ void TestTranslationEngine::requestOnTheWire()
     QCOMPARE(r.Method, QByteArray("GET"));
     // Every byte goes as encoded; some clients write the unreserved "~" bare.
     const QByteArray onTheWire = TTranslationEngine::UrlEncodeUtf8(text).replace("%7E", "~");
-    QCOMPARE(QByteArray(r.Target).replace("%7E", "~"), "/translate_a/t?client=t&text=" + onTheWire + "&sl=en&tl=zh-CN");
+    QCOMPARE(QByteArray(r.Target).replace("%7E", "~"),
+        "/translate_a/t?client=t&text=" + onTheWire + "&sl=en&tl=zh-CN");
     // Besides the three, only what HTTP/1.1 itself needs, and the language
     // header and connection wish that some clients always add.
     QList<QByteArray> names;

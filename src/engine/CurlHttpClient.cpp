@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -79,13 +80,10 @@ QString Seconds(int ms)
     return QString::number(ms / 1000.0, 'g', 6);
 }
 
-// A URL as the client takes it: printable ASCII that curl's parser accepts,
-// with a host. Gives the host, without the brackets of an IPv6 address.
+// The host of a URL that curl's parser accepts, without the brackets of an
+// IPv6 address; nothing for a URL it refuses.
 std::optional<QByteArray> HostOf(const QByteArray &url)
 {
-    for (const char c : url)
-        if (c <= ' ' || c > '~')
-            return std::nullopt;
     const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.constData(), 0) != CURLUE_OK)
         return std::nullopt;
@@ -113,6 +111,10 @@ struct TCurlCallbacks
             transfer->Body = QByteArray();
             return 0; // ends the transfer there and then
         }
+        const qsizetype needed = transfer->Body.size() + qsizetype(bytes);
+        if (needed > transfer->Body.capacity()) // grown as usual, but never beyond the limit
+            transfer->Body.reserve(
+                qMin(qMax(needed, 2 * transfer->Body.capacity()), THttpClient::MaxBodySize));
         transfer->Body.append(data, qsizetype(bytes));
         return bytes;
     }
@@ -126,7 +128,8 @@ struct TCurlCallbacks
             // A new status line: what an interim answer said is void.
             const qsizetype afterVersion = line.indexOf(' ');
             const qsizetype afterStatus = afterVersion < 0 ? -1 : line.indexOf(' ', afterVersion + 1);
-            transfer->Phrase = afterStatus < 0 ? QByteArray() : line.sliced(afterStatus + 1).trimmed().toByteArray();
+            transfer->Phrase =
+                afterStatus < 0 ? QByteArray() : line.sliced(afterStatus + 1).trimmed().toByteArray();
             transfer->ContentType.clear();
             transfer->ContentEncoding.clear();
             transfer->RetryAfter.clear();
@@ -137,7 +140,8 @@ struct TCurlCallbacks
             return bytes;
         const QByteArrayView name = line.first(colon).trimmed();
         const QByteArray value = line.sliced(colon + 1).trimmed().toByteArray();
-        const auto is = [&name](const char *header) { return name.compare(header, Qt::CaseInsensitive) == 0; };
+        const auto is = [&name](
+                            const char *header) { return name.compare(header, Qt::CaseInsensitive) == 0; };
         if (is("Content-Type"))
             transfer->ContentType = value;
         else if (is("Content-Encoding"))
@@ -154,7 +158,8 @@ struct TCurlCallbacks
     }
 
     // What went wrong on the network, in the words a user reads.
-    static std::pair<THttpReplyInfo::TKind, QString> NetworkFailure(CURLcode code, const TCurlHttpClient::TTransfer &transfer)
+    static std::pair<THttpReplyInfo::TKind, QString> NetworkFailure(
+        CURLcode code, const TCurlHttpClient::TTransfer &transfer)
     {
         using K = THttpReplyInfo::TKind;
         const QString host = QString::fromLatin1(transfer.Host);
@@ -229,9 +234,11 @@ quint64 TCurlHttpClient::Post(const QString &url, const QByteArray &body, const 
 quint64 TCurlHttpClient::Start(const QString &url, const QByteArray *body, const QByteArray &contentType)
 {
     const quint64 request = ++FLastRequest;
+    const bool printable =
+        std::all_of(url.cbegin(), url.cend(), [](QChar c) { return c > u' ' && c <= u'~'; });
     const QByteArray target = url.toLatin1();
-    const std::optional<QByteArray> host = HostOf(target);
-    if (!host || url.size() != target.size()) {
+    const std::optional<QByteArray> host = printable ? HostOf(target) : std::nullopt;
+    if (!host) {
         THttpReplyInfo info;
         info.Kind = THttpReplyInfo::TKind::Broken;
         QueueReply({request, {}, ReasonText(TReason::BadAddress), info});
@@ -407,7 +414,8 @@ TCurlHttpClient::TReply TCurlHttpClient::Finish(TTransfer *transfer, CURLcode co
         error = tooLarge;
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         info.Kind = THttpReplyInfo::TKind::TimedOut;
-        error = FTimeoutMs > 0 ? ReasonText(TReason::TimedOut, {Seconds(FTimeoutMs)}) : ReasonText(TReason::NoAnswer);
+        error = FTimeoutMs > 0 ? ReasonText(TReason::TimedOut, {Seconds(FTimeoutMs)})
+                               : ReasonText(TReason::NoAnswer);
     } else if (status == 0 && code != CURLE_OK) {
         std::tie(info.Kind, error) = TCurlCallbacks::NetworkFailure(code, *transfer);
     } else if (info.Status = int(status); status < 200 || status > 299) {

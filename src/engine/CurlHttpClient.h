@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <curl/curl.h>
-
 #include <vector>
 
 class QSocketNotifier;

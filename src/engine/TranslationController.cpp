@@ -66,7 +66,8 @@ int TTranslationJob::RetryDelayMs(const QByteArray &retryAfter, int attempt, con
         // An HTTP date in any of its three forms.
         const time_t at = curl_getdate(value.constData(), nullptr);
         if (at != -1)
-            return int(qBound<qint64>(0, qint64(at) * 1000 - now.toMSecsSinceEpoch(), qint64(MaxRetryDelayMs)));
+            return int(
+                qBound<qint64>(0, qint64(at) * 1000 - now.toMSecsSinceEpoch(), qint64(MaxRetryDelayMs)));
     }
     const int base = 1000 << qBound(0, attempt, 4);
     // Jitter of a quarter either way keeps many clients from coming back together.

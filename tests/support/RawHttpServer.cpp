@@ -16,7 +16,8 @@ bool SendAll(int socket, const QByteArray &data)
 {
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t sent = ::send(socket, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+        const ssize_t sent =
+            ::send(socket, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
         if (sent <= 0)
             return false;
         done += sent;
@@ -148,7 +149,8 @@ void TRawHttpServer::Serve(int socket)
                 return;
             continue;
         }
-        if (!SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"))
+        if (!SendAll(
+                socket, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"))
             return;
         const QByteArray piece = "10000\r\n" + QByteArray(0x10000, 'a') + "\r\n";
         while (!FStopping && SendAll(socket, piece)) { }
