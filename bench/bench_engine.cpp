@@ -6,7 +6,11 @@
 //     request at a time and four at a time: the engine's CPU per request.
 //  3. The same with 100 ms added to every answer: the wall time of four
 //     requests in flight against one.
+//  4. quillory-cli translating the same text against the loopback service,
+//     one request at a time and four at a time: the CPU of the whole process
+//     per request, its own start included.
 // Both check that the requests are exactly those of the step-by-step rules.
+// "bench_engine cli" measures 4 alone.
 
 #include "engine/HttpClient.h"
 #include "engine/TranslationController.h"
@@ -16,12 +20,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +62,7 @@ public:
             Qt::QueuedConnection);
         return request;
     }
+    quint64 Post(const QString &url, const QByteArray &, const QByteArray &) override { return Get(url); }
     void Abort(quint64) override { }
     void Disconnect() noexcept override { }
     void SetTimeoutMs(int) override { }
@@ -151,12 +159,60 @@ TMixedRun RunMixed(TTestService &service, const QString &text, int parallel, int
     return run;
 }
 
+double ChildrenCpuMs(double *systemMs = nullptr)
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &tv) { return double(tv.tv_sec) * 1e3 + double(tv.tv_usec) / 1e3; };
+    if (systemMs)
+        *systemMs = ms(usage.ru_stime);
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void RunCli(TTestService &service, const QString &text, int jobs)
+{
+    service.ClearRequests();
+    service.SetDelayMs(0);
+    QTemporaryDir config;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, config.path());
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    double system0 = 0;
+    const double cpu0 = ChildrenCpuMs(&system0);
+    // QUILLORY_CLI may name another program, a wrapper that traces it, say.
+    cli.start(qEnvironmentVariable("QUILLORY_CLI", QStringLiteral(QUILLORY_CLI_PATH)),
+        {u"--service"_s, service.Address(), u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--jobs"_s,
+            QString::number(jobs)});
+    cli.waitForStarted(-1);
+    cli.write(text.toUtf8());
+    cli.closeWriteChannel();
+    cli.waitForFinished(-1);
+    double system1 = 0;
+    const double cpu = ChildrenCpuMs(&system1) - cpu0;
+    const qsizetype requests = service.Requests().size();
+    std::printf(
+        "quillory-cli, %lld characters of mixed text, --jobs %d: %lld requests, exit %d; whole process "
+        "CPU %.0f ms (system %.0f ms), %.3f ms a request (0.91 ms with the QtNetwork client; aim at "
+        "most 0.5 ms)\n",
+        static_cast<long long>(text.size()), jobs, static_cast<long long>(requests), cli.exitCode(), cpu,
+        system1 - system0, cpu / double(qMax<qsizetype>(1, requests)));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QRandomGenerator rng(42);
+    if (app.arguments().contains(u"cli"_s)) {
+        Words(rng, 200 * 1024); // the same text as a whole run
+        const QString text = MixedText(rng, 1024 * 1024);
+        TTestService service;
+        RunCli(service, text, 1);
+        RunCli(service, text, 4);
+        return 0;
+    }
 
     // 1. One line of 200 KB of words. The time the instant client spends
     //    making its replies is taken out.
@@ -215,5 +271,7 @@ int main(int argc, char *argv[])
                              .arg(delayMs > 0 ? u"; aim at most 30 %"_s : QString()))
                        : " (NOT the requests and output of --jobs 1)");
     }
+    RunCli(service, text, 1);
+    RunCli(service, text, 4);
     return 0;
 }

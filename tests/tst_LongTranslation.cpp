@@ -233,6 +233,15 @@ void TestLongTranslation::retryDelay_data()
     QTest::newRow("none, second") << QByteArray() << 1 << 1500 << 2500 << now;
     QTest::newRow("none, third") << QByteArray() << 2 << 3000 << 5000 << now;
     QTest::newRow("unreadable") << QByteArray("soon") << 0 << 750 << 1250 << now;
+
+    // The date forms as servers send them, 5 s after the moment of the reply.
+    const QDateTime sent(QDate(2026, 12, 16), QTime(3, 10), Qt::UTC);
+    QTest::newRow("IMF-fixdate") << QByteArray("Wed, 16 Dec 2026 03:10:05 GMT") << 0 << 5000 << 5000 << sent;
+    QTest::newRow("RFC 850 date") << QByteArray("Wednesday, 16-Dec-26 03:10:05 GMT") << 0 << 5000 << 5000
+                                  << sent;
+    QTest::newRow("asctime date") << QByteArray("Wed Dec 16 03:10:05 2026") << 0 << 5000 << 5000 << sent;
+    QTest::newRow("asctime, one-digit day") << QByteArray("Wed Dec  2 03:10:05 2026") << 0 << 0 << 0 << sent;
+    QTest::newRow("IMF-fixdate past") << QByteArray("Wed, 16 Dec 2026 03:09:55 GMT") << 0 << 0 << 0 << sent;
 }
 
 void TestLongTranslation::retryDelay()

@@ -1,4 +1,4 @@
-#include "engine/QtHttpClient.h"
+#include "engine/HttpClient.h"
 #include "engine/ServiceReply.h"
 #include "engine/TranslationController.h"
 #include "engine/TranslationEngine.h"
@@ -154,7 +154,8 @@ void TestTranslationEngine::requestOnTheWire()
     for (char16_t c = 1; c < 0x80; ++c)
         text += QChar(c);
     text += u"ü世😀~"_s;
-    TQtHttpClient client;
+    const std::unique_ptr<THttpClient> http = MakeHttpClient();
+    THttpClient &client = *http;
     QSignalSpy replies(&client, &THttpClient::replyFinished);
     const quint64 first = client.Get(Engine().TranslatePiece(text, u"en"_s, u"zh-CN"_s));
     QVERIFY(replies.wait());
@@ -167,18 +168,19 @@ void TestTranslationEngine::requestOnTheWire()
     QCOMPARE(requests.size(), 1);
     const TTestService::TRequest &r = requests.first();
     QCOMPARE(r.Method, QByteArray("GET"));
-    // QUrl writes the unreserved "~" bare; every other byte goes as encoded.
+    // Every byte goes as encoded; some clients write the unreserved "~" bare.
     const QByteArray onTheWire = TTranslationEngine::UrlEncodeUtf8(text).replace("%7E", "~");
-    QCOMPARE(r.Target, "/translate_a/t?client=t&text=" + onTheWire + "&sl=en&tl=zh-CN");
+    QCOMPARE(QByteArray(r.Target).replace("%7E", "~"),
+        "/translate_a/t?client=t&text=" + onTheWire + "&sl=en&tl=zh-CN");
     // Besides the three, only what HTTP/1.1 itself needs, and the language
-    // header Qt always adds.
+    // header and connection wish that some clients always add.
     QList<QByteArray> names;
     for (const auto &[name, value] : r.Headers)
         names.append(name.toLower());
     std::sort(names.begin(), names.end());
-    QCOMPARE(names,
-        (QList<QByteArray> {
-            "accept", "accept-encoding", "accept-language", "connection", "host", "user-agent"}));
+    names.removeOne("accept-language");
+    names.removeOne("connection");
+    QCOMPARE(names, (QList<QByteArray> {"accept", "accept-encoding", "host", "user-agent"}));
     QCOMPARE(r.Text, text);
     QCOMPARE(r.Header("Accept"), QByteArray("text/html, */*"));
     QCOMPARE(r.Header("User-Agent"), QByteArray("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"));
@@ -195,7 +197,8 @@ void TestTranslationEngine::repliesComeAfterGetReturns()
 {
     // Even a request that fails at once is answered from the event loop, not
     // from inside Get.
-    TQtHttpClient client;
+    const std::unique_ptr<THttpClient> http = MakeHttpClient();
+    THttpClient &client = *http;
     QSignalSpy replies(&client, &THttpClient::replyFinished);
     const quint64 bad = client.Get(u"http://127.0.0.1:1/a b"_s);
     const quint64 good = client.Get(Engine().TranslatePiece(u"good"_s, u"en"_s, u"de"_s));
@@ -212,7 +215,8 @@ void TestTranslationEngine::abortedRequestIsNotAnswered()
 {
     FService->SetMode(TMode::Slow);
     FService->SetSlowMs(200);
-    TQtHttpClient client;
+    const std::unique_ptr<THttpClient> http = MakeHttpClient();
+    THttpClient &client = *http;
     QSignalSpy replies(&client, &THttpClient::replyFinished);
     const quint64 dropped = client.Get(Engine().TranslatePiece(u"dropped"_s, u"en"_s, u"de"_s));
     const quint64 kept = client.Get(Engine().TranslatePiece(u"kept"_s, u"en"_s, u"de"_s));
@@ -227,7 +231,8 @@ void TestTranslationEngine::abortedRequestIsNotAnswered()
 
 void TestTranslationEngine::connectionReusedUntilDisconnect()
 {
-    TQtHttpClient client;
+    const std::unique_ptr<THttpClient> http = MakeHttpClient();
+    THttpClient &client = *http;
     QSignalSpy replies(&client, &THttpClient::replyFinished);
     for (const QString &text : {u"one"_s, u"two"_s}) {
         client.Get(Engine().TranslatePiece(text, u"en"_s, u"de"_s));
@@ -455,7 +460,7 @@ void TestTranslationEngine::oversizedReplies_data()
     QTest::addColumn<QByteArray>("coding");
     QTest::addColumn<QString>("failure");
 
-    const QByteArray huge = TTestService::ReplyBody(QString(TQtHttpClient::MaxBodySize, u'a'), u"x"_s);
+    const QByteArray huge = TTestService::ReplyBody(QString(THttpClient::MaxBodySize, u'a'), u"x"_s);
     QTest::newRow("too large as sent") << huge << QByteArray() << u"the reply was larger than 32 MB"_s;
     QTest::newRow("too large once inflated") << TTestService::Compress(huge, 15 + 16, 9) << QByteArray("gzip")
                                              << u"the reply was larger than 32 MB"_s;

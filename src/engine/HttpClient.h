@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 // What is known of a reply besides its body, for deciding whether to try
 // again and whether the service is there at all.
 struct THttpReplyInfo
@@ -39,6 +41,7 @@ public:
 
     // Starts a GET request for url and returns the number its reply carries.
     virtual quint64 Get(const QString &url) = 0;
+    virtual quint64 Post(const QString &url, const QByteArray &body, const QByteArray &contentType) = 0;
     // Drops a request in flight; no replyFinished follows for it.
     virtual void Abort(quint64 request) = 0;
 
@@ -49,6 +52,10 @@ public:
     // no limit.
     virtual void SetTimeoutMs(int timeoutMs) = 0;
 
+    // The most a reply body may hold, before and after inflating; a longer
+    // one is cut off as it arrives.
+    static constexpr qsizetype MaxBodySize = 32 * 1024 * 1024;
+
 Q_SIGNALS:
     // The answer to one request: the body with any content coding removed, and
     // what went wrong in plain words, empty when nothing did. A failed request
@@ -56,3 +63,6 @@ Q_SIGNALS:
     void replyFinished(
         quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info = {});
 };
+
+// The client of the backend this build was made with.
+std::unique_ptr<THttpClient> MakeHttpClient(QObject *parent = nullptr);

@@ -23,6 +23,8 @@ void DropReply(QNetworkReply *reply, const QObject *receiver)
     reply->deleteLater();
 }
 
+constexpr qint64 ReadAhead = 1024 * 1024;
+
 QString Seconds(int ms)
 {
     return QString::number(ms / 1000.0, 'g', 6);
@@ -75,6 +77,16 @@ QNetworkAccessManager &TQtHttpClient::Manager()
 
 quint64 TQtHttpClient::Get(const QString &url)
 {
+    return Start(url, nullptr, {});
+}
+
+quint64 TQtHttpClient::Post(const QString &url, const QByteArray &body, const QByteArray &contentType)
+{
+    return Start(url, &body, contentType);
+}
+
+quint64 TQtHttpClient::Start(const QString &url, const QByteArray *body, const QByteArray &contentType)
+{
     const quint64 request = ++FLastRequest;
     const QUrl target = QUrl::fromEncoded(url.toLatin1(), QUrl::StrictMode);
     if (!target.isValid()) {
@@ -92,19 +104,28 @@ quint64 TQtHttpClient::Get(const QString &url)
     httpRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     httpRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     httpRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    QNetworkReply *reply = Manager().get(httpRequest);
-    TPending pending {reply, {}, false, false, 0};
+    if (body)
+        httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply *reply = body ? Manager().post(httpRequest, *body) : Manager().get(httpRequest);
+    // The network thread reads no further ahead than this, so a body that
+    // never ends is cut off before it fills the memory.
+    reply->setReadBufferSize(ReadAhead);
+    TPending pending {reply, {}, {}, false, false, 0};
     if (FTimeoutMs > 0) {
         pending.Timer = startTimer(FTimeoutMs);
         FTimers.insert(pending.Timer, request);
     }
     FPending.insert(request, pending);
     connect(reply, &QNetworkReply::finished, this, [this, request] { ReplyDone(request); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, request](qint64 received, qint64) {
+    connect(reply, &QNetworkReply::readyRead, this, [this, request] {
         const auto it = FPending.find(request);
-        if (it == FPending.end() || it->TooLarge || received <= MaxBodySize)
+        if (it == FPending.end() || it->TooLarge)
+            return;
+        it->Body += it->Reply->read(MaxBodySize + 1 - it->Body.size());
+        if (it->Body.size() <= MaxBodySize)
             return;
         it->TooLarge = true;
+        it->Body = QByteArray();
         it->Reply->abort(); // finishes the reply
     });
     // A reply that is over before it was handed out says so no more.
@@ -128,7 +149,7 @@ void TQtHttpClient::timerEvent(QTimerEvent *event)
 
 void TQtHttpClient::Fail(quint64 request, const QString &error)
 {
-    FPending.insert(request, {nullptr, error, false, false, 0});
+    FPending.insert(request, {nullptr, error, {}, false, false, 0});
     QMetaObject::invokeMethod(
         this, [this, request] { ReplyDone(request); }, Qt::QueuedConnection);
 }
@@ -138,7 +159,7 @@ void TQtHttpClient::ReplyDone(quint64 request)
     const auto it = FPending.find(request);
     if (it == FPending.end())
         return; // aborted, or already answered
-    const TPending pending = *it;
+    TPending pending = std::move(*it);
     FPending.erase(it);
     if (pending.Timer) {
         killTimer(pending.Timer);
@@ -175,7 +196,10 @@ void TQtHttpClient::ReplyDone(quint64 request)
         info.ContentType = reply->rawHeader("Content-Type");
         const QByteArray coding = reply->rawHeader("Content-Encoding");
         bool overCap = false;
-        if (auto decoded = DecodeContent(reply->readAll(), coding, MaxBodySize, &overCap))
+        pending.Body += reply->read(MaxBodySize + 1 - pending.Body.size());
+        if (pending.Body.size() > MaxBodySize)
+            error = tooLarge;
+        else if (auto decoded = DecodeContent(pending.Body, coding, MaxBodySize, &overCap))
             body = std::move(*decoded);
         else if (overCap)
             error = tooLarge;
@@ -205,4 +229,9 @@ void TQtHttpClient::Disconnect() noexcept
         if (FManager)
             FManager->clearConnectionCache();
     } catch (...) { }
+}
+
+std::unique_ptr<THttpClient> MakeHttpClient(QObject *parent)
+{
+    return std::make_unique<TQtHttpClient>(parent);
 }

@@ -2,11 +2,12 @@
 
 #include "engine/FailureReasons.h"
 #include "engine/HttpClient.h"
-#include "engine/QtHttpClient.h"
 #include "engine/ServiceReply.h"
 
 #include <QRandomGenerator>
 #include <QTimerEvent>
+
+#include <curl/curl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -87,9 +88,11 @@ int TTranslationJob::RetryDelayMs(const QByteArray &retryAfter, int attempt, con
         const qlonglong seconds = value.toLongLong(&isNumber);
         if (isNumber && seconds >= 0)
             return int(qMin<qlonglong>(seconds, MaxRetryDelayMs / 1000) * 1000);
-        const QDateTime at = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
-        if (at.isValid())
-            return int(qBound<qint64>(0, now.msecsTo(at), qint64(MaxRetryDelayMs)));
+        // An HTTP date in any of its three forms.
+        const time_t at = curl_getdate(value.constData(), nullptr);
+        if (at != -1)
+            return int(
+                qBound<qint64>(0, qint64(at) * 1000 - now.toMSecsSinceEpoch(), qint64(MaxRetryDelayMs)));
     }
     const int base = 1000 << qBound(0, attempt, 4);
     // Jitter of a quarter either way keeps many clients from coming back together.
@@ -276,7 +279,7 @@ void TTranslationJob::Finish()
 // ---------------------------------------------------------------- controller
 
 TTranslationController::TTranslationController(QObject *parent)
-    : TTranslationController(std::make_unique<TQtHttpClient>(), parent)
+    : TTranslationController(MakeHttpClient(), parent)
 { }
 
 TTranslationController::TTranslationController(std::unique_ptr<THttpClient> client, QObject *parent)
