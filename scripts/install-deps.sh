@@ -40,8 +40,9 @@ run_packages=(
 )
 
 test_packages=(
-    # a real X server for the desktop tests, libFuzzer for the fuzz targets
-    xvfb xauth libfuzzer-14-dev clang
+    # a real X server for the desktop tests, libFuzzer for the fuzz targets,
+    # GNU time for the peak memory of programs fed hostile input
+    xvfb xauth time libfuzzer-14-dev clang
     # the launchers that read autostart entries, to test ours against them
     libglib2.0-bin dex systemd
     # drives the real program on the test X server

@@ -7,11 +7,16 @@
 #include "support/SheetFixtures.h"
 #include "support/TestService.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +34,7 @@ private Q_SLOTS:
     void badArguments_data();
     void badArguments();
     void failedRequests();
+    void officeKilled();
 
 private:
     struct TRun
@@ -179,6 +185,76 @@ void TestCliSheet::failedRequests()
     QCOMPARE(workbook->Sheet(0)->CellText(1, 3), u"c one"_s);
     QCOMPARE(workbook->Sheet(0)->CellText(2, 3), u"C TWO"_s);
     workbook->Close();
+}
+
+void TestCliSheet::officeKilled()
+{
+    // A column long enough to be in the middle of when the office goes.
+    QString lines;
+    for (int row = 1; row <= 200; ++row)
+        lines += u"line %1\n"_s.arg(row);
+    QFile csv(FWork->filePath(u"long.csv"_s));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(lines.toUtf8());
+    csv.close();
+    QString error;
+    QVERIFY2(ConvertWithOffice({csv.fileName()}, u"xlsx"_s, FWork->path(), &error), qPrintable(error));
+    const QString book = FWork->filePath(u"long.xlsx"_s);
+    const QByteArray before = [&] {
+        QFile file(book);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    FService->SetMode(TTestService::TMode::Slow);
+    FService->SetSlowMs(200);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, FWork->filePath(u"config"_s));
+    process.setProcessEnvironment(environment);
+    process.start(qEnvironmentVariable("QUILLORY_CLI"),
+        {u"--service"_s, FService->Address(), u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--sheet"_s, book,
+            u"--worksheet"_s, u"long"_s, u"--columns"_s, u"A"_s});
+    QVERIFY(process.waitForStarted());
+    process.closeWriteChannel();
+
+    // The office is the command's child; a few cells are translated first.
+    QElapsedTimer waited;
+    waited.start();
+    while (FService->Requests().size() < 5 && waited.elapsed() < 120000)
+        QTest::qWait(50);
+    QVERIFY2(FService->Requests().size() >= 5, process.readAllStandardError().constData());
+    QFile children(u"/proc/%1/task/%1/children"_s.arg(process.processId()));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const QList<QByteArray> pids = children.readAll().trimmed().split(' ');
+    QCOMPARE(pids.size(), 1);
+    QFile commandLine(u"/proc/%1/cmdline"_s.arg(QString::fromLatin1(pids[0])));
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    const QString arguments = QString::fromUtf8(commandLine.readAll()).replace(QChar(0), u' ');
+    const QString profileUrl =
+        QRegularExpression(u"-env:UserInstallation=(\\S+)"_s).match(arguments).captured(1);
+    const QString ready = QRegularExpression(u"name=(quillory_ready_[^;]+);"_s).match(arguments).captured(1);
+    QVERIFY(!profileUrl.isEmpty() && !ready.isEmpty());
+    QVERIFY(QFileInfo::exists(FWork->filePath(u".~lock.long.xlsx#"_s)));
+    QCOMPARE(::kill(pids[0].toInt(), SIGKILL), 0);
+
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 7);
+    const QRegularExpressionMatch said = QRegularExpression(u"the (\\d+) cells translated"_s).match(err);
+    QVERIFY2(said.hasMatch(), qPrintable(err));
+    QVERIFY(said.captured(1).toInt() >= 4);
+    // The workbook is as it was, and nothing of the office is left.
+    QFile after(book);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    QVERIFY(!QFileInfo::exists(FWork->filePath(u".~lock.long.xlsx#"_s)));
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(reinterpret_cast<const char *>(profileUrl.utf16()), profileUrl.size() * 2),
+        QCryptographicHash::Md5);
+    QString hash;
+    for (const char byte : digest)
+        hash += QString::number(quint8(byte), 16);
+    for (const QString &pipe : QStringList {ready, u"quillory_"_s + hash, u"SingleOfficeIPC_"_s + hash})
+        QVERIFY2(!QFileInfo::exists(OfficePipePath(pipe)), qPrintable(pipe));
 }
 
 QTEST_GUILESS_MAIN(TestCliSheet)

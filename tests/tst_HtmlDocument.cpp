@@ -1,5 +1,7 @@
 #include "engine/HtmlDocument.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,10 @@ private Q_SLOTS:
     void hostileMarkup();
     void deepNesting();
     void hugeTextNode();
+    void boundedMarkup_data();
+    void boundedMarkup();
+    void realDocumentsUnbounded_data();
+    void realDocumentsUnbounded();
 };
 
 static QString BodyOf(const QString &html)
@@ -228,9 +234,24 @@ void TestHtmlDocument::hostileMarkup()
 
 void TestHtmlDocument::deepNesting()
 {
+    // Parsed, the tree is bounded in depth as a browser bounds it, and no
+    // text is lost.
     constexpr int depth = 10000;
     const QString html = u"<div>x"_s.repeated(depth) + u"</div>"_s.repeated(depth);
-    THtmlDocument doc(html);
+    THtmlDocument parsed(html);
+    QCOMPARE(parsed.Body()->InnerHtml().count(u"<div>"_s), 512);
+    QCOMPARE(parsed.Body()->InnerText().count(u'x'), depth);
+
+    // A tree built deeper is walked, written out and freed all the same.
+    THtmlDocument doc(u"<body></body>"_s);
+    THtmlNode *parent = doc.Body();
+    for (int i = 0; i < depth; ++i) {
+        THtmlNode *div = parent->AppendChild(std::make_unique<THtmlNode>(THtmlNode::TKind::Element, u"div"_s));
+        auto text = std::make_unique<THtmlNode>(THtmlNode::TKind::Text);
+        text->SetData(u"x"_s);
+        div->AppendChild(std::move(text));
+        parent = div;
+    }
     const QString body = doc.Body()->InnerHtml();
     QCOMPARE(body.count(u"<div>"_s), depth);
     QCOMPARE(doc.Body()->InnerText().count(u'x'), depth);
@@ -252,3 +273,69 @@ void TestHtmlDocument::hugeTextNode()
 
 QTEST_GUILESS_MAIN(TestHtmlDocument)
 #include "tst_HtmlDocument.moc"
+
+void TestHtmlDocument::boundedMarkup_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<int>("attributes"); // of the first P
+    QTest::addColumn<int>("divs");
+    const auto attrs = [](int n) {
+        QString out;
+        for (int i = 0; i < n; ++i)
+            out += u" a%1=\"v>\""_s.arg(i);
+        return out;
+    };
+    QTest::newRow("40,000 attributes") << u"<p"_s + attrs(40000) + u">x</p>"_s << 128 << 0;
+    QTest::newRow("attributes of an end tag") << u"<p a=1>x</p"_s + attrs(300) + u"><div></div>"_s << 1 << 1;
+    QTest::newRow("40,000 nested div b") << u"<div><b>"_s.repeated(40000) + u"<p>x"_s << 0 << 256;
+    QTest::newRow("closed as it goes") << u"<div><p>x</div>"_s.repeated(5000) << 0 << 5000;
+    QTest::newRow("end tags close the passed over first")
+        << u"<div>"_s.repeated(600) + u"</div>"_s.repeated(600) + u"<div><p>x</p></div>"_s << 0 << 513;
+    QTest::newRow("tags inside script, comments and svg")
+        << u"<script>"_s + u"<div>"_s.repeated(600) + u"</script><!--"_s + u"<div>"_s.repeated(600)
+            + u"--><svg>"_s + u"<g/>"_s.repeated(600) + u"</svg><div><p>x</div>"_s
+        << 0 << 1;
+}
+
+void TestHtmlDocument::boundedMarkup()
+{
+    QFETCH(QString, html);
+    QFETCH(int, attributes);
+    QFETCH(int, divs);
+    const THtmlDocument doc(html);
+    const THtmlNode *p = doc.Body()->FindElement(u"p");
+    QCOMPARE(p ? int(p->Attributes().size()) : 0, attributes);
+    QVERIFY(p);
+    // No text is lost.
+    QCOMPARE(doc.Body()->InnerText().count(u'x'), html.count(u'x'));
+    int elements = 0;
+    std::vector<const THtmlNode *> pending {doc.Body()};
+    while (!pending.empty()) {
+        const THtmlNode *node = pending.back();
+        pending.pop_back();
+        elements += node->Is(u"div") ? 1 : 0;
+        for (const auto &child : node->Children())
+            pending.push_back(child.get());
+    }
+    QCOMPARE(elements, divs);
+    // What it writes out is within the bounds.
+    const QByteArray out = doc.Serialize().toUtf8();
+    QCOMPARE(BoundedMarkup(out), out);
+}
+
+void TestHtmlDocument::realDocumentsUnbounded_data()
+{
+    QTest::addColumn<QString>("fileName");
+    const QDir dir(QStringLiteral(QUILLORY_TEST_DATA "/html"));
+    for (const QString &name : dir.entryList({u"*.html"_s}, QDir::Files))
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+}
+
+void TestHtmlDocument::realDocumentsUnbounded()
+{
+    QFETCH(QString, fileName);
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(BoundedMarkup(bytes), bytes);
+}

@@ -9,8 +9,6 @@
 #include "panes/SourceFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
-
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -19,31 +17,32 @@ namespace {
 
 bool WriteDocument(const QString &outFile, const QByteArray &bytes, QString *error)
 {
-    if (outFile.isEmpty()) {
-        const bool ok =
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
-        std::fflush(stdout);
-        if (!ok)
-            *error = u"cannot write standard output"_s;
-        return ok;
-    }
+    if (outFile.isEmpty())
+        return WriteCliOutput(bytes, error);
     return WriteFileAtomically(outFile, bytes,
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
-        error);
+        error, {}, TPipeWait::Wait);
 }
 
 } // namespace
 
 int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TServiceSettings &settings,
-    const QString &from, const QString &to, bool verbose)
+    const QString &from, const QString &to, bool verbose, qint64 maxBytes)
 {
-    QFile in(inFile);
-    if (!in.open(QIODevice::ReadOnly)) {
-        PrintError(u"cannot read %1: %2"_s.arg(inFile, in.errorString()));
+    // Nothing is translated for an output that cannot take the document.
+    if (!outFile.isEmpty()) {
+        if (const QString refusal = SaveRefusal(outFile); !refusal.isEmpty()) {
+            PrintError(refusal);
+            return ExitUsage;
+        }
+    }
+    QString readError;
+    const auto bytes = ReadInputFile(inFile, maxBytes, &readError);
+    if (!bytes) {
+        PrintError(readError);
         return ExitUsage;
     }
-    THtmlDocument document(DecodeTextFile(in.readAll()));
-    in.close();
+    THtmlDocument document(DecodeTextFile(*bytes));
 
     TTranslationController controller;
     controller.ApplySettings(settings);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 struct TServiceSettings;
 
 // quillory-cli --html: translates an HTML document run by run, its markup
 // kept, and writes it to outFile (UTF-8), or to standard output when that is
-// empty. Runs the application's event loop until done; gives the exit code.
+// empty. A document over maxBytes is refused. Runs the application's event
+// loop until done; gives the exit code.
 int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TServiceSettings &settings,
-    const QString &from, const QString &to, bool verbose);
+    const QString &from, const QString &to, bool verbose, qint64 maxBytes);

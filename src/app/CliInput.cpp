@@ -44,6 +44,25 @@ QString NulNote(const QString &name, const QByteArray &bytes)
 
 } // namespace
 
+std::optional<QByteArray> ReadInputFile(const QString &name, qint64 maxBytes, QString *error)
+{
+    const QFileInfo info(name);
+    if (info.isDir()) {
+        *error = u"cannot read %1: is a directory"_s.arg(name);
+        return std::nullopt;
+    }
+    if (!info.exists()) {
+        *error = u"cannot read %1: no such file"_s.arg(name);
+        return std::nullopt;
+    }
+    QFile in(name);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = u"cannot read %1: %2"_s.arg(name, in.errorString());
+        return std::nullopt;
+    }
+    return ReadBounded(in, name, maxBytes, error);
+}
+
 std::optional<QString> ReadCliInput(
     const QStringList &files, qint64 maxBytes, QString *error, QStringList *notes)
 {
@@ -65,21 +84,7 @@ std::optional<QString> ReadCliInput(
     QString text;
     qint64 left = maxBytes;
     for (const QString &name : files) {
-        const QFileInfo info(name);
-        if (info.isDir()) {
-            *error = u"cannot read %1: is a directory"_s.arg(name);
-            return std::nullopt;
-        }
-        if (!info.exists()) {
-            *error = u"cannot read %1: no such file"_s.arg(name);
-            return std::nullopt;
-        }
-        QFile in(name);
-        if (!in.open(QIODevice::ReadOnly)) {
-            *error = u"cannot read %1: %2"_s.arg(name, in.errorString());
-            return std::nullopt;
-        }
-        const auto bytes = ReadBounded(in, name, left, error);
+        const auto bytes = ReadInputFile(name, left, error);
         if (!bytes)
             return std::nullopt;
         left -= bytes->size();

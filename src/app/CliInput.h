@@ -30,8 +30,15 @@ QString ExitStatusHelp();
 // Says a failure on standard error, after the program's name.
 void PrintError(const QString &message);
 
-// The bound on the input, 64 MB unless --max-input says otherwise.
+// The bound on the input, 64 MB unless --max-input says otherwise. A text
+// is held several times over on its way (bytes, text, parts, translations),
+// so a bound above MaxInputMb could not be kept in memory.
 inline constexpr qint64 DefaultMaxInputMb = 64;
+inline constexpr qint64 MaxInputMb = 1024;
+
+// The bytes of one file, or nothing with error set when it cannot be read
+// or is over maxBytes; an endless file is read no further than the bound.
+std::optional<QByteArray> ReadInputFile(const QString &name, qint64 maxBytes, QString *error);
 
 // The text to translate: the files read as the source pane reads them, one
 // after the other with a line break kept between them, or standard input

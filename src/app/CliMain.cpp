@@ -148,7 +148,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption listOption(
         u"list-languages"_s, u"List the languages: index, code and name, separated by tabs."_s);
     const QCommandLineOption maxInputOption(u"max-input"_s,
-        u"Refuse input larger than this many megabytes (default %1)."_s.arg(DefaultMaxInputMb), u"MB"_s);
+        u"Refuse input larger than this many megabytes (default %1, at most %2)."_s.arg(DefaultMaxInputMb)
+            .arg(MaxInputMb), u"MB"_s);
     parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption,
         verboseOption, listOption, maxInputOption});
     const QCommandLineOption htmlOption(
@@ -267,9 +268,10 @@ int main(int argc, char *argv[])
     if (parser.isSet(maxInputOption)) {
         bool ok = false;
         maxInputMb = parser.value(maxInputOption).toLongLong(&ok);
-        if (!ok || maxInputMb < 1 || maxInputMb > 1024 * 1024) {
-            PrintError(
-                u"invalid --max-input \"%1\": expected megabytes from 1"_s.arg(parser.value(maxInputOption)));
+        if (!ok || maxInputMb < 1 || maxInputMb > MaxInputMb) {
+            PrintError(u"invalid --max-input \"%1\": expected megabytes from 1 to %2"_s.arg(
+                parser.value(maxInputOption))
+                           .arg(MaxInputMb));
             return ExitUsage;
         }
     }
@@ -322,7 +324,7 @@ int main(int argc, char *argv[])
             return ExitUsage;
         }
         return RunHtmlTranslation(parser.value(htmlOption), parser.value(outputOption), settings, from, to,
-            parser.isSet(verboseOption));
+            parser.isSet(verboseOption), maxInputMb * 1024 * 1024);
     }
 
     // Every input is read before the first request, so a bad file name costs

@@ -63,6 +63,7 @@ int RunSheetTranslation(const TSheetRequest &request, const TServiceSettings &se
     std::unique_ptr<TWorkbook> book;
     try {
         app = bridge->Attach();
+        office.NoteDocument(info.absoluteFilePath());
         book = app->OpenWorkbook(info.absoluteFilePath());
         const QStringList sheets = book->SheetNames();
         if (!sheets.contains(request.Worksheet)) {
@@ -110,6 +111,17 @@ int RunSheetTranslation(const TSheetRequest &request, const TServiceSettings &se
 
     int status = ExitOk;
     if (run.Outcome() == TWorksheetRun::TOutcome::Failed) {
+        // An office that went takes the cells it held with it; the file is
+        // as it was before the run.
+        if (office.Ended(5000)) {
+            PrintError(u"LibreOffice ended during the run: the %1 cells translated until then were lost, "
+                       "and %2 was left as it was"_s.arg(run.CellsTranslated())
+                           .arg(request.Book));
+            book.reset();
+            app.reset();
+            office.Stop();
+            return ExitOfficeFailed;
+        }
         PrintError(run.Error());
         status = ExitOfficeFailed;
     }

@@ -1,5 +1,7 @@
 #include "engine/HtmlDocument.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstring>
 #include <gumbo.h>
@@ -97,7 +99,7 @@ std::unique_ptr<THtmlNode> NewNode(const GumboNode &node)
             // written out again.
             if (!attribute->name || !*attribute->name)
                 continue;
-            out->SetAttribute(AttributeName(*attribute), FromUtf8(attribute->value));
+            out->AddParsedAttribute(AttributeName(*attribute), FromUtf8(attribute->value));
         }
         return out;
     }
@@ -151,6 +153,46 @@ void CopyChildren(const GumboNode &source, THtmlNode &target)
         THtmlNode *made = next.Parent->AppendChild(NewNode(*next.Node));
         push(*next.Node, made);
     }
+}
+
+// The parser's time grows with the square of an element's attributes and of
+// the depth of its tree, so markup past these bounds is passed over before
+// it parses, as browsers bound the depth of their trees: attributes after
+// the first MaxAttributes of a tag, and the tags of elements opened deeper
+// than MaxDepth (their content is kept, one level up).
+constexpr int MaxAttributes = 128;
+constexpr int MaxDepth = 512;
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Elements that add no depth: void ones, those whose text the tokenizer
+// reads to their end tag, and those the parser closes itself when the next
+// one opens.
+bool AddsNoDepth(const QByteArray &name)
+{
+    static const char *const names[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame",
+        "hr", "image", "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr", "script",
+        "style", "xmp", "iframe", "noembed", "noframes", "title", "textarea", "plaintext", "html", "head",
+        "body", "p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th", "thead", "tbody", "tfoot",
+        "colgroup", "caption", "rb", "rt", "rp", "rtc"};
+    for (const char *n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
+bool IsRawText(const QByteArray &name)
+{
+    return name == "script" || name == "style" || name == "xmp" || name == "iframe" || name == "noembed"
+        || name == "noframes" || name == "title" || name == "textarea";
 }
 
 GumboOutput *Parse(const QByteArray &utf8, GumboTag context, GumboNamespaceEnum ns)
@@ -263,6 +305,151 @@ void AppendContent(QString &out, const THtmlNode &node)
 
 } // namespace
 
+// ---------------------------------------------------------------- bounds
+
+QByteArray BoundedMarkup(const QByteArray &utf8)
+{
+    const char *s = utf8.constData();
+    const qsizetype size = utf8.size();
+    std::vector<std::pair<qsizetype, qsizetype>> cuts; // byte ranges left out
+    std::vector<QByteArray> open; // elements that add depth, innermost last
+    QHash<QByteArray, int> passedOver; // start tags left out, by name, not yet closed
+    int foreign = 0; // open svg and math elements: there "/>" closes
+
+    const auto find = [&](qsizetype from, const char *what) {
+        const qsizetype at = utf8.indexOf(what, from);
+        return at < 0 ? size : at + qsizetype(std::strlen(what));
+    };
+    const auto readName = [&](qsizetype &i) {
+        const qsizetype start = i;
+        while (i < size && !IsSpace(s[i]) && s[i] != '/' && s[i] != '>')
+            ++i;
+        return utf8.mid(start, i - start).toLower();
+    };
+    // Reads the attributes up to the end of the tag; gives the position
+    // after '>' (size at the end of the markup) and whether it ends in "/>".
+    const auto readAttributes = [&](qsizetype &i, bool &selfClosing) {
+        int count = 0;
+        qsizetype cutFrom = -1;
+        qsizetype lastEnd = i;
+        selfClosing = false;
+        while (i < size) {
+            while (i < size && (IsSpace(s[i]) || s[i] == '/')) {
+                selfClosing = s[i] == '/';
+                ++i;
+            }
+            if (i >= size || s[i] == '>')
+                break;
+            selfClosing = false;
+            if (++count == MaxAttributes + 1)
+                cutFrom = lastEnd;
+            ++i; // a first '=' belongs to the name
+            while (i < size && !IsSpace(s[i]) && s[i] != '/' && s[i] != '>' && s[i] != '=')
+                ++i;
+            qsizetype j = i;
+            while (j < size && IsSpace(s[j]))
+                ++j;
+            if (j < size && s[j] == '=') {
+                ++j;
+                while (j < size && IsSpace(s[j]))
+                    ++j;
+                if (j < size && (s[j] == '"' || s[j] == '\'')) {
+                    const qsizetype close = utf8.indexOf(s[j], j + 1);
+                    i = close < 0 ? size : close + 1;
+                } else {
+                    i = j;
+                    while (i < size && !IsSpace(s[i]) && s[i] != '>')
+                        ++i;
+                }
+            }
+            lastEnd = i;
+        }
+        if (cutFrom >= 0)
+            cuts.emplace_back(cutFrom, lastEnd);
+        return i < size ? i + 1 : size;
+    };
+
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype lt = utf8.indexOf('<', i);
+        if (lt < 0 || lt + 1 >= size)
+            break;
+        const char next = s[lt + 1];
+        if (next == '!') {
+            i = utf8.mid(lt, 4) == "<!--" ? find(lt + 2, "-->") : find(lt, ">");
+        } else if (next == '?') {
+            i = find(lt, ">");
+        } else if (next == '/' && lt + 2 < size && IsAsciiLetter(s[lt + 2])) {
+            qsizetype j = lt + 2;
+            const QByteArray name = readName(j);
+            bool selfClosing = false;
+            i = readAttributes(j, selfClosing);
+            if (const auto it = passedOver.find(name); it != passedOver.end() && *it > 0) {
+                --*it;
+                while (!cuts.empty() && cuts.back().first > lt)
+                    cuts.pop_back();
+                cuts.emplace_back(lt, i);
+            } else if (const auto at = std::find(open.rbegin(), open.rend(), name); at != open.rend()) {
+                const auto first = at.base() - 1;
+                for (auto k = first; k != open.end(); ++k)
+                    foreign -= (*k == "svg" || *k == "math") ? 1 : 0;
+                open.erase(first, open.end());
+            }
+        } else if (next == '/') {
+            i = find(lt, ">");
+        } else if (IsAsciiLetter(next)) {
+            qsizetype j = lt + 1;
+            const QByteArray name = readName(j);
+            bool selfClosing = false;
+            i = readAttributes(j, selfClosing);
+            if (name == "plaintext")
+                break;
+            if (IsRawText(name)) {
+                // The text runs to the element's own end tag.
+                const QByteArray end = "</" + name;
+                qsizetype k = i;
+                while (k < size) {
+                    k = utf8.indexOf('<', k);
+                    if (k < 0 || k + end.size() >= size) {
+                        k = size;
+                        break;
+                    }
+                    const char after = s[k + end.size()];
+                    if (utf8.mid(k, end.size()).toLower() == end
+                        && (IsSpace(after) || after == '/' || after == '>'))
+                        break;
+                    ++k;
+                }
+                i = k;
+            } else if (!AddsNoDepth(name) && !(selfClosing && foreign > 0)) {
+                if (open.size() >= size_t(MaxDepth)) {
+                    // Its attributes go with it.
+                    while (!cuts.empty() && cuts.back().first > lt)
+                        cuts.pop_back();
+                    cuts.emplace_back(lt, i);
+                    ++passedOver[name];
+                } else {
+                    open.push_back(name);
+                    foreign += (name == "svg" || name == "math") ? 1 : 0;
+                }
+            }
+        } else {
+            i = lt + 1;
+        }
+    }
+    if (cuts.empty())
+        return utf8;
+    QByteArray out;
+    out.reserve(size);
+    qsizetype at = 0;
+    for (const auto &[from, to] : cuts) {
+        out.append(s + at, from - at);
+        at = to;
+    }
+    out.append(s + at, size - at);
+    return out;
+}
+
 // ---------------------------------------------------------------- node
 
 THtmlNode::THtmlNode(TKind kind, QString name, TNamespace ns)
@@ -316,6 +503,11 @@ void THtmlNode::SetAttribute(const QString &name, const QString &value)
             return;
         }
     }
+    FAttributes.append({name, value});
+}
+
+void THtmlNode::AddParsedAttribute(const QString &name, const QString &value)
+{
     FAttributes.append({name, value});
 }
 
@@ -432,7 +624,7 @@ THtmlDocument::THtmlDocument(const QString &html)
     : FRoot(std::make_unique<THtmlNode>(THtmlNode::TKind::Document))
 {
     // The parse's tree points into the text it was given.
-    const QByteArray utf8 = html.toUtf8();
+    const QByteArray utf8 = BoundedMarkup(html.toUtf8());
     GumboOutput *output = Parse(utf8, GUMBO_TAG_LAST, GUMBO_NAMESPACE_HTML);
     const GumboDocument &document = output->document->v.document;
     if (document.has_doctype) {
@@ -538,7 +730,7 @@ std::vector<std::unique_ptr<THtmlNode>> THtmlDocument::ParseFragment(
     // ordinary element's content does.
     if (tag == GUMBO_TAG_UNKNOWN || tag == GUMBO_TAG_LAST)
         tag = GUMBO_TAG_DIV;
-    const QByteArray utf8 = html.toUtf8();
+    const QByteArray utf8 = BoundedMarkup(html.toUtf8());
     GumboOutput *output = Parse(utf8, tag, ns);
     THtmlNode holder(THtmlNode::TKind::Document);
     CopyChildren(*output->root, holder);

@@ -60,6 +60,8 @@ public:
     bool HasAttribute(QStringView name) const;
     QString Attribute(QStringView name) const;
     void SetAttribute(const QString &name, const QString &value);
+    // An attribute as the parser gives it, after any of the same name.
+    void AddParsedAttribute(const QString &name, const QString &value);
 
     const std::vector<std::unique_ptr<THtmlNode>> &Children() const { return FChildren; }
     // The child elements, in order; text and comments are left out.
@@ -131,6 +133,12 @@ public:
 private:
     std::unique_ptr<THtmlNode> FRoot;
 };
+
+// Markup (UTF-8) as the parser takes it: the attributes of a tag after its
+// first 128, and the tags of elements opened deeper than 512, are left out,
+// so that no markup takes the parser more than linear time. Markup within
+// those bounds comes back as it is.
+QByteArray BoundedMarkup(const QByteArray &utf8);
 
 // Text as markup shows it: &, <, > and the no-break space escaped.
 QString EscapeHtmlText(QStringView text);

@@ -2,12 +2,16 @@
 
 #include "excel/SpreadsheetBridge.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +36,28 @@ QString ProfileUrlOf(const QString &folder)
 // launcher to start it again.
 constexpr int RestartStatus = 81;
 constexpr int MaxRestarts = 3;
+
+// The office names its pipes for a profile by the MD5 of the profile's URL
+// in UTF-16, each byte in hex without leading zeros.
+QString ProfileHash(const QString &profileUrl)
+{
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(reinterpret_cast<const char *>(profileUrl.utf16()), profileUrl.size() * 2),
+        QCryptographicHash::Md5);
+    QString hash;
+    for (const char byte : digest)
+        hash += QString::number(quint8(byte), 16);
+    return hash;
+}
+
+// A pipe of the office's that nobody listens on any more.
+void RemoveDeadPipe(const QString &name)
+{
+    const QString path = OfficePipePath(name);
+    const QFileInfo info(path);
+    if (info.exists() && info.ownerId() == ::getuid() && !OfficePipeAnswers(name))
+        QFile::remove(path);
+}
 
 } // namespace
 
@@ -62,6 +88,7 @@ bool TPrivateOffice::Start(QString *error, int timeoutMs)
     // first start opens that one before it ends to be started again. The
     // bridge then attaches as it attaches to the user's office.
     const QString ready = u"quillory_ready_"_s + QFileInfo(FFolder->path()).fileName();
+    FReadyPipe = ready;
     FProcess = std::make_unique<QProcess>();
     FProcess->setProgram(binary);
     FProcess->setArguments({u"--headless"_s, u"--invisible"_s, u"--norestore"_s, u"--nologo"_s,
@@ -117,8 +144,40 @@ void TPrivateOffice::Stop()
             }
         }
         FProcess.reset();
+        RemoveLeftovers();
     }
     FFolder.reset();
+}
+
+bool TPrivateOffice::Ended(int waitMs)
+{
+    return !FProcess || FProcess->state() == QProcess::NotRunning || FProcess->waitForFinished(waitMs);
+}
+
+void TPrivateOffice::NoteDocument(const QString &fileName)
+{
+    FDocuments.append(QFileInfo(fileName).absoluteFilePath());
+}
+
+void TPrivateOffice::RemoveLeftovers()
+{
+    const QString hash = ProfileHash(FProfileUrl);
+    for (const QString &name : QStringList {FReadyPipe, u"quillory_"_s + hash, u"SingleOfficeIPC_"_s + hash})
+        if (!name.isEmpty())
+            RemoveDeadPipe(name);
+    // A lock file names the profile of the office that wrote it, so only
+    // this office's own are taken away.
+    for (const QString &document : std::as_const(FDocuments)) {
+        const QFileInfo info(document);
+        QFile lock(info.absolutePath() + u"/.~lock."_s + info.fileName() + u'#');
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        const bool ours = QString::fromUtf8(lock.read(64 * 1024)).contains(u',' + FProfileUrl + u';');
+        lock.close();
+        if (ours)
+            lock.remove();
+    }
+    FDocuments.clear();
 }
 
 bool TPrivateOffice::Running() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -11,7 +12,8 @@ class TSpreadsheetBridge;
 // A headless office of Quillory's own, with a fresh profile in a temporary
 // folder, for the command line (the user's office is never touched) and
 // the tests. Stopped by its process id, whatever state it is in, and its
-// profile removed.
+// profile removed with what the office leaves behind when it is killed: its
+// pipes and the lock files of the documents it had open.
 class TPrivateOffice
 {
 public:
@@ -27,13 +29,22 @@ public:
     void Stop();
     bool Running() const;
     qint64 Pid() const;
+    // Whether the office has ended, waiting up to waitMs for it to.
+    bool Ended(int waitMs);
+    // A document the office opens: its lock file is removed when the office
+    // leaves it behind.
+    void NoteDocument(const QString &fileName);
 
     QString ProfileUrl() const { return FProfileUrl; }
     // A bridge to this office alone.
     std::unique_ptr<TSpreadsheetBridge> Bridge() const;
 
 private:
+    void RemoveLeftovers();
+
     std::unique_ptr<QTemporaryDir> FFolder;
+    QStringList FDocuments;
+    QString FReadyPipe;
     std::unique_ptr<QProcess> FProcess;
     QString FProfileUrl;
 };

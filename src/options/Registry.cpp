@@ -14,7 +14,10 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -99,6 +102,34 @@ bool HasWriteBit(const QByteArray &path, bool *isDir = nullptr)
     return (st.st_mode & S_IWUSR) != 0;
 }
 
+// Why the lock file could not be made. Only a lock that another process
+// holds means another copy; otherwise a file is made and written in the
+// folder to learn the system's reason (a full disk, a folder without write
+// permission).
+QString LockFailure(const QString &fileName, const QLockFile &lock)
+{
+    if (lock.error() == QLockFile::LockFailedError)
+        return u"%1: locked by another copy of the program"_s.arg(fileName);
+    QByteArray probe = QFile::encodeName(fileName) + ".probe-XXXXXX";
+    int code = 0;
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        code = errno;
+    } else {
+        static const char pid[] = "0000000000\n";
+        errno = 0;
+        if (::write(fd, pid, sizeof pid - 1) != ssize_t(sizeof pid - 1))
+            code = errno ? errno : ENOSPC;
+        else if (::fsync(fd) != 0)
+            code = errno;
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    if (code == 0)
+        return u"%1: cannot make its lock file"_s.arg(fileName);
+    return u"%1: cannot make its lock file: %2"_s.arg(fileName, QString::fromLocal8Bit(std::strerror(code)));
+}
+
 // Reads, changes and writes back one root under a lock, so that two running
 // copies never lose each other's writes or leave a half-written file. A change
 // that returns false needs no write.
@@ -123,7 +154,7 @@ bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &chan
     QLockFile lock(fileName + u".lock"_s);
     if (!lock.tryLock(10000)) {
         if (error)
-            *error = u"%1: locked by another copy of the program"_s.arg(fileName);
+            *error = LockFailure(fileName, lock);
         return false;
     }
     TStoreRead read = ReadStore(root);
