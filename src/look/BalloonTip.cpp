@@ -134,6 +134,12 @@ QWidget *TMyTipInfo::Window() const
     return FWindow;
 }
 
+void TMyTipInfo::Close()
+{
+    if (FWindow)
+        FWindow->close();
+}
+
 void TMyTipInfo::Paint(QPainter &painter)
 {
     const QColor hint = QApplication::palette().color(QPalette::ToolTipBase);
