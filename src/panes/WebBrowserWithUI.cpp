@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QPointer>
 #include <QPrintDialog>
@@ -465,4 +466,14 @@ bool TQuWebBrowser::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TQuWebBrowser::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void TQuWebBrowser::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
 }
