@@ -97,9 +97,11 @@ void TestTextPageFiles::openFile()
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(Fixture(u"rtf/codepage.rtf"_s), folder + u"letter.rtf"_s));
     fake->Answer = folder + u"letter.rtf"_s;
-    fake->AnswerFilter = 2;
+    fake->AnswerFilter = 3; // RTF, after the readable kinds and text
     Page(w)->btnOpenSrcClick();
+    // Every kind the pane reads is offered first, and chosen at first.
     QCOMPARE(fake->ShownFilter, 1);
+    QCOMPARE(fake->ShownFilters.value(0), u"All supported files (*.txt *.rtf *.wri *.htm *.html)"_s);
     QCOMPARE(
         Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"Café naïve: 5 € and “quotes”\nSecond paragraph\n"_s);
     QVERIFY(!Page(w)->HtmlSource());
@@ -113,7 +115,7 @@ void TestTextPageFiles::openFile()
     fake->Answer.clear();
     Ctl<QAction>(w, "mniOpenSrc")->trigger();
     QCOMPARE(fake->ShownFolder, folder);
-    QCOMPARE(fake->ShownFilter, 2);
+    QCOMPARE(fake->ShownFilter, 3);
 }
 
 void TestTextPageFiles::openCancelledOrUnreadable()

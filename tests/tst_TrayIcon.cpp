@@ -341,7 +341,7 @@ void TestTrayIcon::hiddenStartShownByTrayClick()
     auto w = std::make_unique<TFmTrans>(true);
     QVERIFY(!w->isVisible());
     auto *tray = Ctl<TQuSysTray>(w, "qusystry1");
-    QCOMPARE(tray->Hint(), u"Quillory5.3"_s);
+    QCOMPARE(tray->Hint(), u"Quillory 5.3"_s);
     Click(WaitForIcon(*tray), 1);
     QTRY_VERIFY(w->isVisible());
     QVERIFY(w->ShowMainForm());

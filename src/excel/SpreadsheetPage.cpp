@@ -295,6 +295,8 @@ void TSpreadsheetPage::StoreLastLanguages(int source, int destination)
 {
     FOptions->lastSource = source;
     FOptions->lastDestination = destination;
+    FOptions->lastSourceCode = FLangs->At(source).Code;
+    FOptions->lastDestinationCode = FLangs->At(destination).Code;
     QString error;
     if (!FOptions->SaveLastLanguages(&error) && FOptions->saveRefusal.isEmpty())
         ReportError(error);
