@@ -3,6 +3,7 @@
 #include "support/WindowControls.h"
 #include "support/XServerTest.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QPixmap>
 #include <QProcess>
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void rightClickOpensMenu();
     void doubleClickOnTheIcon();
     void hiddenStartShownByTrayClick();
+    void trayMenuShowsTheWindow();
 
 private:
     void NeedTray();
@@ -345,6 +347,24 @@ void TestTrayIcon::hiddenStartShownByTrayClick()
     Click(WaitForIcon(*tray), 1);
     QTRY_VERIFY(w->isVisible());
     QVERIFY(w->ShowMainForm());
+}
+
+// The tray's menu offers to show the window, which the window's own menu
+// does not.
+void TestTrayIcon::trayMenuShowsTheWindow()
+{
+    NeedTray();
+    auto w = std::make_unique<TFmTrans>(true);
+    auto *tray = Ctl<TQuSysTray>(w, "qusystry1");
+    auto *menu = Ctl<QMenu>(w, "pmTrans");
+    auto *show = Ctl<QAction>(w, "mniShow1");
+    Click(WaitForIcon(*tray), 3);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(show->isVisible());
+    show->trigger();
+    menu->close();
+    QTRY_VERIFY(w->isVisible());
+    QVERIFY(!show->isVisible());
 }
 
 int main(int argc, char *argv[])
