@@ -261,8 +261,9 @@ void TestDesktop::signalsQuitFromTheTray()
     if (QStandardPaths::findExecutable(u"trayer"_s).isEmpty())
         QSKIP("needs trayer");
     QProcess trayer;
-    trayer.start(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
-                                  u"pixel"_s, u"--width"_s, u"100"_s, u"--height"_s, u"24"_s});
+    trayer.start(u"trayer"_s,
+        {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"pixel"_s, u"--width"_s,
+            u"100"_s, u"--height"_s, u"24"_s});
     QVERIFY(trayer.waitForStarted());
     const auto stopTrayer = qScopeGuard([&trayer] {
         trayer.terminate();

@@ -14,9 +14,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <QFileInfo>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>

@@ -125,8 +125,8 @@ void TestInterfaceFit::textsFit()
         QWidget *page = Ctl<QWidget>(w, name);
         QVERIFY(page->isVisible());
         // The page buttons belong to every page.
-        QList<QWidget *> controls = {Ctl<QWidget>(w, "btnText"), Ctl<QWidget>(w, "btnExcel"),
-            Ctl<QWidget>(w, "btnOption")};
+        QList<QWidget *> controls = {
+            Ctl<QWidget>(w, "btnText"), Ctl<QWidget>(w, "btnExcel"), Ctl<QWidget>(w, "btnOption")};
         for (QWidget *control : page->findChildren<QWidget *>())
             if (control->isVisibleTo(page)
                 && (qobject_cast<QLabel *>(control) || qobject_cast<QAbstractButton *>(control)

@@ -1,11 +1,11 @@
 #include "app/FileDialogs.h"
 #include "app/FmTrans.h"
 #include "app/TextPage.h"
+#include "look/BalloonTip.h"
 #include "look/Fonts.h"
 #include "look/SkinColors.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
-#include "look/BalloonTip.h"
 #include "panes/DocumentView.h"
 #include "panes/WebBrowserWithUI.h"
 #include "support/TestService.h"
@@ -268,7 +268,8 @@ void TestTextPageFiles::documentsAsTextSaidOnce()
     QVERIFY(Page(w)->Tip());
     QVERIFY(Page(w)->Tip()->Text().startsWith(u"Documents are shown as text: "_s + reason));
     if (RunsAsRoot())
-        QVERIFY(Page(w)->Tip()->Text().endsWith(u"Start Quillory as your own user to see them as documents."_s));
+        QVERIFY(
+            Page(w)->Tip()->Text().endsWith(u"Start Quillory as your own user to see them as documents."_s));
     TMyTipInfo *first = Page(w)->Tip();
     QVERIFY(Page(w)->LoadSourceFile(file));
     QCOMPARE(Page(w)->Tip(), first);

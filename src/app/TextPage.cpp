@@ -75,8 +75,8 @@ TTextPage::TTextPage(
 
     FPair = new TLanguagePair(this, QString(), FLangs, 0, 0);
     SetHintKey(FPair->SwapButton(), u"BTN_SWAP");
-    connect(FPair, &TLanguagePair::swapRefused, this,
-        [this] { ShowTip(FPair->SwapButton(), FSwapDetectText); });
+    connect(
+        FPair, &TLanguagePair::swapRefused, this, [this] { ShowTip(FPair->SwapButton(), FSwapDetectText); });
     btnTrans = NewControl<TQuSpeedButton>(u"btnTrans"_s, this);
     btnTrans->setGeometry(306, 0, 87, 21);
     btnTrans->SetCaption(u"Translate"_s);
@@ -155,8 +155,8 @@ void TTextPage::Arrange()
     const int checks = FDst->y() + FDst->height() + 5;
     chkWatch->setGeometry(0, checks, std::max(149, chkWatch->sizeHint().width()), 17);
     const int copyLeft = std::max(156, chkWatch->width() + 7);
-    chkAutoCopy->setGeometry(copyLeft, checks,
-        std::max(chkAutoCopy->sizeHint().width(), std::min(233, width() - copyLeft)), 17);
+    chkAutoCopy->setGeometry(
+        copyLeft, checks, std::max(chkAutoCopy->sizeHint().width(), std::min(233, width() - copyLeft)), 17);
 }
 
 void TTextPage::retranslate(const TLanguageSection &section)

@@ -95,8 +95,10 @@ QRect VisibleBounds(const QRect &bounds, const QList<QRect> &screens)
     QRect fitted(bounds.topLeft(),
         QSize(std::clamp(bounds.width(), MinClientWidth, std::max(MinClientWidth, area.width())),
             std::clamp(bounds.height(), MinClientHeight, std::max(MinClientHeight, area.height()))));
-    fitted.moveLeft(std::clamp(fitted.left(), area.left(), std::max(area.left(), area.right() + 1 - fitted.width())));
-    fitted.moveTop(std::clamp(fitted.top(), area.top(), std::max(area.top(), area.bottom() + 1 - fitted.height())));
+    fitted.moveLeft(
+        std::clamp(fitted.left(), area.left(), std::max(area.left(), area.right() + 1 - fitted.width())));
+    fitted.moveTop(
+        std::clamp(fitted.top(), area.top(), std::max(area.top(), area.bottom() + 1 - fitted.height())));
     return fitted;
 }
 

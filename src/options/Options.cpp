@@ -108,7 +108,8 @@ void ReadInto(TOptions &options, const TRegistryFile &file)
         Value(store, WindowKeyName, u"Width"_s), Value(store, WindowKeyName, u"Height"_s)};
     options.windowBounds.reset();
     if (std::all_of(std::begin(bounds), std::end(bounds), [](const QVariant &v) { return v.isValid(); }))
-        options.windowBounds = QRect(bounds[0].toInt(), bounds[1].toInt(), bounds[2].toInt(), bounds[3].toInt());
+        options.windowBounds =
+            QRect(bounds[0].toInt(), bounds[1].toInt(), bounds[2].toInt(), bounds[3].toInt());
     options.windowMaximized = Value(store, WindowKeyName, u"Maximized"_s).toBool();
 
     options.minClose = Value(store, u"MinClose"_s).toBool();
