@@ -4,6 +4,7 @@
 #include "support/XServerTest.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPixmap>
 #include <QProcess>
@@ -361,10 +362,15 @@ void TestTrayIcon::trayMenuShowsTheWindow()
     Click(WaitForIcon(*tray), 3);
     QTRY_VERIFY(menu->isVisible());
     QVERIFY(show->isVisible());
-    show->trigger();
-    menu->close();
+    // Chosen with the mouse, as a person would.
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(show).center());
     QTRY_VERIFY(w->isVisible());
+    QTRY_VERIFY(!menu->isVisible());
+    // The window's own menu goes without it.
+    QTest::mouseClick(Ctl<QLabel>(w, "lblCap"), Qt::RightButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(menu->isVisible());
     QVERIFY(!show->isVisible());
+    menu->close();
 }
 
 int main(int argc, char *argv[])

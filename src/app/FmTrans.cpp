@@ -141,7 +141,7 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     FTray->SetPopupMenu(pmTrans);
     connect(FTray, &TQuSysTray::iconMouseDown, this, [this](Qt::MouseButton button) {
         if (button == Qt::RightButton)
-            mniShow1->setVisible(true);
+            FTrayMenu = true;
     });
     connect(FTray, &TQuSysTray::iconClick, this,
         [this](
@@ -286,12 +286,14 @@ void TFmTrans::CreateMenus()
         SetTextKey(action, key);
         return action;
     };
-    // Only the tray's menu offers to show the window; the window's own menu
-    // hides the item again when it closes.
+    // Only the tray's menu offers to show the window.
     mniShow1 = item(u"mniShow1"_s, u"Show Quillory"_s, u"MENU_SHOW");
     mniShow1->setVisible(false);
     connect(mniShow1, &QAction::triggered, this, &TFmTrans::ShowForward);
-    connect(pmTrans, &QMenu::aboutToHide, mniShow1, [this] { mniShow1->setVisible(false); });
+    connect(pmTrans, &QMenu::aboutToShow, mniShow1, [this] {
+        mniShow1->setVisible(FTrayMenu);
+        FTrayMenu = false;
+    });
     mniOntop1 = item(u"mniOntop1"_s, u"Always On Top"_s, u"MENU_TOP");
     mniOntop1->setCheckable(true);
     connect(mniOntop1, &QAction::triggered, this, &TFmTrans::mniOntop1Click);

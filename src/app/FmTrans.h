@@ -121,6 +121,8 @@ private:
     TOptions FOptions;
     bool FStoreNoticeShown = false;
     bool FQuitting = false;
+    // The menu about to open is the tray icon's.
+    bool FTrayMenu = false;
     TTranslationController *FController = nullptr;
     TLangList FLangs;
     TLanguageSection FSection;
