@@ -21,6 +21,8 @@ run_packages=(
     libcurl4-openssl-dev
     # fonts: a Tahoma-compatible face and the fallback
     fonts-wine fonts-dejavu-core
+    # the Japanese and Chinese interface texts
+    fonts-droid-fallback
     # the HTML parser of the work document
     libgumbo-dev
     # flag pictures for the language catalogue

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void hiddenStartAndOrderlyEnd();
     void secondStartHandsOver();
     void commandLineActions();
+    void signalsQuitFromTheTray_data();
+    void signalsQuitFromTheTray();
 
 private:
     QString Xdotool(const QStringList &args, int timeoutMs = 15000);
@@ -122,11 +125,12 @@ void TestDesktop::typeAndTranslate()
     QVERIFY2(!window.isEmpty(), "the window did not appear");
     const QString id = window.split(u'\n').first();
 
-    // Into the source pane, then the Translate button of the 414 x 516 window.
+    // Into the source pane, then the Translate button of the 700 x 600 window
+    // of a first start.
     Xdotool({u"mousemove"_s, u"--window"_s, id, u"150"_s, u"150"_s});
     Xdotool({u"click"_s, u"1"_s});
     Xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"hello world"_s});
-    Xdotool({u"mousemove"_s, u"--window"_s, id, u"360"_s, u"277"_s});
+    Xdotool({u"mousemove"_s, u"--window"_s, id, u"360"_s, u"319"_s});
     Xdotool({u"click"_s, u"1"_s});
 
     QTRY_COMPARE_WITH_TIMEOUT(FService->RequestTexts(), QStringList {u"hello world\r\n"_s}, 10000);
@@ -236,6 +240,62 @@ void TestDesktop::commandLineActions()
     QTest::qWait(300);
     QCOMPARE(FService->RequestTexts().size(), 0);
     QCOMPARE(Cli({u"--translate"_s, u"--show-hide"_s}), 2);
+}
+
+void TestDesktop::signalsQuitFromTheTray_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("twice");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    // As timeout(1) sends it: to the process and then to its group.
+    QTest::newRow("SIGTERM twice, 10 ms apart") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+}
+
+// With the close button set to go to the tray, and a tray there, the
+// system's request to end still ends the program, and saves its settings.
+void TestDesktop::signalsQuitFromTheTray()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, twice);
+    if (QStandardPaths::findExecutable(u"trayer"_s).isEmpty())
+        QSKIP("needs trayer");
+    QProcess trayer;
+    trayer.start(u"trayer"_s,
+        {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"pixel"_s, u"--width"_s,
+            u"100"_s, u"--height"_s, u"24"_s});
+    QVERIFY(trayer.waitForStarted());
+    const auto stopTrayer = qScopeGuard([&trayer] {
+        trayer.terminate();
+        if (!trayer.waitForFinished(5000))
+            trayer.kill();
+    });
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+        reg.WriteBool(u"MinClose"_s, true);
+    }
+    StartQuillory({});
+    const QString window =
+        Xdotool({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Quillory$"_s});
+    QVERIFY2(!window.isEmpty(), "the window did not appear");
+    // Somewhere else than at the first start: where it is goes into the settings.
+    Xdotool({u"windowmove"_s, window.split(u'\n').first(), u"123"_s, u"77"_s});
+    QTest::qWait(500);
+
+    const auto pid = pid_t(FQuillory->processId());
+    ::kill(pid, signal);
+    if (twice) {
+        QTest::qWait(10);
+        ::kill(pid, signal);
+    }
+    QVERIFY(FQuillory->waitForFinished(15000));
+    QCOMPARE(FQuillory->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(FQuillory->exitCode(), 0);
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath + u"\\Window"_s, false));
+    QCOMPARE(reg.ReadInteger(u"Left"_s), 123);
+    QCOMPARE(reg.ReadInteger(u"Top"_s), 77);
 }
 
 int main(int argc, char *argv[])

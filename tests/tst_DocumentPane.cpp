@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,9 +128,15 @@ void TestDocumentPane::openTranslateSave()
     auto w = NewWindow();
     TTextPage *page = w->findChild<TTextPage *>(u"qupnlText"_s);
     FDialogs->Answer = WriteSource(u"manual.HTML"_s);
-    FDialogs->AnswerFilter = 3;
+    FDialogs->AnswerFilter = 4;
     Ctl<QToolButton>(w, "btnOpenSrc")->click();
     QVERIFY(page->HtmlSource());
+
+    // Save As of the opened document offers HTML and the document's name.
+    FDialogs->Answer.clear();
+    Ctl<QToolButton>(w, "btnSaveSrc")->click();
+    QCOMPARE(FDialogs->ShownFilter, 2);
+    QCOMPARE(QFileInfo(FDialogs->ShownFolder).fileName(), u"manual.HTML"_s);
     auto *src = Ctl<TQuWebBrowser>(w, "quwbSrc");
     QVERIFY(src->HasHtmlDocument());
     QVERIFY(src->GetText().contains(u"Hello world again"_s));

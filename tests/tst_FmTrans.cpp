@@ -68,6 +68,9 @@ private Q_SLOTS:
     void sectionApplied();
     void schemes();
     void rightClickOpensMenu();
+    void lastLanguagesByCode();
+    void windowPlaceRemembered();
+    void quitIsNotTheCloseButton();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -134,7 +137,7 @@ void TestFmTrans::firstStartOnEmptyStore()
     for (const char *name : {"cbbSrc", "cbbDst", "cbbSrc2", "cbbDst2"})
         QCOMPARE(Ctl<TLangComboBox>(w, name)->currentIndex(), name[3] == 'D' ? en : 0);
     QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc")->count(), 53);
-    QCOMPARE(Ctl<QLabel>(w, "lblCap")->text(), u"Quillory5.3"_s);
+    QCOMPARE(Ctl<QLabel>(w, "lblCap")->text(), u"Quillory 5.3"_s);
     QVERIFY(Ctl<TQuSpeedButton>(w, "btnText")->StatusDown());
     QVERIFY(w->ShowMainForm());
     QVERIFY(!TFmTrans(true).ShowMainForm());
@@ -639,6 +642,102 @@ void TestFmTrans::rightClickOpensMenu()
     QTest::mouseClick(w.get(), Qt::RightButton, {}, QPoint(200, 30));
     QTRY_VERIFY(Ctl<QMenu>(w, "pmTrans")->isVisible()); // also while maximised
     Ctl<QMenu>(w, "pmTrans")->close();
+    QVERIFY(!Ctl<QAction>(w, "mniShow1")->isVisible()); // the tray's item only
+
+    // A right click in a pane is the pane's: the window's menu stays shut.
+    auto *editor = Ctl<TQuWebBrowser>(w, "quwbSrc")->findChild<QTextEdit *>();
+    QVERIFY(editor);
+    QTest::mousePress(editor->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(editor->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+    QTest::qWait(100);
+    QVERIFY(!Ctl<QMenu>(w, "pmTrans")->isVisible());
+}
+
+// The chosen languages are stored by code beside their places in the
+// catalogue, whose order follows the interface language; the code decides
+// at the next start, and a store with places only is read as before.
+void TestFmTrans::lastLanguagesByCode()
+{
+    {
+        auto w = NewWindow();
+        Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(LangIndex(*w, u"en"_s));
+        Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
+        Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"hello"_s);
+        Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+        QTRY_VERIFY(!Page(w)->Busy());
+    }
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QCOMPARE(reg.ReadString(u"LastSrcCode"_s), u"en"_s);
+    QCOMPARE(reg.ReadString(u"LastDstCode"_s), u"de"_s);
+    const int englishPlace = reg.ReadInteger(u"LastDst"_s);
+    reg.CloseKey();
+
+    for (const char *locale : {"fr_FR.UTF-8", "es_ES.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8"}) {
+        qputenv("LANG", locale);
+        auto w = NewWindow();
+        const auto *destination = Ctl<TLangComboBox>(w, "cbbDst");
+        QCOMPARE(w->Langs().At(destination->currentIndex()).Code, u"de"_s);
+        QCOMPARE(w->Langs().At(Ctl<TLangComboBox>(w, "cbbSrc")->currentIndex()).Code, u"en"_s);
+        QVERIFY2(LangIndex(*w, u"de"_s) != englishPlace, locale); // the place alone would be wrong
+    }
+    qputenv("LANG", "C");
+
+    // Places only, as older stores have them.
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QVERIFY(reg.DeleteValue(u"LastSrcCode"_s));
+    QVERIFY(reg.DeleteValue(u"LastDstCode"_s));
+    reg.CloseKey();
+    auto w = NewWindow();
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbDst")->currentIndex(), englishPlace);
+}
+
+// The window comes back where it was, as large, and maximised if it was;
+// bounds off every screen are brought back onto one.
+void TestFmTrans::windowPlaceRemembered()
+{
+    {
+        auto w = NewWindow();
+        // The first start shows the whole tool strip of the source pane.
+        QVERIFY(w->width() >= 686);
+        w->setGeometry(40, 50, 640, 560);
+    }
+    {
+        auto w = NewWindow();
+        QCOMPARE(w->geometry(), QRect(40, 50, 640, 560));
+        QVERIFY(!Chrome(w)->Maximized());
+        Chrome(w)->ToggleMaximized();
+    }
+    {
+        auto w = NewWindow();
+        QVERIFY(Chrome(w)->Maximized());
+        Chrome(w)->ToggleMaximized();
+        QCOMPARE(w->geometry(), QRect(40, 50, 640, 560));
+        w->setGeometry(30000, -4000, 300, 200);
+    }
+    auto w = NewWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.contains(w->geometry()));
+    QCOMPARE(w->size(), QSize(414, 516));
+}
+
+// Quit ends the program and saves, also with the close button set to go to
+// the tray: the window accepts the close that Qt sends on the way out.
+void TestFmTrans::quitIsNotTheCloseButton()
+{
+    WriteSetting(u"MinClose"_s, 1);
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    Ctl<QCheckBox>(w, "chkAutoCopy")->setChecked(true);
+    QVERIFY(!w->close()); // the close button: to the tray
+    QVERIFY(!w->isVisible());
+    w->show();
+    w->Quit();
+    QVERIFY(w->close());
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(SettingsKeyPath, false));
+    QVERIFY(reg.ReadBool(u"CopyBack"_s));
 }
 
 QTEST_MAIN(TestFmTrans)

@@ -776,6 +776,13 @@ void TestLook::balloonPaintAndClose()
     QTRY_VERIFY(second->Window()->isActiveWindow());
     other.activateWindow();
     QTRY_VERIFY(second.isNull());
+
+    // Esc closes it, and closing one that has closed already does nothing.
+    QPointer<TMyTipInfo> third = ShowBalloonTip(u"Hi"_s, QPoint(300, 300), QApplication::font());
+    QTest::keyClick(third->Window(), Qt::Key_Escape);
+    QVERIFY(third && !third->Window());
+    third->Close();
+    QTRY_VERIFY(third.isNull());
 }
 
 QTEST_MAIN(TestLook)

@@ -46,6 +46,8 @@ QVariant Field(const TOptions &o, const QString &name)
         {u"hotkeyTrans"_s, o.hotkeyTrans},
         {u"lastSource"_s, o.lastSource},
         {u"lastDestination"_s, o.lastDestination},
+        {u"lastSourceCode"_s, o.lastSourceCode},
+        {u"lastDestinationCode"_s, o.lastDestinationCode},
         {u"srcDir"_s, opt(o.srcDir)},
         {u"srcType"_s, opt(o.srcType)},
         {u"dstDir"_s, opt(o.dstDir)},
@@ -63,7 +65,8 @@ QVariant Field(const TOptions &o, const QString &name)
 
 const QStringList StoredFields = {u"watch"_s, u"autoCopy"_s, u"transCol"_s, u"asComment"_s, u"backup"_s,
     u"skin"_s, u"minClose"_s, u"htmlToText"_s, u"hotkeyShow"_s, u"hotkeyTrans"_s, u"lastSource"_s,
-    u"lastDestination"_s, u"srcDir"_s, u"srcType"_s, u"dstDir"_s, u"dstType"_s};
+    u"lastDestination"_s, u"lastSourceCode"_s, u"lastDestinationCode"_s, u"srcDir"_s, u"srcType"_s,
+    u"dstDir"_s, u"dstType"_s};
 
 // Every stored field away from its default.
 TOptions Changed()
@@ -81,6 +84,8 @@ TOptions Changed()
     o.hotkeyTrans = QString(); // an empty text is stored as such
     o.lastSource = 3;
     o.lastDestination = 7;
+    o.lastSourceCode = u"en"_s;
+    o.lastDestinationCode = u"zh-CN"_s;
     o.srcDir = u"/home/u/Docs \"x\"/"_s;
     o.srcType = 3;
     o.dstDir = u"/tmp/été/"_s;
@@ -119,6 +124,9 @@ void LegacyWrite(TGroup group, const TOptions &o)
     case LastLanguages:
         reg.WriteInteger(u"LastSrc"_s, o.lastSource);
         reg.WriteInteger(u"LastDst"_s, o.lastDestination);
+        // The codes beside the places, which the catalogue's order changes.
+        reg.WriteString(u"LastSrcCode"_s, o.lastSourceCode);
+        reg.WriteString(u"LastDstCode"_s, o.lastDestinationCode);
         break;
     case SourceDialog:
         reg.WriteString(u"SrcDir"_s, *o.srcDir);

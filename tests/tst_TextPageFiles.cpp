@@ -1,10 +1,12 @@
 #include "app/FileDialogs.h"
 #include "app/FmTrans.h"
 #include "app/TextPage.h"
+#include "look/BalloonTip.h"
 #include "look/Fonts.h"
 #include "look/SkinColors.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
+#include "panes/DocumentView.h"
 #include "panes/WebBrowserWithUI.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void saveFile();
     void saveFailureReported();
     void saveTypeChangesExtension();
+    void documentsAsTextSaidOnce();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow() { return std::make_unique<TFmTrans>(); }
@@ -97,9 +100,11 @@ void TestTextPageFiles::openFile()
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(Fixture(u"rtf/codepage.rtf"_s), folder + u"letter.rtf"_s));
     fake->Answer = folder + u"letter.rtf"_s;
-    fake->AnswerFilter = 2;
+    fake->AnswerFilter = 3; // RTF, after the readable kinds and text
     Page(w)->btnOpenSrcClick();
+    // Every kind the pane reads is offered first, and chosen at first.
     QCOMPARE(fake->ShownFilter, 1);
+    QCOMPARE(fake->ShownFilters.value(0), u"All supported files (*.txt *.rtf *.wri *.htm *.html)"_s);
     QCOMPARE(
         Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), u"Café naïve: 5 € and “quotes”\nSecond paragraph\n"_s);
     QVERIFY(!Page(w)->HtmlSource());
@@ -113,7 +118,7 @@ void TestTextPageFiles::openFile()
     fake->Answer.clear();
     Ctl<QAction>(w, "mniOpenSrc")->trigger();
     QCOMPARE(fake->ShownFolder, folder);
-    QCOMPARE(fake->ShownFilter, 2);
+    QCOMPARE(fake->ShownFilter, 3);
 }
 
 void TestTextPageFiles::openCancelledOrUnreadable()
@@ -242,6 +247,33 @@ void TestTextPageFiles::saveTypeChangesExtension()
     QCOMPARE(dialog.defaultSuffix(), u"htm"_s);
     dlgSaveTypeChange(&dialog, 1);
     QCOMPARE(dialog.defaultSuffix(), u"txt"_s);
+}
+
+// Where the document view cannot be had (as root, the browser engine does
+// not start), the first document says why it is shown as text; later ones
+// say nothing more.
+void TestTextPageFiles::documentsAsTextSaidOnce()
+{
+    const QString reason = DocumentViewUnavailableReason();
+    if (reason.isEmpty())
+        QSKIP("the document view can be had here");
+    auto w = NewWindow();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"page.html"_s);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("<html><body><p>Hello</p></body></html>");
+    out.close();
+    QVERIFY(Page(w)->LoadSourceFile(file));
+    QVERIFY(Page(w)->Tip());
+    QVERIFY(Page(w)->Tip()->Text().startsWith(u"Documents are shown as text: "_s + reason));
+    if (RunsAsRoot())
+        QVERIFY(
+            Page(w)->Tip()->Text().endsWith(u"Start Quillory as your own user to see them as documents."_s));
+    TMyTipInfo *first = Page(w)->Tip();
+    QVERIFY(Page(w)->LoadSourceFile(file));
+    QCOMPARE(Page(w)->Tip(), first);
+    first->Close();
 }
 
 QTEST_MAIN(TestTextPageFiles)

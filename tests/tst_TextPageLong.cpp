@@ -38,6 +38,7 @@ private Q_SLOTS:
     void textComesBackWhole_data();
     void textComesBackWhole();
     void detectionRefusedAsDestination();
+    void detectionRefusedBySwap();
     void progressAndStop_data();
     void progressAndStop();
     void firstStartDestination_data();
@@ -149,6 +150,33 @@ void TestTextPageLong::detectionRefusedAsDestination()
     QVERIFY(FService->Requests().isEmpty());
     QVERIFY(Page(w)->Tip());
     QCOMPARE(Page(w)->Tip()->Text(), u"Please choose the language to translate into."_s);
+
+    // The click that comes back to the window takes the balloon's activation
+    // and closes it; the balloon is freed only later, after that click has
+    // pressed Translate again.
+    TMyTipInfo *first = Page(w)->Tip();
+    first->Window()->close();
+    QVERIFY(Page(w)->Tip() == first && !first->Window());
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QVERIFY(Page(w)->Tip() && Page(w)->Tip() != first);
+    QVERIFY(Page(w)->Tip()->Window()->isVisible());
+    QVERIFY(FService->Requests().isEmpty());
+}
+
+// Swap with detection as the source would put it on the destination side:
+// it is refused with a balloon, and nothing moves.
+void TestTextPageLong::detectionRefusedBySwap()
+{
+    auto w = NewWindow(1);
+    auto *source = Ctl<TLangComboBox>(w, "cbbSrc");
+    auto *destination = Ctl<TLangComboBox>(w, "cbbDst");
+    source->setCurrentIndex(0);
+    const int before = destination->currentIndex();
+    Ctl<TQuSpeedButton>(w, "btnSwap")->Click();
+    QCOMPARE(source->currentIndex(), 0);
+    QCOMPARE(destination->currentIndex(), before);
+    QVERIFY(Page(w)->Tip());
+    QCOMPARE(Page(w)->Tip()->Text(), u"Automatic detection cannot be the language to translate into."_s);
 }
 
 void TestTextPageLong::progressAndStop_data()

@@ -3,6 +3,8 @@
 #include "support/WindowControls.h"
 #include "support/XServerTest.h"
 
+#include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPixmap>
 #include <QProcess>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void rightClickOpensMenu();
     void doubleClickOnTheIcon();
     void hiddenStartShownByTrayClick();
+    void trayMenuShowsTheWindow();
 
 private:
     void NeedTray();
@@ -341,10 +344,33 @@ void TestTrayIcon::hiddenStartShownByTrayClick()
     auto w = std::make_unique<TFmTrans>(true);
     QVERIFY(!w->isVisible());
     auto *tray = Ctl<TQuSysTray>(w, "qusystry1");
-    QCOMPARE(tray->Hint(), u"Quillory5.3"_s);
+    QCOMPARE(tray->Hint(), u"Quillory 5.3"_s);
     Click(WaitForIcon(*tray), 1);
     QTRY_VERIFY(w->isVisible());
     QVERIFY(w->ShowMainForm());
+}
+
+// The tray's menu offers to show the window, which the window's own menu
+// does not.
+void TestTrayIcon::trayMenuShowsTheWindow()
+{
+    NeedTray();
+    auto w = std::make_unique<TFmTrans>(true);
+    auto *tray = Ctl<TQuSysTray>(w, "qusystry1");
+    auto *menu = Ctl<QMenu>(w, "pmTrans");
+    auto *show = Ctl<QAction>(w, "mniShow1");
+    Click(WaitForIcon(*tray), 3);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(show->isVisible());
+    // Chosen with the mouse, as a person would.
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(show).center());
+    QTRY_VERIFY(w->isVisible());
+    QTRY_VERIFY(!menu->isVisible());
+    // The window's own menu goes without it.
+    QTest::mouseClick(Ctl<QLabel>(w, "lblCap"), Qt::RightButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(!show->isVisible());
+    menu->close();
 }
 
 int main(int argc, char *argv[])

@@ -42,6 +42,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The size of the window at its first start: the source pane's whole tool
+// strip shows from a client width of 686.
+constexpr int FirstClientWidth = 700;
+constexpr int FirstClientHeight = 600;
+
 QFont PixelFont(int pixels, bool bold = false)
 {
     QFont font = QApplication::font();
@@ -98,7 +103,7 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TFmTrans::AppIdle);
 
     FShowMainForm = !startHidden;
-    lblCap->setText(ProductName + ProductVersion);
+    lblCap->setText(ProductName + u' ' + ProductVersion);
     lblCap->adjustSize();
     lblCap->resize(lblCap->width(), 19);
     btnText->Click();
@@ -109,8 +114,11 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     for (TQuWebBrowser *pane : findChildren<TQuWebBrowser *>())
         panes.append(pane);
     AttachSkins(FSkins, &FBackground, this, panes);
-    FStartSource = FOptions.lastSource;
-    FStartDestination = FOptions.lastDestination;
+    // A stored code names the language whatever the catalogue's order.
+    const int sourceByCode = FLangs.IndexOfCode(FOptions.lastSourceCode);
+    const int destinationByCode = FLangs.IndexOfCode(FOptions.lastDestinationCode);
+    FStartSource = sourceByCode >= 0 ? sourceByCode : FOptions.lastSource;
+    FStartDestination = destinationByCode >= 0 ? destinationByCode : FOptions.lastDestination;
     // On the first start the first click translates into the user's language.
     if (!FOptions.lastDestinationStored)
         FStartDestination = SystemLanguageEntry(FLangs.Languages());
@@ -131,26 +139,61 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     FTray->SetIcon(QIcon(PicturePixmap(u":/quillory.png"_s)));
     FTray->SetHint(lblCap->text());
     FTray->SetPopupMenu(pmTrans);
+    connect(FTray, &TQuSysTray::iconMouseDown, this, [this](Qt::MouseButton button) {
+        if (button == Qt::RightButton)
+            FTrayMenu = true;
+    });
     connect(FTray, &TQuSysTray::iconClick, this,
         [this](
             Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint &) { qusystry1IconClick(button); });
     FTray->SetActive(true);
 
+    PlaceWindow();
+}
+
+// Where the window was last, on a screen there is now; the first time
+// centred, large enough that both panes' tools show.
+void TFmTrans::PlaceWindow()
+{
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        if (const qsizetype at = screens.indexOf(primary->availableGeometry()); at > 0)
+            screens.move(at, 0);
+    QRect bounds;
+    if (FOptions.windowBounds) {
+        bounds = *FOptions.windowBounds;
+    } else {
+        bounds = QRect(QPoint(), QSize(FirstClientWidth, FirstClientHeight));
+        if (!screens.isEmpty())
+            bounds.moveCenter(screens.first().center());
+    }
+    setGeometry(VisibleBounds(bounds, screens));
     FormResize();
-    if (const QScreen *target = QGuiApplication::primaryScreen())
-        move(target->availableGeometry().center() - rect().center());
+    if (FOptions.windowMaximized)
+        FChrome->ToggleMaximized();
 }
 
 TFmTrans::~TFmTrans()
 {
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
         disconnect(dispatcher, nullptr, this, nullptr);
+    SaveSettings();
+    DetachSkins(FSkins);
+}
+
+// Only what changed since the last save is written, so saving at Quit and
+// again at destruction writes once.
+void TFmTrans::SaveSettings()
+{
+    FOptions.windowBounds = FChrome->NormalBounds();
+    FOptions.windowMaximized = FChrome->Maximized();
     QString error;
     if (!FOptions.SaveWindowState(&error) && FOptions.saveRefusal.isEmpty())
         ReportError(error);
     for (const QString &copy : TOptions::TakeDamagedCopies())
         ReportError(DamagedCopyNotice(copy));
-    DetachSkins(FSkins);
 }
 
 // ---------------------------------------------------------------- controls
@@ -243,6 +286,14 @@ void TFmTrans::CreateMenus()
         SetTextKey(action, key);
         return action;
     };
+    // Only the tray's menu offers to show the window.
+    mniShow1 = item(u"mniShow1"_s, u"Show Quillory"_s, u"MENU_SHOW");
+    mniShow1->setVisible(false);
+    connect(mniShow1, &QAction::triggered, this, &TFmTrans::ShowForward);
+    connect(pmTrans, &QMenu::aboutToShow, mniShow1, [this] {
+        mniShow1->setVisible(FTrayMenu);
+        FTrayMenu = false;
+    });
     mniOntop1 = item(u"mniOntop1"_s, u"Always On Top"_s, u"MENU_TOP");
     mniOntop1->setCheckable(true);
     connect(mniOntop1, &QAction::triggered, this, &TFmTrans::mniOntop1Click);
@@ -271,10 +322,12 @@ void TFmTrans::CreateMenus()
     mniWebsite1 = item(u"mniWebsite1"_s, u"Website"_s, u"MENU_WEB");
     connect(mniWebsite1, &QAction::triggered, this, &TFmTrans::mniWebsite1Click);
     mniAbout1 = item(u"mniAbout1"_s, u"About"_s, u"MENU_ABOUT");
-    connect(mniAbout1, &QAction::triggered, this, &TFmTrans::mniAbout1Click);
+    connect(mniAbout1, &QAction::triggered, this, &TFmTrans::ShowAbout);
     pmTrans->addSeparator();
     mniQuit1 = item(u"mniQuit1"_s, u"Quit"_s, u"MENU_EXIT");
     connect(mniQuit1, &QAction::triggered, this, &TFmTrans::mniQuit1Click);
+    // The session's end asks for the data to be kept: that is a quit too.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TFmTrans::Quit);
 }
 
 // A page's panel shows the window's background and acts as its bare surface,
@@ -389,12 +442,19 @@ void TFmTrans::btnCloseClick()
     if (FOptions.minClose)
         hide();
     else
-        mniQuit1Click();
+        Quit();
 }
 
 void TFmTrans::mniQuit1Click()
 {
+    Quit();
+}
+
+void TFmTrans::Quit()
+{
+    FQuitting = true;
     FController->Terminate();
+    SaveSettings();
     QCoreApplication::quit();
 }
 
@@ -523,6 +583,11 @@ void TFmTrans::ApplyAboutTexts()
 
 void TFmTrans::mniAbout1Click()
 {
+    ShowAbout();
+}
+
+void TFmTrans::ShowAbout()
+{
     mniAbout1->setEnabled(false);
     AboutBox();
     if (!FTranslatorCredit.isEmpty())
@@ -610,14 +675,21 @@ QString TFmTrans::StoreNotice() const
 
 void TFmTrans::closeEvent(QCloseEvent *event)
 {
-    // Closing from the window system is the close button.
+    // Qt closes every window on the way out: a quit under way is not the
+    // close button, and must not be turned into a hide.
+    if (FQuitting) {
+        event->accept();
+        return;
+    }
+    // Closing from the window system (Alt+F4, the frame's button) is the
+    // close button.
     if (FOptions.minClose) {
         event->ignore();
         hide();
         return;
     }
     event->accept();
-    mniQuit1Click();
+    Quit();
 }
 
 // ---------------------------------------------------------------- settings

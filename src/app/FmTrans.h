@@ -59,6 +59,12 @@ public:
     void tmrOfficeTimer();
     void mniAbout1Click();
     void mniQuit1Click();
+    // Ends the program the orderly way, whoever asks: the Quit item, the
+    // close button, a signal of the system, the end of the session. The
+    // settings are saved first, and the window no longer goes to the tray.
+    void Quit();
+    // Opens the About box in front of the window.
+    void ShowAbout();
     // Opens a file into the source pane as the Open command does; false when
     // it could not be read, and the user is told why.
     bool OpenSourceFile(const QString &fileName);
@@ -98,6 +104,8 @@ private:
     void mniOntop1Click();
     void mniWebsite1Click();
     void LoadSettings();
+    void PlaceWindow();
+    void SaveSettings();
     void RegisterHotkeys();
     void SetTranslateHint(const QString &hint);
     // An interface text with its English fallback, %s made a Qt argument.
@@ -112,6 +120,9 @@ private:
 
     TOptions FOptions;
     bool FStoreNoticeShown = false;
+    bool FQuitting = false;
+    // The menu about to open is the tray icon's.
+    bool FTrayMenu = false;
     TTranslationController *FController = nullptr;
     TLangList FLangs;
     TLanguageSection FSection;
@@ -148,6 +159,7 @@ private:
     TQuPaintPanel *qupnlTool = nullptr;
     QMenu *pmTrans = nullptr;
     QMenu *mniLanguage1 = nullptr;
+    QAction *mniShow1 = nullptr;
     QAction *mniOntop1 = nullptr;
     QAction *mniNoLang = nullptr;
     QList<QAction *> FSkinItems;

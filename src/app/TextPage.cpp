@@ -13,6 +13,7 @@
 #include "look/NewControl.h"
 #include "look/QuSpeedButton.h"
 #include "options/Options.h"
+#include "panes/DocumentView.h"
 #include "panes/PaneView.h"
 #include "panes/SourceFile.h"
 #include "panes/WebBrowserWithUI.h"
@@ -21,6 +22,7 @@
 #include "platform/GuiBackends.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QShortcut>
@@ -29,9 +31,25 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList OpenFilters = {u"Text File (*.txt)"_s, u"Rich Text Format (*.wri *.rtf)"_s,
-    u"HTML File (*.htm *.html)"_s, u"All Files (*)"_s};
+// The Open dialog shows every readable kind first. SrcType keeps the
+// numbering stores have always had (1 text, 2 RTF, 3 HTML, 4 all files);
+// the readable kinds are number 5 there.
+const QStringList OpenFilters = {u"All supported files (*.txt *.rtf *.wri *.htm *.html)"_s,
+    u"Text File (*.txt)"_s, u"Rich Text Format (*.wri *.rtf)"_s, u"HTML File (*.htm *.html)"_s,
+    u"All Files (*)"_s};
+constexpr int StoredSupportedType = 5;
 const QStringList SaveFilters = {u"Text File (*.txt)"_s, u"HTML File (*.htm *.html)"_s};
+constexpr int SaveHtmlType = 2;
+
+int OpenFilterOfStored(int stored)
+{
+    return stored >= 1 && stored < StoredSupportedType ? stored + 1 : 1;
+}
+
+int StoredOfOpenFilter(int filter)
+{
+    return filter == 1 ? StoredSupportedType : filter - 1;
+}
 
 } // namespace
 
@@ -47,6 +65,7 @@ TTextPage::TTextPage(
     , FStopCaption(u"Stop"_s)
     , FFailedText(u"%1 of %2 parts could not be translated: %3."_s)
     , FChooseDstText(u"Please choose the language to translate into."_s)
+    , FSwapDetectText(u"Automatic detection cannot be the language to translate into."_s)
 {
     setObjectName(u"qupnlText"_s);
     setMouseTracking(true);
@@ -56,6 +75,8 @@ TTextPage::TTextPage(
 
     FPair = new TLanguagePair(this, QString(), FLangs, 0, 0);
     SetHintKey(FPair->SwapButton(), u"BTN_SWAP");
+    connect(
+        FPair, &TLanguagePair::swapRefused, this, [this] { ShowTip(FPair->SwapButton(), FSwapDetectText); });
     btnTrans = NewControl<TQuSpeedButton>(u"btnTrans"_s, this);
     btnTrans->setGeometry(306, 0, 87, 21);
     btnTrans->SetCaption(u"Translate"_s);
@@ -85,7 +106,10 @@ TTextPage::TTextPage(
         else
             btnTransClick();
     };
-    connect(FSrc, &TPaneView::cleared, this, [this] { FHtmlSource = false; });
+    connect(FSrc, &TPaneView::cleared, this, [this] {
+        FHtmlSource = false;
+        FSourceFile.clear();
+    });
     connect(FSrc, &TPaneView::openRequested, this, &TTextPage::btnOpenSrcClick);
     connect(FSrc, &TPaneView::saveRequested, this, [this] { SavePane(FSrc->Pane()); });
     connect(FDst, &TPaneView::saveRequested, this, [this] { SavePane(FDst->Pane()); });
@@ -126,8 +150,13 @@ void TTextPage::Arrange()
     FPair->MoveTo(row);
     for (QWidget *w : std::initializer_list<QWidget *> {btnTrans, FDst->ToolStrip()})
         w->move(w->x(), row);
-    chkWatch->move(chkWatch->x(), FDst->y() + FDst->height() + 5);
-    chkAutoCopy->move(chkAutoCopy->x(), chkWatch->y());
+    // The two check boxes share their row; each is as wide as its words in
+    // the interface language need, and as at design where there is room.
+    const int checks = FDst->y() + FDst->height() + 5;
+    chkWatch->setGeometry(0, checks, std::max(149, chkWatch->sizeHint().width()), 17);
+    const int copyLeft = std::max(156, chkWatch->width() + 7);
+    chkAutoCopy->setGeometry(
+        copyLeft, checks, std::max(chkAutoCopy->sizeHint().width(), std::min(233, width() - copyLeft)), 17);
 }
 
 void TTextPage::retranslate(const TLanguageSection &section)
@@ -143,11 +172,18 @@ void TTextPage::retranslate(const TLanguageSection &section)
         FFailedText = section.Value(u"MSG_PARTS_FAILED"_s);
     if (section.Given(u"MSG_CHOOSE_DST"_s))
         FChooseDstText = section.Value(u"MSG_CHOOSE_DST"_s);
+    if (section.Given(u"MSG_DOCS_AS_TEXT"_s))
+        FDocumentsAsText = section.Value(u"MSG_DOCS_AS_TEXT"_s).replace(u"%s"_s, u"%1"_s);
+    if (section.Given(u"MSG_RUN_AS_USER"_s))
+        FRunAsUserText = section.Value(u"MSG_RUN_AS_USER"_s);
+    if (section.Given(u"MSG_SWAP_DETECT"_s))
+        FSwapDetectText = section.Value(u"MSG_SWAP_DETECT"_s);
     if (section.Given(u"MSG_SERVICE_REFUSED"_s))
         FMsgServiceRefused = section.Value(u"MSG_SERVICE_REFUSED"_s).replace(u"%s"_s, u"%1"_s);
     FReasons = section;
     FSrc->retranslate(section);
     FDst->retranslate(section);
+    Arrange();
 }
 
 void TTextPage::AppIdle()
@@ -276,7 +312,9 @@ bool TTextPage::ReadClipboardToSource()
 
 void TTextPage::PutSourceText(const QString &text, bool html)
 {
+    FSourceFile.clear();
     if (html) {
+        SayWhyDocumentsAreText();
         FSrc->Pane()->LoadDocument(text);
         FHtmlSource = true;
     } else {
@@ -307,10 +345,28 @@ QString TTextPage::FailureSentence(const QString &format, int failed, int parts,
 
 void TTextPage::ShowTip(QWidget *target, const QString &text)
 {
+    // A balloon that lost activation to the click that brought us here has
+    // closed already and only waits to be freed.
     if (FTip)
-        FTip->Window()->close();
+        FTip->Close();
     const QPoint point = target->mapToGlobal(QPoint(target->width() / 2, target->height() / 2));
     FTip = ShowBalloonTip(text, point, window()->font());
+}
+
+// Without the document view, the first document says once why it is shown
+// as text.
+void TTextPage::SayWhyDocumentsAreText()
+{
+    if (FDocumentsTextSaid)
+        return;
+    FDocumentsTextSaid = true;
+    const QString reason = DocumentViewUnavailableReason();
+    if (reason.isEmpty())
+        return;
+    QString text = FDocumentsAsText.arg(reason);
+    if (RunsAsRoot())
+        text += u' ' + FRunAsUserText;
+    ShowTip(FSrc, text);
 }
 
 bool TTextPage::RefuseService()
@@ -373,6 +429,8 @@ void TTextPage::StoreLastLanguages(int source, int destination)
 {
     FOptions->lastSource = source;
     FOptions->lastDestination = destination;
+    FOptions->lastSourceCode = FLangs->At(source).Code;
+    FOptions->lastDestinationCode = FLangs->At(destination).Code;
     QString error;
     if (!FOptions->SaveLastLanguages(&error) && FOptions->saveRefusal.isEmpty())
         ReportError(error);
@@ -388,11 +446,12 @@ void TTextPage::SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs)
 void TTextPage::btnOpenSrcClick()
 {
     FDialogs->GetOpenFileName(this, FOptions->srcDir.value_or(QString()), OpenFilters,
-        FOptions->srcType.value_or(1), [this](const QString &fileName, int filterIndex) {
+        OpenFilterOfStored(FOptions->srcType.value_or(StoredSupportedType)),
+        [this](const QString &fileName, int filterIndex) {
             if (fileName.isEmpty() || !LoadSourceFile(fileName))
                 return;
             FOptions->srcDir = FolderOf(fileName);
-            FOptions->srcType = filterIndex;
+            FOptions->srcType = StoredOfOpenFilter(filterIndex);
             QString error;
             if (!FOptions->SaveSourceDialog(&error) && FOptions->saveRefusal.isEmpty())
                 ReportError(error);
@@ -439,10 +498,12 @@ bool TTextPage::LoadHtmlSourceFile(const QString &fileName, QString *error)
             *error = u"%1: %2"_s.arg(fileName, file.errorString());
         return false;
     }
+    SayWhyDocumentsAreText();
     FSrc->Pane()->SetRemoteContentAllowed(FOptions->remoteContent);
     FSrc->Pane()->LoadDocument(
         DecodeTextFile(bytes), QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
     FHtmlSource = true;
+    FSourceFile = fileName;
     return true;
 }
 
@@ -463,8 +524,17 @@ void TTextPage::quwbSrcDropFile(const QString &fileName)
 
 void TTextPage::SavePane(TQuWebBrowser *pane)
 {
-    FDialogs->GetSaveFileName(this, FOptions->dstDir.value_or(QString()), SaveFilters,
-        FOptions->dstType.value_or(1), [this, pane](const QString &fileName, int filterIndex) {
+    // A document is offered as HTML, the opened one under its own name.
+    QString place = FOptions->dstDir.value_or(QString());
+    int type = FOptions->dstType.value_or(1);
+    if (pane->HasHtmlDocument()) {
+        type = SaveHtmlType;
+        if (pane == FSrc->Pane() && !FSourceFile.isEmpty())
+            place = QDir(place.isEmpty() ? QFileInfo(FSourceFile).path() : place)
+                        .filePath(QFileInfo(FSourceFile).fileName());
+    }
+    FDialogs->GetSaveFileName(
+        this, place, SaveFilters, type, [this, pane](const QString &fileName, int filterIndex) {
             if (fileName.isEmpty())
                 return;
             if (filterIndex == 1) {

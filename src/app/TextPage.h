@@ -121,9 +121,16 @@ private:
     // The interface language's words for the reasons a part failed.
     TLanguageSection FReasons;
     QString FChooseDstText;
+    QString FSwapDetectText;
+    QString FDocumentsAsText = QStringLiteral("Documents are shown as text: %1.");
+    QString FRunAsUserText = QStringLiteral("Start Quillory as your own user to see them as documents.");
+    bool FDocumentsTextSaid = false;
+    void SayWhyDocumentsAreText();
     QPointer<TMyTipInfo> FTip;
     bool FStopping = false; // the Translate button stops the running translation
     bool FHtmlSource = false;
+    // The HTML file the source pane's document was opened from.
+    QString FSourceFile;
     bool FClipArmed = false;
     void ClipboardChanged(const TClipboardChange &change);
     std::unique_ptr<TClipboard> FClipboard;

@@ -44,6 +44,10 @@ int main(int argc, char *argv[])
     QApplication::setFont(QFont(LoadProgramFont(), 8));
     QApplication::setWindowIcon(QIcon(PicturePixmap(QStringLiteral(":/quillory.png"))));
 
+    // From the first moment on, so that a logout early in the start is an
+    // orderly quit and not the signal's default end.
+    const auto quitSignals = CreateQuitSignals();
+
     const TStartArguments start = ParseStartArguments(QApplication::arguments().mid(1));
 
     // One program per user: a second start brings the first one forward, with
@@ -77,8 +81,7 @@ int main(int argc, char *argv[])
     QObject::connect(remote.get(), &TRemoteActions::translateRequested, &window, &TFmTrans::HotkeyTranslate);
     // Where no session bus runs the channel still offers both actions.
     remote->Offer();
-    const auto quitSignals = CreateQuitSignals();
-    QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &window, &TFmTrans::mniQuit1Click);
+    QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &window, &TFmTrans::Quit);
     if (window.ShowMainForm())
         window.show();
     return QApplication::exec();

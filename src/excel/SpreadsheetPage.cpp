@@ -9,6 +9,7 @@
 #include "languages/LanguageData.h"
 #include "languages/LanguagePicker.h"
 #include "languages/TextRows.h"
+#include "look/BalloonTip.h"
 #include "look/QuSpeedButton.h"
 #include "options/Options.h"
 #include "platform/ErrorReport.h"
@@ -31,6 +32,11 @@ TSpreadsheetPage::TSpreadsheetPage(
     FUi->setupUi(this);
     setMouseTracking(true);
     FPair = new TLanguagePair(this, QStringLiteral("2"), langs, 3, 190);
+    connect(FPair, &TLanguagePair::swapRefused, this, [this] {
+        QWidget *swap = FPair->SwapButton();
+        ShowBalloonTip(FSwapDetectText, swap->mapToGlobal(QPoint(swap->width() / 2, swap->height() / 2)),
+            window()->font());
+    });
     for (TQuPaintPanel *line : {FUi->qupnl1, FUi->qupnl2, FUi->qupnl3, FUi->qupnl4})
         line->OnPaint = PaintPaneBorder;
 
@@ -83,7 +89,7 @@ void TSpreadsheetPage::retranslate(const TLanguageSection &section)
     const std::pair<const char16_t *, QString *> texts[] = {{u"BTN_STOP", &FStopCaption},
         {u"MSG_SHEET_PROGRESS", &FProgressText}, {u"MSG_SHEET_DONE", &FDoneText},
         {u"MSG_SHEET_STOPPED", &FStoppedText}, {u"MSG_SHEET_ENDED", &FEndedText},
-        {u"MSG_PARTS_FAILED", &FFailedText}};
+        {u"MSG_PARTS_FAILED", &FFailedText}, {u"MSG_SWAP_DETECT", &FSwapDetectText}};
     for (const auto &[key, text] : texts)
         if (section.Given(QString::fromUtf16(key)))
             *text = section.Value(QString::fromUtf16(key));
@@ -295,6 +301,8 @@ void TSpreadsheetPage::StoreLastLanguages(int source, int destination)
 {
     FOptions->lastSource = source;
     FOptions->lastDestination = destination;
+    FOptions->lastSourceCode = FLangs->At(source).Code;
+    FOptions->lastDestinationCode = FLangs->At(destination).Code;
     QString error;
     if (!FOptions->SaveLastLanguages(&error) && FOptions->saveRefusal.isEmpty())
         ReportError(error);

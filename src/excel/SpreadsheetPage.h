@@ -76,5 +76,6 @@ private:
     QString FStoppedText = QStringLiteral("Stopped: %1 cells read, %2 translated.");
     QString FEndedText = QStringLiteral("The translation ended at an error: %1");
     QString FFailedText = QStringLiteral("%1 of %2 parts could not be translated: %3.");
+    QString FSwapDetectText = QStringLiteral("Automatic detection cannot be the language to translate into.");
     TLanguageSection FReasons;
 };

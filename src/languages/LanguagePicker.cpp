@@ -210,6 +210,16 @@ TLanguagePair::TLanguagePair(QWidget *page, const QString &suffix, const TLangLi
     };
 }
 
+int TLangList::IndexOfCode(const QString &code) const
+{
+    if (code.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < FLangs.size(); ++i)
+        if (FLangs.at(i).Code.compare(code, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
 void TLanguagePair::LanguagesChanged()
 {
     for (TLangComboBox *picker : {FSource, FDestination}) {
@@ -227,6 +237,8 @@ void TLanguagePair::Select(int source, int destination)
 
 void TLanguagePair::Swap()
 {
+    if (FSource->currentIndex() == 0 && FDestination->currentIndex() >= 0)
+        Q_EMIT swapRefused();
     if (FSource->currentIndex() <= 0 || FDestination->currentIndex() < 0)
         return;
     const int s = FSource->currentIndex();

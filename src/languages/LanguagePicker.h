@@ -22,6 +22,9 @@ public:
     const QList<TLangRec> &Languages() const { return FLangs; }
     qsizetype Size() const { return FLangs.size(); }
     const TLangRec &At(qsizetype index) const { return FLangs.at(index); }
+    // The index of the entry with this code (letter case ignored); -1 when
+    // there is none.
+    int IndexOfCode(const QString &code) const;
     // The flag picture of an entry; a null pixmap when it has none. Made the
     // first time it is asked for.
     QPixmap Flag(qsizetype index) const;
@@ -91,10 +94,13 @@ public:
     // An index past the catalogue selects nothing, and nothing translates
     // until a language is chosen.
     void Select(int source, int destination);
-    // Automatic detection never moves to the destination, and nothing moves
-    // while either picker has no choice.
+    // Automatic detection never moves to the destination (swapRefused says
+    // so), and nothing moves while either picker has no choice.
     void Swap();
     void MoveTo(int y);
+
+Q_SIGNALS:
+    void swapRefused();
 
 private:
     const TLangList *FLangs;

@@ -3,6 +3,7 @@
 #include "look/SkinColors.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -31,6 +32,13 @@ protected:
             FInfo->Paint(painter);
     }
     void mousePressEvent(QMouseEvent *) override { close(); }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            close();
+        else
+            QWidget::keyPressEvent(event);
+    }
     void changeEvent(QEvent *event) override
     {
         if (event->type() == QEvent::ActivationChange && FWasActive && !isActiveWindow())
@@ -132,6 +140,12 @@ TMyTipInfo::~TMyTipInfo()
 QWidget *TMyTipInfo::Window() const
 {
     return FWindow;
+}
+
+void TMyTipInfo::Close()
+{
+    if (FWindow)
+        FWindow->close();
 }
 
 void TMyTipInfo::Paint(QPainter &painter)

@@ -21,7 +21,11 @@ public:
     TMyTipInfo(const QString &text, QPoint point, const QFont &font);
     ~TMyTipInfo() override;
 
+    // The balloon's window; null once it has closed, while the balloon
+    // itself waits to be freed.
     QWidget *Window() const;
+    // Closes the balloon if it is still up.
+    void Close();
     QString Text() const { return FText; }
     // P0, P1 (the tip) and P2, in the window's coordinates.
     QPoint TailPoint(int index) const { return FTail[index]; }

@@ -78,6 +78,30 @@ QRect ResizedBounds(TResizeZone zone, const QRect &start, int dx, int dy)
     return QRect(x, y, width, height);
 }
 
+QRect VisibleBounds(const QRect &bounds, const QList<QRect> &screens)
+{
+    if (screens.isEmpty())
+        return bounds;
+    QRect area = screens.first();
+    qint64 best = 0;
+    for (const QRect &screen : screens) {
+        const QRect common = screen.intersected(bounds);
+        const qint64 shown = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (shown > best) {
+            best = shown;
+            area = screen;
+        }
+    }
+    QRect fitted(bounds.topLeft(),
+        QSize(std::clamp(bounds.width(), MinClientWidth, std::max(MinClientWidth, area.width())),
+            std::clamp(bounds.height(), MinClientHeight, std::max(MinClientHeight, area.height()))));
+    fitted.moveLeft(
+        std::clamp(fitted.left(), area.left(), std::max(area.left(), area.right() + 1 - fitted.width())));
+    fitted.moveTop(
+        std::clamp(fitted.top(), area.top(), std::max(area.top(), area.bottom() + 1 - fitted.height())));
+    return fitted;
+}
+
 TWindowChrome::TWindowChrome(QWidget *window)
     : QObject(window)
     , FWindow(window)
@@ -163,6 +187,11 @@ void TWindowChrome::DoubleClick(QPoint clientPos)
 {
     if (FResizable && FTitleBand && clientPos.y() < FTitleBand->y() + FTitleBand->height())
         Q_EMIT titleDoubleClicked();
+}
+
+QRect TWindowChrome::NormalBounds() const
+{
+    return FMaximized ? FSavedBounds : FWindow->geometry();
 }
 
 void TWindowChrome::ToggleMaximized()

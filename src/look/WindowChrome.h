@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -38,6 +39,12 @@ Qt::CursorShape ZoneCursor(TResizeZone zone);
 // its minimum, and the edge opposite the dragged one stays where it was.
 QRect ResizedBounds(TResizeZone zone, const QRect &start, int dx, int dy);
 
+// Stored bounds made fit for the screens there are now: at least the
+// minimum size, no larger than the work area, and moved onto the work area
+// of the screen that shows most of them (the first screen when none does).
+// screens holds the work areas; an empty list leaves the bounds as they are.
+QRect VisibleBounds(const QRect &bounds, const QList<QRect> &screens);
+
 // The chrome of a window without a system frame: its bare surfaces move it,
 // its edges and corners resize it, a double click in the title band asks for
 // maximising, and a right click opens its menu. One object serves one window
@@ -60,6 +67,8 @@ public:
     void SetTitleBand(QWidget *band);
 
     bool Maximized() const { return FMaximized; }
+    // The window's bounds when not maximised.
+    QRect NormalBounds() const;
     bool Resizing() const { return FResizing; }
     TResizeZone ResizeZone() const { return FResizeZone; }
     // Maximises to the work area of the window's screen, or restores.

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -103,6 +104,14 @@ void ReadInto(TOptions &options, const TRegistryFile &file)
     if (options.skin < 0 || options.skin >= TOptions::SchemeCount)
         options.skin = Def(QString(), u"Skin"_s).Default.toInt();
 
+    const QVariant bounds[] = {Value(store, WindowKeyName, u"Left"_s), Value(store, WindowKeyName, u"Top"_s),
+        Value(store, WindowKeyName, u"Width"_s), Value(store, WindowKeyName, u"Height"_s)};
+    options.windowBounds.reset();
+    if (std::all_of(std::begin(bounds), std::end(bounds), [](const QVariant &v) { return v.isValid(); }))
+        options.windowBounds =
+            QRect(bounds[0].toInt(), bounds[1].toInt(), bounds[2].toInt(), bounds[3].toInt());
+    options.windowMaximized = Value(store, WindowKeyName, u"Maximized"_s).toBool();
+
     options.minClose = Value(store, u"MinClose"_s).toBool();
     options.htmlToText = Value(store, u"HtmlToText"_s).toBool();
     // Written as HotKeyShow and looked for as HotkeyShow: the same value.
@@ -112,6 +121,8 @@ void ReadInto(TOptions &options, const TRegistryFile &file)
     options.lastSource = Value(store, u"LastSrc"_s).toInt();
     options.lastDestination = Value(store, u"LastDst"_s).toInt();
     options.lastDestinationStored = StoredValue(store, Def(QString(), u"LastDst"_s)).has_value();
+    options.lastSourceCode = Value(store, u"LastSrcCode"_s).toString();
+    options.lastDestinationCode = Value(store, u"LastDstCode"_s).toString();
 
     options.srcDir = Remembered<QString>(store, u"SrcDir"_s);
     options.srcType = Remembered<int>(store, u"SrcType"_s);
@@ -213,7 +224,7 @@ QStringList TOptions::TakeDamagedCopies()
     return TRegistry::TakeDamagedCopies();
 }
 
-bool TOptions::Write(QList<TRegValue> values, QString *error) const
+bool TOptions::Write(QList<TRegValue> values, QString *error, const QString &key) const
 {
     // A value that could not be read is left as it is on disk until the
     // user sets it.
@@ -232,7 +243,7 @@ bool TOptions::Write(QList<TRegValue> values, QString *error) const
     try {
         TRegistry reg;
         reg.SetRootKey(HKEY_CURRENT_USER);
-        if (reg.WriteValues(SettingsKeyPath, values, &reason))
+        if (reg.WriteValues(key.isEmpty() ? SettingsKeyPath : SettingsKeyPath + u'\\' + key, values, &reason))
             return true;
     } catch (const std::exception &e) {
         reason = QString::fromLocal8Bit(e.what());
@@ -270,6 +281,10 @@ QVariant TOptions::Stored(const TOptions &o, const QString &name)
         return o.lastSource;
     if (is(u"LastDst"))
         return o.lastDestination;
+    if (is(u"LastSrcCode"))
+        return o.lastSourceCode;
+    if (is(u"LastDstCode"))
+        return o.lastDestinationCode;
     if (is(u"SrcDir"))
         return o.srcDir ? QVariant(*o.srcDir) : QVariant();
     if (is(u"SrcType"))
@@ -292,7 +307,14 @@ bool TOptions::SaveWindowState(QString *error) const
     };
     if (skin >= 0 && skin < SchemeCount)
         values.append(Number(u"Skin"_s, skin));
-    return Write(values, error);
+    if (!Write(values, error))
+        return false;
+    if (!windowBounds)
+        return true;
+    return Write({Number(u"Left"_s, windowBounds->x()), Number(u"Top"_s, windowBounds->y()),
+                     Number(u"Width"_s, windowBounds->width()), Number(u"Height"_s, windowBounds->height()),
+                     Number(u"Maximized"_s, windowMaximized)},
+        error, WindowKeyName);
 }
 
 bool TOptions::SaveOptionsPage(QString *error) const
@@ -304,7 +326,9 @@ bool TOptions::SaveOptionsPage(QString *error) const
 
 bool TOptions::SaveLastLanguages(QString *error) const
 {
-    return Write({Number(u"LastSrc"_s, lastSource), Number(u"LastDst"_s, lastDestination)}, error);
+    return Write({Number(u"LastSrc"_s, lastSource), Number(u"LastDst"_s, lastDestination),
+                     Text(u"LastSrcCode"_s, lastSourceCode), Text(u"LastDstCode"_s, lastDestinationCode)},
+        error);
 }
 
 bool TOptions::SaveSourceDialog(QString *error) const

@@ -3,6 +3,7 @@
 #include "engine/ServiceSettings.h"
 
 #include <QList>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,10 @@ public:
     // A stored number that is no scheme loads as Blue; a skin outside the
     // schemes (-1: none chosen) is not written.
     int skin;
+    // The window's normal bounds (absent until first written) and whether
+    // it was maximised, in the Window subkey.
+    std::optional<QRect> windowBounds;
+    bool windowMaximized;
 
     // Written by SaveOptionsPage.
     bool minClose;
@@ -51,9 +56,14 @@ public:
     QString hotkeyShow;
     QString hotkeyTrans;
 
-    // Written by SaveLastLanguages: indexes into the language catalogue.
+    // Written by SaveLastLanguages: indexes into the language catalogue,
+    // and the languages' codes beside them. The catalogue's order follows
+    // the interface language, so where a code is stored it decides; the
+    // indexes stay for the stores that hold nothing else.
     int lastSource;
     int lastDestination;
+    QString lastSourceCode;
+    QString lastDestinationCode;
     // Whether LastDst is in the store at all: not on the first start.
     bool lastDestinationStored;
 
@@ -112,7 +122,7 @@ public:
     static QStringList TakeDamagedCopies();
 
 private:
-    bool Write(QList<TRegValue> values, QString *error) const;
+    bool Write(QList<TRegValue> values, QString *error, const QString &key = QString()) const;
     static QVariant Stored(const TOptions &options, const QString &name);
 
     // The options as loaded, and the case-folded names of the values that

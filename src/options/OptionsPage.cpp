@@ -76,7 +76,7 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
 
     lblHotkeyNotice = new QLabel(this);
     lblHotkeyNotice->setObjectName(u"lblHotkeyNotice"_s);
-    lblHotkeyNotice->setGeometry(12, 187, 371, 22);
+    lblHotkeyNotice->setGeometry(12, 186, 371, 24);
     lblHotkeyNotice->setWordWrap(true);
     QFont small = lblHotkeyNotice->font();
     small.setPixelSize(9);
@@ -197,7 +197,7 @@ void TOptionsPage::ShowRefusal(QLineEdit *edit)
     const QRect box(edit->mapToGlobal(QPoint(0, 0)), edit->size());
     const QPoint point(box.left() + qRound(box.width() / 4.0), box.top() + 10);
     if (FTip)
-        FTip->Window()->close();
+        FTip->Close();
     FTip = ShowBalloonTip(FMsgHotkey ? *FMsgHotkey : u"This hotkey key maybe occupied by another program"_s,
         point, window()->font());
 }

@@ -21,6 +21,8 @@ const QList<TSettingDef> &SettingsTable()
         {u"HtmlToText"_s, T::Boolean, true},
         {u"LastSrc"_s, T::Integer, 0},
         {u"LastDst"_s, T::Integer, 0},
+        {u"LastSrcCode"_s, T::Text, QString()},
+        {u"LastDstCode"_s, T::Text, QString()},
         {u"SrcDir"_s, T::Text, QVariant()},
         {u"SrcType"_s, T::Integer, QVariant()},
         {u"DstDir"_s, T::Text, QVariant()},
@@ -31,6 +33,11 @@ const QList<TSettingDef> &SettingsTable()
         {ServiceParallelValue, T::Integer, TServiceSettings::DefaultParallel, ServiceKeyName},
         {WebsiteValue, T::Text, QStringLiteral(QUILLORY_HOMEPAGE), WebLinksKeyName},
         {RemoteContentValue, T::Boolean, false, DocumentsKeyName},
+        {u"Left"_s, T::Integer, QVariant(), WindowKeyName},
+        {u"Top"_s, T::Integer, QVariant(), WindowKeyName},
+        {u"Width"_s, T::Integer, QVariant(), WindowKeyName},
+        {u"Height"_s, T::Integer, QVariant(), WindowKeyName},
+        {u"Maximized"_s, T::Boolean, false, WindowKeyName},
     };
     return table;
 }

@@ -31,6 +31,10 @@ inline const QString WebsiteValue = QStringLiteral("Website");
 inline const QString DocumentsKeyName = QStringLiteral("Documents");
 inline const QString RemoteContentValue = QStringLiteral("RemoteContent");
 
+// Where the main window was last: its normal bounds and whether it was
+// maximised.
+inline const QString WindowKeyName = QStringLiteral("Window");
+
 enum class TSettingType
 {
     Boolean,

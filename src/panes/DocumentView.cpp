@@ -27,6 +27,12 @@ bool EngineCanStart()
     return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(u"--no-sandbox"_s);
 }
 
+QString &UnavailableReason()
+{
+    static QString reason;
+    return reason;
+}
+
 } // namespace
 
 QStringList DocumentViewPluginFiles()
@@ -38,7 +44,8 @@ TDocumentViewFactory *DocumentViewFactory()
 {
     static TDocumentViewFactory *factory = []() -> TDocumentViewFactory * {
         if (!EngineCanStart()) {
-            qWarning("Documents are shown as text: the browser engine cannot run as root in its sandbox");
+            UnavailableReason() = u"the browser engine cannot run as root in its sandbox"_s;
+            qWarning("Documents are shown as text: %s", qUtf8Printable(UnavailableReason()));
             return nullptr;
         }
         for (const QString &file : DocumentViewPluginFiles()) {
@@ -48,10 +55,24 @@ TDocumentViewFactory *DocumentViewFactory()
             auto *loader = new QPluginLoader(file, qApp);
             if (auto *found = qobject_cast<TDocumentViewFactory *>(loader->instance()))
                 return found;
-            qWarning("Documents are shown as text: %s", qUtf8Printable(loader->errorString()));
+            UnavailableReason() = loader->errorString();
+            qWarning("Documents are shown as text: %s", qUtf8Printable(UnavailableReason()));
             delete loader;
         }
+        if (UnavailableReason().isEmpty())
+            UnavailableReason() = u"the document view %1 is not installed"_s.arg(PluginFile);
         return nullptr;
     }();
     return factory;
+}
+
+bool RunsAsRoot()
+{
+    return geteuid() == 0;
+}
+
+QString DocumentViewUnavailableReason()
+{
+    DocumentViewFactory();
+    return UnavailableReason();
 }

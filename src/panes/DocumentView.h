@@ -85,3 +85,8 @@ QStringList DocumentViewPluginFiles();
 // The plugin's factory, opened on the first call; null when there is none or
 // it cannot be loaded (the panes then show documents in their text view).
 TDocumentViewFactory *DocumentViewFactory();
+// Why documents are shown in the text view; empty when the document view
+// can be had.
+QString DocumentViewUnavailableReason();
+// Whether the program runs as root, where the browser engine does not start.
+bool RunsAsRoot();

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -465,4 +466,14 @@ bool TQuWebBrowser::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TQuWebBrowser::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void TQuWebBrowser::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
 }

@@ -118,6 +118,10 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A click the document did not take (the right button, which opens the
+    // pane's menu) ends here and does not reach the window's surfaces.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void RefreshPaste();

@@ -95,15 +95,18 @@ public:
     int AnswerFilter = 1;
     QString ShownFolder;
     int ShownFilter = 0;
+    QStringList ShownFilters;
 
     void GetOpenFileName(
-        QWidget *, const QString &folder, const QStringList &, int filterIndex, TDone done) override
+        QWidget *, const QString &folder, const QStringList &filters, int filterIndex, TDone done) override
     {
+        ShownFilters = filters;
         Reply(folder, filterIndex, done);
     }
     void GetSaveFileName(
-        QWidget *, const QString &folder, const QStringList &, int filterIndex, TDone done) override
+        QWidget *, const QString &folder, const QStringList &filters, int filterIndex, TDone done) override
     {
+        ShownFilters = filters;
         Reply(folder, filterIndex, done);
     }
 
