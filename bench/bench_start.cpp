@@ -212,13 +212,20 @@ int main(int argc, char *argv[])
             if (ms >= 0)
                 program.Starts.push_back(ms);
         }
+    // The fastest start says what the program itself costs when nothing
+    // else on the machine gets in its way; the median, what a user sees.
     for (const TProgram &program : programs)
-        std::printf("%-40s median %6.1f ms of %zu starts, idle memory %5.1f MB\n",
+        std::printf("%-12s median %6.1f ms, fastest %6.1f ms of %zu starts, idle memory %5.1f MB\n",
             program.Args[0].substr(program.Args[0].rfind('/') + 1).c_str(), Median(program.Starts),
+            program.Starts.empty() ? 0.0 : *std::min_element(program.Starts.begin(), program.Starts.end()),
             program.Starts.size(), double(program.IdleKb) / 1024.0);
-    const double ratio = Median(programs[0].Starts) / std::max(0.001, Median(programs[1].Starts));
-    std::printf("start ratio %.2fx (aim 1.10x); idle memory %.1f MB (aim 40 MB)\n", ratio,
-        double(programs[0].IdleKb) / 1024.0);
+    const auto fastest = [](const TProgram &program) {
+        return program.Starts.empty() ? 0.001 : *std::min_element(program.Starts.begin(), program.Starts.end());
+    };
+    std::printf("start ratio %.2fx of the medians, %.2fx of the fastest (aim 1.10x); idle memory %.1f MB "
+                "(aim 40 MB)\n",
+        Median(programs[0].Starts) / std::max(0.001, Median(programs[1].Starts)),
+        fastest(programs[0]) / std::max(0.001, fastest(programs[1])), double(programs[0].IdleKb) / 1024.0);
     xcb_disconnect(c);
     return 0;
 }

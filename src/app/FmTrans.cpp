@@ -145,7 +145,6 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     connect(FTray, &TQuSysTray::iconClick, this,
         [this](
             Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint &) { qusystry1IconClick(button); });
-    FTray->SetActive(true);
 
     FormResize();
     if (const QScreen *target = QGuiApplication::primaryScreen())
@@ -481,6 +480,7 @@ void TFmTrans::FinishStart()
     if (FStartFinished)
         return;
     FStartFinished = true;
+    FTray->SetActive(true);
     RegisterHotkeys();
     RenewBrowserFiles();
     Q_EMIT startFinished();
