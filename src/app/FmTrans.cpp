@@ -131,10 +131,13 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
             HotkeyTranslate();
     });
     // A window that is not shown by the first turn of the event loop (a
-    // start at login, or no window system) finishes its start then.
+    // start at login, or no window system) finishes its start then; one
+    // that the window system never lets paint (mapped minimised) soon after.
     QTimer::singleShot(0, this, [this] {
         if (!isVisible())
             FinishStart();
+        else
+            QTimer::singleShot(2000, this, &TFmTrans::FinishStart);
     });
 
     FTray = new TQuSysTray(this);
