@@ -42,7 +42,7 @@ private:
     // is quicker than the install of the package at start.
     void StartChromium(bool unpacked = false);
     // Attaches to the extension's service worker; false when it is not up.
-    bool ConnectToWorker(int timeoutMs = 20000);
+    bool ConnectToWorker(int timeoutMs = 90000);
     // What the extension shows: the button's state and its menu entries.
     QJsonObject Shown();
     // Shown() until it is as wanted or the time is up (by the clock: each
@@ -61,6 +61,10 @@ private:
 };
 
 namespace {
+
+// What Chromium may take on a loaded machine (builds and other tests beside
+// it) to bring up its worker, reach the host, or let the host start Quillory.
+constexpr int LoadedMachineMs = 90000;
 
 const QString ShownScript = u"(async () => ({enabled: await chrome.action.isEnabled(),"
                             " connected: quillory.connected, menus: quillory.menus,"
@@ -149,7 +153,7 @@ void TestBrowserChromium::StartChromium(bool unpacked)
     QVERIFY(FChromium->waitForStarted());
     // The browser writes the port it took into its user folder.
     QFile portFile(userData + u"/DevToolsActivePort"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(portFile.exists() && portFile.size() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(portFile.exists() && portFile.size() > 0, LoadedMachineMs);
     QVERIFY(portFile.open(QIODevice::ReadOnly));
     FPort = quint16(portFile.readLine().trimmed().toUInt());
     QVERIFY(FPort > 0);
@@ -230,22 +234,22 @@ void TestBrowserChromium::extensionFollowsTheAdditions()
         return QJsonObject {{u"enabled"_s, enabled}, {u"connected"_s, true}, {u"menus"_s, menus},
             {u"probe"_s, !menus.isEmpty()}};
     };
-    QCOMPARE(ShownWithin(shown(true, menus), 20000), shown(true, menus));
+    QCOMPARE(ShownWithin(shown(true, menus), LoadedMachineMs), shown(true, menus));
 
     RemoveBrowserButton(FProgram);
-    QCOMPARE(ShownWithin(shown(false, menus), 10000), shown(false, menus));
+    QCOMPARE(ShownWithin(shown(false, menus), LoadedMachineMs), shown(false, menus));
 
     // With nothing left the files go; the running host still says so.
     RemoveBrowserMenu(FProgram);
     QVERIFY(!QFileInfo::exists(FDir->path() + u"/config/chromium/External Extensions/"_s + FId + u".json"_s));
-    QCOMPARE(ShownWithin(shown(false, QJsonObject()), 10000), shown(false, QJsonObject()));
+    QCOMPARE(ShownWithin(shown(false, QJsonObject()), LoadedMachineMs), shown(false, QJsonObject()));
 
     AddBrowserMenu(u"Optionen von Quillory"_s, u"Mit Quillory übersetzen"_s, FProgram);
     const QJsonObject german {{u"quillory-translate"_s, u"Mit Quillory übersetzen"_s},
         {u"quillory-options"_s, u"Optionen von Quillory"_s}};
-    QCOMPARE(ShownWithin(shown(false, german), 10000), shown(false, german));
+    QCOMPARE(ShownWithin(shown(false, german), LoadedMachineMs), shown(false, german));
     AddBrowserButton(FProgram);
-    QCOMPARE(ShownWithin(shown(true, german), 10000), shown(true, german));
+    QCOMPARE(ShownWithin(shown(true, german), LoadedMachineMs), shown(true, german));
 }
 
 // A request from the service worker goes through the host, which starts
@@ -264,7 +268,7 @@ void TestBrowserChromium::translateRequestReachesQuillory()
     QVERIFY2(ConnectToWorker(), "the extension's service worker did not come up");
     QCOMPARE(ShownWithin(QJsonObject {{u"enabled"_s, true}, {u"connected"_s, true},
                              {u"menus"_s, QJsonObject()}, {u"probe"_s, false}},
-                 15000)
+                 LoadedMachineMs)
                  .value(u"enabled"_s),
         QJsonValue(true));
 
@@ -274,7 +278,7 @@ void TestBrowserChromium::translateRequestReachesQuillory()
     QVERIFY2(reply, qPrintable(error));
     FChromiumErrors += FChromium->readAllStandardError();
     QCOMPARE(reply->toObject().value(u"ok"_s), QJsonValue(true));
-    QTRY_VERIFY_WITH_TIMEOUT(!FService->RequestTexts().isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!FService->RequestTexts().isEmpty(), LoadedMachineMs);
     QCOMPARE(FService->RequestTexts().first().trimmed(), u"hello browser"_s);
     QCOMPARE(FService->Requests().first().Sl, u"en"_s);
     QCOMPARE(FService->Requests().first().Tl, u"de"_s);

@@ -1,4 +1,5 @@
 #include "app/FmTrans.h"
+#include "app/InstanceRequests.h"
 #include "languages/LanguagePicker.h"
 #include "options/BrowserEntries.h"
 #include "options/BrowserFiles.h"
@@ -142,6 +143,8 @@ void TestBrowserOptions::entriesRenewedAtStart()
         reg.WriteString(IEMenuOptionMarker, QString());
     }
     TFmTrans w;
+    // Once the window is up.
+    QTRY_VERIFY(w.StartFinished());
     QCOMPARE(MenuExtKeys(), (QStringList {u"Options of Quillory"_s, u"Translate by Quillory"_s}));
     TRegistry reg;
     QVERIFY(reg.OpenKey(IEMenuExtKeyPath + u"\\Translate by Quillory"_s, false));
@@ -155,14 +158,14 @@ void TestBrowserOptions::translateRequest()
     Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(LangIndex(w, u"en"_s));
     Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(w, u"de"_s));
     Ctl<TQuSpeedButton>(w, "btnOption")->Click();
-    w.InstanceRequest(QJsonObject {
+    DispatchInstanceRequest(w, QJsonObject {
         {u"action"_s, u"translate-text"_s}, {u"text"_s, u"from the page"_s}, {u"html"_s, false}});
     QVERIFY(w.isVisible());
     QVERIFY(Ctl<TTextPage>(w, nullptr)->isVisible());
     QTRY_COMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), u"FROM THE PAGE\n"_s);
 
     // A whole page arrives as a document.
-    w.InstanceRequest(QJsonObject {{u"action"_s, u"translate-text"_s},
+    DispatchInstanceRequest(w, QJsonObject {{u"action"_s, u"translate-text"_s},
         {u"text"_s, u"<html><body><p>A page</p></body></html>"_s}, {u"html"_s, true}});
     QVERIFY(Ctl<TTextPage>(w, nullptr)->HtmlSource());
     QTRY_COMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().trimmed(), u"A PAGE"_s);
@@ -171,7 +174,7 @@ void TestBrowserOptions::translateRequest()
 void TestBrowserOptions::optionsRequest()
 {
     TFmTrans w;
-    w.InstanceRequest(QJsonObject {{u"action"_s, u"options"_s}});
+    DispatchInstanceRequest(w, QJsonObject {{u"action"_s, u"options"_s}});
     QVERIFY(w.isVisible());
     QVERIFY(Ctl<TOptionsPage>(w, "qupnlOption")->isVisible());
     QVERIFY(!Ctl<TTextPage>(w, nullptr)->isVisible());

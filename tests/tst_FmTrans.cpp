@@ -271,7 +271,7 @@ void TestFmTrans::translate()
     QVERIFY(!Ctl<TQuSpeedButton>(w, "btnTrans")->isEnabled());
     QList<QColor> blink;
     for (int i = 0; i < 3; ++i) {
-        w->tmrOfficeTimer();
+        w->BlinkBusyTitle();
         blink.append(Ctl<QLabel>(w, "lblCap")->palette().color(QPalette::WindowText));
     }
     QCOMPARE(blink, (QList<QColor> {Qt::red, Qt::red, CurrentSkin().CaptionText}));

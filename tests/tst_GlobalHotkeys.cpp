@@ -168,6 +168,8 @@ void TestGlobalHotkeys::showHideHotkeyOfTheWindow()
     }
     auto w = std::make_unique<TFmTrans>(true);
     QVERIFY(!w->isVisible());
+    // The keys are grabbed once the start is finished.
+    QTRY_VERIFY(w->StartFinished());
     Key(u"ctrl+shift+F9"_s);
     QTRY_VERIFY(w->isVisible());
     Key(u"ctrl+shift+F9"_s);
@@ -183,6 +185,8 @@ void TestGlobalHotkeys::translateHotkeyOfTheWindow()
     }
     auto w = std::make_unique<TFmTrans>();
     w->show();
+    // The keys are grabbed after the window's first paint.
+    QTRY_VERIFY(w->StartFinished());
     Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
     Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"pressed"_s);
     // The Translate button names the key.

@@ -1,3 +1,4 @@
+#include "app/InstanceRequests.h"
 #include "engine/TranslationController.h"
 #include "look/BalloonTip.h"
 #include "options/HotkeyText.h"
@@ -387,7 +388,7 @@ void TestOptionsPage::translateTextRequest()
     auto w = std::make_unique<TFmTrans>(true);
     Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
     ShowPage(w, "btnOption");
-    w->InstanceRequest(QJsonObject {{u"action"_s, u"translate-text"_s}, {u"text"_s, u"from the browser"_s}});
+    DispatchInstanceRequest(*w, QJsonObject {{u"action"_s, u"translate-text"_s}, {u"text"_s, u"from the browser"_s}});
     QVERIFY(w->isVisible());
     QVERIFY(Ctl<TQuSpeedButton>(w, "btnText")->StatusDown());
     QTRY_COMPARE(FService->RequestTexts().size(), 1);
@@ -399,13 +400,13 @@ void TestOptionsPage::translateTextRequest()
 void TestOptionsPage::optionsRequest()
 {
     auto w = std::make_unique<TFmTrans>(true);
-    w->InstanceRequest(QJsonObject {{u"action"_s, u"options"_s}});
+    DispatchInstanceRequest(*w, QJsonObject {{u"action"_s, u"options"_s}});
     QVERIFY(w->isVisible());
     QVERIFY(Ctl<TQuSpeedButton>(w, "btnOption")->StatusDown());
     QVERIFY(Ctl<QWidget>(w, "qupnlOption")->isVisible());
-    w->InstanceRequest(QJsonObject {{u"action"_s, u"show-hide"_s}});
+    DispatchInstanceRequest(*w, QJsonObject {{u"action"_s, u"show-hide"_s}});
     QVERIFY(!w->isVisible());
-    w->InstanceRequest(QJsonObject {{u"action"_s, u"show"_s}});
+    DispatchInstanceRequest(*w, QJsonObject {{u"action"_s, u"show"_s}});
     QVERIFY(w->isVisible());
 }
 

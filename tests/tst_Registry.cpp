@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void damagedFile();
     void interruptedWriteKeepsOldFile();
     void concurrentWriters();
+    void lockedStoreNotWaitedFor();
 
     void settingsDefaults();
     void wrongTypeReadsAsDefault();
@@ -320,6 +323,31 @@ void TestRegistry::interruptedWriteKeepsOldFile()
     QCOMPARE(reg.ReadString(u"Kept"_s), u"old value"_s);
     QCOMPARE(QDir(FDir->path() + u"/Quillory"_s).entryList(QDir::Files),
         (QStringList {u"user.reg"_s})); // no temporary file or lock left behind
+}
+
+// Another copy holds the store's lock: a write on the event loop's thread
+// returns at once, and is done, in order, once the lock is free.
+void TestRegistry::lockedStoreNotWaitedFor()
+{
+    QVERIFY(QDir().mkpath(TRegistry::StoreFolder()));
+    QLockFile other(UserFile() + u".lock"_s);
+    QVERIFY(other.tryLock(0));
+    const auto number = [](qint32 value) {
+        QByteArray data(4, '\0');
+        qToLittleEndian<qint32>(value, data.data());
+        return TRegValue {u"Order"_s, REG_DWORD, data};
+    };
+    TRegistry reg;
+    QString error;
+    QVERIFY(reg.WriteValues(SettingsKeyPath, {number(1)}, &error));
+    QVERIFY(reg.WriteValues(SettingsKeyPath, {number(2)}, &error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!UserFileText().contains("Order"));
+    other.unlock();
+    TRegistry::FinishDeferredWrites();
+    TRegistry read;
+    QVERIFY(read.OpenKey(SettingsKeyPath, false));
+    QCOMPARE(read.ReadInteger(u"Order"_s), 2);
 }
 
 void TestRegistry::concurrentWriters()

@@ -472,11 +472,12 @@ void TestSpreadsheet::quitDuringRun()
     QSignalSpy finished(&run, &TWorksheetRun::finished);
     QVERIFY(run.Start(Choice(u"scan.xlsx"_s, u"scan"_s, TSelectionMode::Columns, u"A"_s)));
     QTRY_COMPARE(FService->Requests().size(), 1);
-    // Quitting ends the run before the call returns, the window given back.
+    // Quitting ends the run before the call returns; the office's thread
+    // gives the window back.
     FController->Terminate();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(run.Outcome(), TWorksheetRun::TOutcome::Stopped);
-    QVERIFY(book->WindowEnabled());
+    QTRY_VERIFY(book->WindowEnabled());
     QCOMPARE(book->Sheet(0)->CellText(1, 1), u"one"_s);
 }
 

@@ -3,6 +3,7 @@
 // user's office, real workbooks and the loopback service.
 
 #include "app/FmTrans.h"
+#include "app/InstanceRequests.h"
 #include "excel/PrivateOffice.h"
 #include "excel/SpreadsheetBridge.h"
 #include "excel/SpreadsheetPage.h"
@@ -10,6 +11,7 @@
 #include "languages/LanguagePicker.h"
 #include "look/QuSpeedButton.h"
 #include "options/Options.h"
+#include "platform/InstanceChannel.h"
 #include "support/SheetFixtures.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
@@ -19,11 +21,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -53,10 +58,12 @@ private Q_SLOTS:
     void errorShownOnceInStatusLine();
     void stopWithEscape();
     void quitDuringRun();
+    void stoppedOfficeHoldsNothing();
 
 private:
     std::unique_ptr<TWorkbook> Open(const QString &fixture, bool hidden = true);
     std::unique_ptr<TFmTrans> NewWindow();
+    void ShowExcelPage(const std::unique_ptr<TFmTrans> &w);
     void Choose(const std::unique_ptr<TFmTrans> &w, const QString &book, const QString &sheet);
     bool RunFromPage(const std::unique_ptr<TFmTrans> &w);
 
@@ -117,8 +124,16 @@ std::unique_ptr<TWorkbook> TestSpreadsheetPage::Open(const QString &fixture, boo
 std::unique_ptr<TFmTrans> TestSpreadsheetPage::NewWindow()
 {
     auto w = std::make_unique<TFmTrans>();
-    ShowPage(w, "btnExcel");
+    ShowExcelPage(w);
     return w;
+}
+
+// Shows the page and waits until the office answered its lists.
+void TestSpreadsheetPage::ShowExcelPage(const std::unique_ptr<TFmTrans> &w)
+{
+    ShowPage(w, "btnExcel");
+    auto *page = Ctl<TSpreadsheetPage>(w, "qupnlExcel");
+    QTRY_VERIFY_WITH_TIMEOUT(!page->AskingOffice(), 30000);
 }
 
 void TestSpreadsheetPage::Choose(
@@ -126,7 +141,9 @@ void TestSpreadsheetPage::Choose(
 {
     auto *books = Ctl<QComboBox>(w, "cbbWorkbook");
     books->setCurrentIndex(books->findText(book));
-    Ctl<TSpreadsheetPage>(w, "qupnlExcel")->cbbWorkbookChange();
+    auto *page = Ctl<TSpreadsheetPage>(w, "qupnlExcel");
+    page->cbbWorkbookChange();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->AskingOffice(), 30000);
     auto *sheets = Ctl<QComboBox>(w, "cbbWorksheet");
     sheets->setCurrentIndex(sheets->findText(sheet));
 }
@@ -171,7 +188,7 @@ void TestSpreadsheetPage::choicesKept()
     // Elsewhere the active workbook and sheet change meanwhile.
     second->Sheet(0)->Select(u"A1"_s);
     ShowPage(w, "btnText");
-    ShowPage(w, "btnExcel");
+    ShowExcelPage(w);
     QCOMPARE(Ctl<QComboBox>(w, "cbbWorkbook")->currentText(), u"sheets.xlsx"_s);
     QCOMPARE(Ctl<QComboBox>(w, "cbbWorksheet")->currentText(), u"Locked"_s);
 }
@@ -183,7 +200,7 @@ void TestSpreadsheetPage::closedWorkbook()
     const auto w = NewWindow();
     Choose(w, u"sheets.xlsx"_s, u"Second"_s);
     first->Close();
-    ShowPage(w, "btnExcel");
+    ShowExcelPage(w);
     auto *books = Ctl<QComboBox>(w, "cbbWorkbook");
     QCOMPARE(books->count(), 1);
     QCOMPARE(books->currentIndex(), -1);
@@ -223,7 +240,7 @@ void TestSpreadsheetPage::officeWithoutWorkbooks()
     Choose(w, u"sheets.xlsx"_s, u"First"_s);
     QCOMPARE(Ctl<QComboBox>(w, "cbbWorksheet")->count(), 3);
     FApp->Workbook(0)->Close();
-    ShowPage(w, "btnExcel");
+    ShowExcelPage(w);
     QCOMPARE(Ctl<QComboBox>(w, "cbbWorkbook")->count(), 0);
     QCOMPARE(Ctl<QComboBox>(w, "cbbWorkbook")->currentIndex(), -1);
     // The worksheet list is not touched.
@@ -413,10 +430,76 @@ void TestSpreadsheetPage::quitDuringRun()
     QVERIFY(page->Run());
     QTRY_COMPARE(FService->Requests().size(), 1);
     QVERIFY(!book->WindowEnabled());
-    // Quit from the menu: the run ends before the event loop does.
+    // Quit from the menu: the run ends before the event loop does, and the
+    // office's thread gives the window back.
     w->mniQuit1Click();
     QVERIFY(!page->Run());
+    QTRY_VERIFY(book->WindowEnabled());
+}
+
+// The office stops answering (stopped as a hung one would be): the page
+// says it waits and stays usable, the window answers quillory-cli, Stop ends
+// a run that waits, and the office's window is given back once it answers.
+void TestSpreadsheetPage::stoppedOfficeHoldsNothing()
+{
+    const auto book = Open(u"scan.xlsx"_s);
+    const auto w = NewWindow();
+    Choose(w, u"scan.xlsx"_s, u"scan"_s);
+    Ctl<QLineEdit>(w, "edtCol")->setText(u"A"_s);
+    Ctl<TLangComboBox>(w, "cbbSrc2")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    auto *page = Ctl<TSpreadsheetPage>(w, "qupnlExcel");
+
+    const QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    TInstanceServer instance;
+    QVERIFY2(instance.Listen(), qPrintable(instance.ErrorString()));
+    connect(&instance, &TInstanceServer::requested, w.get(),
+        [&w](const QJsonObject &request) { DispatchInstanceRequest(*w, request); });
+
+    const pid_t office = pid_t(FOffice.Pid());
+    QVERIFY(office > 0);
+    QCOMPARE(::kill(office, SIGSTOP), 0);
+    auto resume = qScopeGuard([office] { ::kill(office, SIGCONT); });
+
+    ShowPage(w, "btnExcel");
+    QVERIFY(page->AskingOffice());
+    QTRY_COMPARE(page->StatusText(), u"Waiting for LibreOffice…"_s);
+    // The pickers keep what they showed.
+    QCOMPARE(Ctl<QComboBox>(w, "cbbWorkbook")->currentText(), u"scan.xlsx"_s);
+
+    // The window answers another program meanwhile.
+    const bool shown = w->isVisible();
+    QProcess cli;
+    QSignalSpy cliDone(&cli, &QProcess::finished);
+    cli.start(qEnvironmentVariable("QUILLORY_CLI"), {u"--show-hide"_s});
+    QVERIFY(cli.waitForStarted());
+    QVERIFY(cliDone.wait(20000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(w->isVisible(), !shown);
+
+    // A run waits for the office, and Stop ends it at once.
+    QSignalSpy finished(page, &TSpreadsheetPage::runFinished);
+    Ctl<TQuSpeedButton>(w, "btnTrans2")->Click();
+    QVERIFY(page->Run());
+    QTRY_VERIFY(page->Run()->Asking());
+    Ctl<TQuSpeedButton>(w, "btnTrans2")->Click();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!page->Run());
+    QVERIFY2(page->StatusText().startsWith(u"Waiting"_s), qPrintable(page->StatusText()));
+    QVERIFY(Ctl<TQuSpeedButton>(w, "btnTrans")->isEnabled());
+    QVERIFY(FService->Requests().isEmpty());
+
+    // The office answers again: what was asked is done, in order, and the
+    // window the run locked is given back.
+    resume.dismiss();
+    ::kill(office, SIGCONT);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->AskingOffice(), 30000);
+    QVERIFY2(page->StatusText().startsWith(u"Stopped: "_s), qPrintable(page->StatusText()));
     QVERIFY(book->WindowEnabled());
+    QCOMPARE(book->Sheet(0)->CellText(1, 1), u"one"_s);
+    QCOMPARE(Ctl<QComboBox>(w, "cbbWorkbook")->currentText(), u"scan.xlsx"_s);
+    QVERIFY(FErrors.isEmpty());
 }
 
 QTEST_MAIN(TestSpreadsheetPage)

@@ -30,7 +30,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -92,11 +91,18 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     FTextPage->SourceTools()->move(-2, 1);
     FChrome->SetMenu(pmTrans);
 
-    tmrOffice = new QTimer(this);
-    tmrOffice->setInterval(300);
-    connect(tmrOffice, &QTimer::timeout, this, &TFmTrans::tmrOfficeTimer);
-    connect(tmrOffice, &QTimer::timeout, this, &TFmTrans::ShowDamagedCopies);
-    tmrOffice->start();
+    tmrBusyTitle = new QTimer(this);
+    tmrBusyTitle->setObjectName(u"tmrBusyTitle"_s);
+    tmrBusyTitle->setInterval(300);
+    connect(tmrBusyTitle, &QTimer::timeout, this, &TFmTrans::BlinkBusyTitle);
+    tmrBusyTitle->start();
+    // Saves made on the way, also those that waited for another copy's
+    // lock, may have kept a damaged store file aside.
+    tmrDamagedStore = new QTimer(this);
+    tmrDamagedStore->setObjectName(u"tmrDamagedStore"_s);
+    tmrDamagedStore->setInterval(1000);
+    connect(tmrDamagedStore, &QTimer::timeout, this, &TFmTrans::ShowDamagedCopies);
+    tmrDamagedStore->start();
 
     // The idle update runs whenever the event loop is about to wait.
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
@@ -132,7 +138,15 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
         else if (id == HOTKEY_ID_TRANS)
             HotkeyTranslate();
     });
-    RegisterHotkeys();
+    // A window that is not shown by the first turn of the event loop (a
+    // start at login, or no window system) finishes its start then; one
+    // that the window system never lets paint (mapped minimised) soon after.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            FinishStart();
+        else
+            QTimer::singleShot(2000, this, &TFmTrans::FinishStart);
+    });
 
     FTray = new TQuSysTray(this);
     FTray->setObjectName(u"qusystry1"_s);
@@ -146,7 +160,6 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     connect(FTray, &TQuSysTray::iconClick, this,
         [this](
             Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint &) { qusystry1IconClick(button); });
-    FTray->SetActive(true);
 
     PlaceWindow();
 }
@@ -393,12 +406,11 @@ TSpreadsheetPage *TFmTrans::ExcelPage()
         FExcelPage->Languages()->Select(FStartSource, FStartDestination);
         FExcelPage->retranslate(FSection);
         // The Text page's Translate takes no clicks while a worksheet run goes on.
-        if (auto *btnTrans = FTextPage->findChild<TQuSpeedButton *>(u"btnTrans"_s)) {
-            connect(FExcelPage, &TSpreadsheetPage::runStarted, btnTrans,
-                [btnTrans] { btnTrans->setEnabled(false); });
-            connect(FExcelPage, &TSpreadsheetPage::runFinished, btnTrans,
-                [btnTrans] { btnTrans->setEnabled(true); });
-        }
+        connect(FExcelPage, &TSpreadsheetPage::runStarted, FTextPage,
+            [this] { FTextPage->SetTranslateEnabled(false); });
+        connect(FExcelPage, &TSpreadsheetPage::runFinished, FTextPage,
+            [this] { FTextPage->SetTranslateEnabled(true); });
+        FExcelPage->SetTranslateHint(FTransHint);
         NewPagePanel(FExcelPage);
         FollowScheme(FExcelPage);
         if (!FTransHint.isEmpty())
@@ -495,38 +507,17 @@ void TFmTrans::HotkeyTranslate()
     if (btnText->StatusDown())
         FTextPage->btnTransClick();
     else if (btnExcel->StatusDown() && FExcelPage)
-        if (auto *button = FExcelPage->findChild<TQuSpeedButton *>(u"btnTrans2"_s))
-            button->Click();
+        FExcelPage->ClickTranslate();
 }
 
-void TFmTrans::InstanceRequest(const QJsonObject &request)
+void TFmTrans::ShowTextPage()
 {
-    const QString action = request.value(u"action"_s).toString();
-    if (action == u"show"_s) {
-        ShowForward();
-    } else if (action == u"show-hide"_s) {
-        HotkeyShowHide();
-    } else if (action == u"translate"_s) {
-        HotkeyTranslate();
-    } else if (action == u"options"_s) {
-        ShowForward();
-        btnOption->Click();
-    } else if (action == u"open"_s) {
-        // A file given to a second start, as if opened from the source pane.
-        ShowForward();
-        if (FController->Busy())
-            return;
-        btnText->Click();
-        OpenSourceFile(request.value(u"file"_s).toString());
-    } else if (action == u"translate-text"_s) {
-        ShowForward();
-        // A running translation keeps its source.
-        if (FController->Busy())
-            return;
-        btnText->Click();
-        FTextPage->PutSourceText(request.value(u"text"_s).toString(), request.value(u"html"_s).toBool());
-        FTextPage->btnTransClick();
-    }
+    btnText->Click();
+}
+
+void TFmTrans::ShowOptionsPage()
+{
+    btnOption->Click();
 }
 
 // At start the stored hotkeys are registered without a word on failure; the
@@ -544,8 +535,23 @@ void TFmTrans::SetTranslateHint(const QString &hint)
     FTransHint = hint;
     FTextPage->SetTranslateHint(hint);
     if (FExcelPage)
-        if (auto *button = FExcelPage->findChild<TQuSpeedButton *>(u"btnTrans2"_s))
-            button->setToolTip(hint);
+        FExcelPage->SetTranslateHint(hint);
+}
+
+void TFmTrans::FinishStart()
+{
+    if (FStartFinished)
+        return;
+    FStartFinished = true;
+    FTray->SetActive(true);
+    RegisterHotkeys();
+    RenewBrowserFiles();
+    Q_EMIT startFinished();
+}
+
+void TFmTrans::RenewBrowserFiles()
+{
+    RefreshBrowserAdditions(FIEOptionCaption, FIETransCaption, QCoreApplication::applicationDirPath());
 }
 
 void TFmTrans::mniWebsite1Click()
@@ -598,16 +604,16 @@ void TFmTrans::ShowAbout()
     FmAbout->show();
 }
 
-void TFmTrans::tmrOfficeTimer()
+void TFmTrans::BlinkBusyTitle()
 {
     QPalette palette = lblCap->palette();
     if (FController->Busy()) {
-        ++FOfficeTicks;
+        ++FBusyTicks;
         palette.setColor(
-            QPalette::WindowText, FOfficeTicks % 3 == 0 ? CurrentSkin().CaptionText : QColor(Qt::red));
+            QPalette::WindowText, FBusyTicks % 3 == 0 ? CurrentSkin().CaptionText : QColor(Qt::red));
     } else {
         palette.setColor(QPalette::WindowText, CurrentSkin().CaptionText);
-        FOfficeTicks = 0;
+        FBusyTicks = 0;
     }
     lblCap->setPalette(palette);
 }
@@ -724,9 +730,9 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
     for (const auto &[key, field] : fields)
         if (section.Given(QString::fromUtf16(key)))
             *field = section.Value(QString::fromUtf16(key));
-    // Browser menu entries that are there carry the captions of this
-    // language and point at this program's folder.
-    RefreshBrowserAdditions(FIEOptionCaption, FIETransCaption, QCoreApplication::applicationDirPath());
+    // The browser entries take these captions when they are renewed.
+    if (FStartFinished)
+        RenewBrowserFiles();
     if (FOptionPage)
         FOptionPage->SetMenuCaptions(FIEOptionCaption, FIETransCaption);
     // The About box's words are kept for when it is made.
@@ -802,6 +808,11 @@ void TFmTrans::qupnlTextPaint(TQuPaintPanel *sender, QPainter &canvas)
 void TFmTrans::paintEvent(QPaintEvent *)
 {
     QPainter(this).drawImage(0, 0, FBackground);
+    // The rest of the start follows the first paint.
+    if (!FStartFinished && !FStartQueued) {
+        FStartQueued = true;
+        QMetaObject::invokeMethod(this, &TFmTrans::FinishStart, Qt::QueuedConnection);
+    }
 }
 
 void TFmTrans::resizeEvent(QResizeEvent *event)

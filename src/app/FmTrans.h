@@ -11,7 +11,6 @@
 #include <memory>
 
 class QAction;
-class QJsonObject;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -52,11 +51,15 @@ public:
     QString StoreNotice() const;
 
     void ApplyLanguageSection(const TLanguageSection &section);
+    // The browser entries that are there carry the captions of the interface
+    // language and point at this program's folder.
+    void RenewBrowserFiles();
     void ApplySkin(int index);
     TFmAbout *AboutBox();
     void FormResize();
     void AppIdle();
-    void tmrOfficeTimer();
+    // Blinks the title red while a translation runs.
+    void BlinkBusyTitle();
     void mniAbout1Click();
     void mniQuit1Click();
     // Ends the program the orderly way, whoever asks: the Quit item, the
@@ -77,11 +80,20 @@ public:
     void HotkeyTranslate();
     // Shows the window, restored and in front.
     void ShowForward();
-    // A request of another program of the user (a second start,
-    // quillory-cli, the browser).
-    void InstanceRequest(const QJsonObject &request);
+    void ShowTextPage();
+    void ShowOptionsPage();
+    TTextPage *TextPage() const { return FTextPage; }
+    TTranslationController *Controller() const { return FController; }
     TGlobalHotkeys *Hotkeys() const { return FHotkeys.get(); }
+    // What can wait until the window is up: the tray icon is shown, the
+    // hotkeys are grabbed and the browser entries renewed. Runs once, after the first paint, or at once
+    // when the window is not shown; startFinished() follows.
+    void FinishStart();
+    bool StartFinished() const { return FStartFinished; }
     void qusystry1IconClick(Qt::MouseButton button);
+
+Q_SIGNALS:
+    void startFinished();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -135,7 +147,9 @@ private:
     QString FIEOptionCaption;
     QString FIETransCaption;
     QString FTranslatorCredit;
-    int FOfficeTicks = 0;
+    int FBusyTicks = 0;
+    bool FStartFinished = false;
+    bool FStartQueued = false;
     // The languages selected at start, for a page made later.
     int FStartSource = 0;
     int FStartDestination = 0;
@@ -166,5 +180,6 @@ private:
     QAction *mniWebsite1 = nullptr;
     QAction *mniAbout1 = nullptr;
     QAction *mniQuit1 = nullptr;
-    QTimer *tmrOffice = nullptr;
+    QTimer *tmrBusyTitle = nullptr;
+    QTimer *tmrDamagedStore = nullptr;
 };

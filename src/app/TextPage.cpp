@@ -328,6 +328,11 @@ void TTextPage::SetTranslateHint(const QString &hint)
     btnTrans->setToolTip(hint);
 }
 
+void TTextPage::SetTranslateEnabled(bool enabled)
+{
+    btnTrans->setEnabled(enabled);
+}
+
 TMyTipInfo *TTextPage::Tip() const
 {
     return FTip.data();

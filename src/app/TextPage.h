@@ -87,6 +87,8 @@ public:
     void PutSourceText(const QString &text, bool html);
     // The translate hotkey, named on the Translate button.
     void SetTranslateHint(const QString &hint);
+    // Translate takes clicks, or not (while another page's run goes on).
+    void SetTranslateEnabled(bool enabled);
 
 private:
     std::optional<std::pair<int, int>> BeginTranslation();

@@ -1,5 +1,6 @@
 #include "Version.h"
 #include "app/FmTrans.h"
+#include "app/InstanceRequests.h"
 #include "app/StartArguments.h"
 #include "languages/LanguagePicker.h"
 #include "look/Fonts.h"
@@ -75,12 +76,14 @@ int main(int argc, char *argv[])
     TFmTrans window(start.Hidden);
     if (!start.Files.isEmpty())
         window.OpenSourceFile(start.Files.constFirst());
-    QObject::connect(&instance, &TInstanceServer::requested, &window, &TFmTrans::InstanceRequest);
+    QObject::connect(&instance, &TInstanceServer::requested, &window,
+        [&window](const QJsonObject &request) { DispatchInstanceRequest(window, request); });
     const auto remote = CreateRemoteActions();
     QObject::connect(remote.get(), &TRemoteActions::showHideRequested, &window, &TFmTrans::HotkeyShowHide);
     QObject::connect(remote.get(), &TRemoteActions::translateRequested, &window, &TFmTrans::HotkeyTranslate);
-    // Where no session bus runs the channel still offers both actions.
-    remote->Offer();
+    // The actions go on the session bus once the window is up; where no
+    // session bus runs the channel still offers both.
+    QObject::connect(&window, &TFmTrans::startFinished, remote.get(), [&remote] { remote->Offer(); });
     QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &window, &TFmTrans::Quit);
     if (window.ShowMainForm())
         window.show();

@@ -5,6 +5,7 @@
 #include "engine/TranslationController.h"
 #include "excel/Selection.h"
 #include "excel/SpreadsheetBridge.h"
+#include "excel/SpreadsheetOffice.h"
 #include "excel/WorksheetRun.h"
 #include "languages/LanguageData.h"
 #include "languages/LanguagePicker.h"
@@ -26,9 +27,9 @@ TSpreadsheetPage::TSpreadsheetPage(
     , FController(controller)
     , FOptions(options)
     , FLangs(langs)
-    , FBridge(CreateSpreadsheetBridge())
     , FUi(std::make_unique<Ui::TSpreadsheetPage>())
 {
+    SetBridge(CreateSpreadsheetBridge());
     FUi->setupUi(this);
     setMouseTracking(true);
     FPair = new TLanguagePair(this, QStringLiteral("2"), langs, 3, 190);
@@ -79,8 +80,10 @@ TSpreadsheetPage::TSpreadsheetPage(
 
 TSpreadsheetPage::~TSpreadsheetPage()
 {
-    // A run still going gives the office's window back now.
+    // A run still going gives the office's window back before the office's
+    // thread ends.
     delete FRun.data();
+    FOffice.reset();
 }
 
 void TSpreadsheetPage::retranslate(const TLanguageSection &section)
@@ -89,7 +92,8 @@ void TSpreadsheetPage::retranslate(const TLanguageSection &section)
     const std::pair<const char16_t *, QString *> texts[] = {{u"BTN_STOP", &FStopCaption},
         {u"MSG_SHEET_PROGRESS", &FProgressText}, {u"MSG_SHEET_DONE", &FDoneText},
         {u"MSG_SHEET_STOPPED", &FStoppedText}, {u"MSG_SHEET_ENDED", &FEndedText},
-        {u"MSG_PARTS_FAILED", &FFailedText}, {u"MSG_SWAP_DETECT", &FSwapDetectText}};
+        {u"MSG_PARTS_FAILED", &FFailedText}, {u"MSG_SWAP_DETECT", &FSwapDetectText},
+        {u"MSG_SHEET_WAITING", &FWaitingText}};
     for (const auto &[key, text] : texts)
         if (section.Given(QString::fromUtf16(key)))
             *text = section.Value(QString::fromUtf16(key));
@@ -98,7 +102,25 @@ void TSpreadsheetPage::retranslate(const TLanguageSection &section)
 
 void TSpreadsheetPage::SetBridge(std::unique_ptr<TSpreadsheetBridge> bridge)
 {
-    FBridge = std::move(bridge);
+    FOffice = std::make_unique<TSpreadsheetOffice>(std::move(bridge));
+    connect(FOffice.get(), &TSpreadsheetOffice::waitingChanged, this, &TSpreadsheetPage::ShowWaiting);
+}
+
+bool TSpreadsheetPage::AskingOffice() const
+{
+    return FOffice->Pending() > 0;
+}
+
+void TSpreadsheetPage::ShowWaiting(bool waiting)
+{
+    FUi->lblExcelStatus->setText(waiting ? FWaitingText : FStatus);
+}
+
+void TSpreadsheetPage::SetStatus(const QString &text)
+{
+    FStatus = text;
+    if (!FOffice->Waiting())
+        FUi->lblExcelStatus->setText(text);
 }
 
 TWorksheetRun *TSpreadsheetPage::Run() const
@@ -143,60 +165,105 @@ bool TSpreadsheetPage::eventFilter(QObject *watched, QEvent *event)
 
 // ---------------------------------------------------------------- lists
 
+namespace {
+
+// What the office said of its workbooks or of one workbook's worksheets.
+struct TNameList
+{
+    bool NoOffice = false;
+    bool Found = true;
+    QStringList Names;
+    QString Active;
+};
+
+} // namespace
+
 void TSpreadsheetPage::RefreshWorkbookList()
 {
-    QComboBox *books = FUi->cbbWorkbook;
-    QString kept = books->currentText();
-    books->clear();
-    std::unique_ptr<TSpreadsheetApp> app;
-    try {
-        app = FBridge->Attach();
-    } catch (const ESpreadsheetError &) {
-        // No office: an empty list, and nothing said.
-        return;
-    }
-    try {
-        books->addItems(app->WorkbookNames());
-        books->setCurrentIndex(-1);
-        if (kept.trimmed().isEmpty())
-            kept = app->ActiveWorkbookName();
-    } catch (const ESpreadsheetError &e) {
-        ShowError(this, e.Message());
-        return;
-    }
-    app.reset();
-    const int found = books->findText(kept, Qt::MatchFixedString);
-    if (kept.isEmpty() || found < 0)
-        return;
-    books->setCurrentIndex(found);
-    RefreshWorksheetList(kept);
+    const int question = ++FBookQuestion;
+    FOffice->Ask<TNameList>(
+        this,
+        [](TSpreadsheetBridge &bridge) {
+            TNameList list;
+            std::unique_ptr<TSpreadsheetApp> app;
+            try {
+                app = bridge.Attach();
+            } catch (const ESpreadsheetError &) {
+                list.NoOffice = true;
+                return list;
+            }
+            list.Names = app->WorkbookNames();
+            list.Active = app->ActiveWorkbookName();
+            return list;
+        },
+        [this, question](const TNameList &list, const QString &error) {
+            if (question != FBookQuestion)
+                return;
+            QComboBox *books = FUi->cbbWorkbook;
+            // The choice made so far, also while the office was asked.
+            QString kept = books->currentText();
+            books->clear();
+            // No office: an empty list, and nothing said.
+            if (list.NoOffice)
+                return;
+            if (!error.isEmpty()) {
+                ShowError(this, error);
+                return;
+            }
+            books->addItems(list.Names);
+            books->setCurrentIndex(-1);
+            if (kept.trimmed().isEmpty())
+                kept = list.Active;
+            const int found = books->findText(kept, Qt::MatchFixedString);
+            if (kept.isEmpty() || found < 0)
+                return;
+            books->setCurrentIndex(found);
+            RefreshWorksheetList(kept);
+        });
 }
 
 void TSpreadsheetPage::RefreshWorksheetList(const QString &workbookName)
 {
-    QComboBox *sheets = FUi->cbbWorksheet;
-    QString kept = sheets->currentText();
-    sheets->clear();
-    try {
-        const std::unique_ptr<TSpreadsheetApp> app = FBridge->Attach();
-        const QStringList books = app->WorkbookNames();
-        for (qsizetype i = 0; i < books.size(); ++i) {
-            if (books[i].toUpper() != workbookName.toUpper())
-                continue;
-            const std::unique_ptr<TWorkbook> book = app->Workbook(int(i));
-            sheets->addItems(book->SheetNames());
+    const int question = ++FSheetQuestion;
+    FOffice->Ask<TNameList>(
+        this,
+        [workbookName](TSpreadsheetBridge &bridge) {
+            TNameList list;
+            list.Found = false;
+            const std::unique_ptr<TSpreadsheetApp> app = bridge.Attach();
+            const QStringList books = app->WorkbookNames();
+            for (qsizetype i = 0; i < books.size(); ++i) {
+                if (books[i].toUpper() != workbookName.toUpper())
+                    continue;
+                const std::unique_ptr<TWorkbook> book = app->Workbook(int(i));
+                list.Found = true;
+                list.Names = book->SheetNames();
+                list.Active = book->ActiveSheetName();
+                break;
+            }
+            return list;
+        },
+        [this, question](const TNameList &list, const QString &error) {
+            if (question != FSheetQuestion)
+                return;
+            QComboBox *sheets = FUi->cbbWorksheet;
+            QString kept = sheets->currentText();
+            sheets->clear();
+            if (!error.isEmpty()) {
+                // The office went away since the workbooks were listed.
+                ShowError(this, error);
+                return;
+            }
+            if (!list.Found)
+                return;
+            sheets->addItems(list.Names);
             sheets->setCurrentIndex(-1);
             if (kept.trimmed().isEmpty())
-                kept = book->ActiveSheetName();
+                kept = list.Active;
             const int found = sheets->findText(kept, Qt::MatchFixedString);
             if (!kept.isEmpty() && found >= 0)
                 sheets->setCurrentIndex(found);
-            break;
-        }
-    } catch (const ESpreadsheetError &e) {
-        // The office went away since the workbooks were listed.
-        ShowError(this, e.Message());
-    }
+        });
 }
 
 void TSpreadsheetPage::cbbWorkbookChange()
@@ -228,18 +295,28 @@ void TSpreadsheetPage::btnTrans2Click()
     choice.AsComment = FUi->chkComment->isChecked();
     choice.Backup = FUi->chkBackup->isChecked();
 
-    auto *run = new TWorksheetRun(FController, FBridge.get(), this);
+    auto *run = new TWorksheetRun(FController, FOffice.get(), this);
     if (!run->Start(choice)) {
         delete run;
         return;
     }
     FRun = run;
-    FUi->lblExcelStatus->clear();
+    SetStatus({});
     FTransCaption = FUi->btnTrans2->Caption();
     FUi->btnTrans2->SetCaption(FStopCaption);
     connect(run, &TWorksheetRun::progress, this, &TSpreadsheetPage::ShowProgress);
     connect(run, &TWorksheetRun::finished, this, &TSpreadsheetPage::RunFinished);
     Q_EMIT runStarted();
+}
+
+void TSpreadsheetPage::ClickTranslate()
+{
+    FUi->btnTrans2->Click();
+}
+
+void TSpreadsheetPage::SetTranslateHint(const QString &hint)
+{
+    FUi->btnTrans2->setToolTip(hint);
 }
 
 void TSpreadsheetPage::StopRun()
@@ -250,7 +327,7 @@ void TSpreadsheetPage::StopRun()
 
 void TSpreadsheetPage::ShowProgress(int cellsRead, int cellsTranslated)
 {
-    FUi->lblExcelStatus->setText(FProgressText.arg(cellsRead).arg(cellsTranslated));
+    SetStatus(FProgressText.arg(cellsRead).arg(cellsTranslated));
 }
 
 void TSpreadsheetPage::RunFinished()
@@ -291,7 +368,7 @@ void TSpreadsheetPage::RunFinished()
         status.clear();
         ShowError(this, run->Error());
     }
-    FUi->lblExcelStatus->setText(status.trimmed());
+    SetStatus(status.trimmed());
     Q_EMIT runFinished();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/TranslationController.h"
 #include "excel/SpreadsheetBridge.h"
+#include "excel/SpreadsheetOffice.h"
 
 #include <QFileInfo>
 #include <QTime>
@@ -42,10 +43,84 @@ QString BackupPath(const QString &fullName, const QTime &time)
     return fullName.left(slash + 1) + stamp + fullName.mid(slash + 1);
 }
 
-TWorksheetRun::TWorksheetRun(TTranslationController *controller, TSpreadsheetBridge *bridge, QObject *parent)
+// The office's side of a run: what was attached, opened and locked.
+struct TWorksheetRun::TSheetState
+{
+    std::unique_ptr<TSpreadsheetApp> App;
+    std::unique_ptr<TWorkbook> Book;
+    std::unique_ptr<TWorksheet> Sheet;
+    bool WindowDisabled = false;
+
+    // Gives the workbook's window back and lets go of the office.
+    void Release()
+    {
+        if (WindowDisabled) {
+            WindowDisabled = false;
+            try {
+                Book->SetWindowEnabled(true);
+            } catch (const ESpreadsheetError &) {
+                // The office is gone, and its window with it.
+            }
+        }
+        Sheet.reset();
+        Book.reset();
+        App.reset();
+    }
+};
+
+// What the start of a run found in the office.
+struct TWorksheetRun::TOpened
+{
+    bool NoOffice = false;
+    bool WorkbookFound = false;
+    bool WorksheetFound = false;
+    bool BackupFailed = false;
+    QString BackupFile;
+    QList<int> Numbers;
+    QString Error;
+};
+
+namespace {
+
+// Finds the workbook and the worksheet, makes the backup and locks the
+// workbook's window; on the office's thread.
+void OpenSheet(TWorksheetRun::TSheetState &state, const TWorksheetChoice &choice, TWorksheetRun::TOpened &opened)
+{
+    const QStringList books = state.App->WorkbookNames();
+    const qsizetype book = books.indexOf(choice.Workbook);
+    if (book < 0)
+        return;
+    opened.WorkbookFound = true;
+    state.Book = state.App->Workbook(int(book));
+    if (choice.Backup) {
+        const QString path = BackupPath(state.Book->FullName(), QTime::currentTime());
+        try {
+            state.Book->SaveCopyAs(path);
+        } catch (const ESpreadsheetError &e) {
+            opened.BackupFailed = true;
+            throw ESpreadsheetError(u"%1: %2"_s.arg(path, e.Message()));
+        }
+        opened.BackupFile = path;
+    }
+    const qsizetype sheet = state.Book->SheetNames().indexOf(choice.Worksheet);
+    if (sheet < 0)
+        return;
+    opened.WorksheetFound = true;
+    state.Sheet = state.Book->Sheet(int(sheet));
+    state.Book->SetWindowEnabled(false);
+    state.WindowDisabled = true;
+    // Rows past the last used one hold nothing, so no range can ask for an
+    // endless scan.
+    const int rowLimit = choice.Mode == TSelectionMode::Rows ? qMax(1, state.Sheet->UsedRows()) : DefaultRowLimit;
+    opened.Numbers = ParseSelection(choice.Mode, choice.Selection, rowLimit);
+}
+
+} // namespace
+
+TWorksheetRun::TWorksheetRun(TTranslationController *controller, TSpreadsheetOffice *office, QObject *parent)
     : QObject(parent)
     , FController(controller)
-    , FBridge(bridge)
+    , FOffice(office)
 {
     FStep.setSingleShot(true);
     connect(&FStep, &QTimer::timeout, this, &TWorksheetRun::Step);
@@ -54,14 +129,25 @@ TWorksheetRun::TWorksheetRun(TTranslationController *controller, TSpreadsheetBri
     connect(FController, &TTranslationController::terminating, this, [this] {
         FStopping = true;
         if (IsRunning() && FStarted && !FJob)
-            Finish(TOutcome::Stopped);
+            Quit();
     });
+}
+
+TWorksheetRun::TWorksheetRun(TTranslationController *controller, TSpreadsheetBridge *bridge, QObject *parent)
+    : TWorksheetRun(controller, static_cast<TSpreadsheetOffice *>(nullptr), parent)
+{
+    FOwnOffice = std::make_unique<TSpreadsheetOffice>(bridge);
+    FOffice = FOwnOffice.get();
 }
 
 TWorksheetRun::~TWorksheetRun()
 {
-    if (IsRunning() && FStarted)
+    if (IsRunning() && FStarted) {
         Finish(TOutcome::Stopped);
+        Finished();
+    }
+    // An office of the run's own gives the window back before it goes.
+    FOwnOffice.reset();
 }
 
 bool TWorksheetRun::Start(const TWorksheetChoice &choice)
@@ -78,66 +164,67 @@ bool TWorksheetRun::Start(const TWorksheetChoice &choice)
 void TWorksheetRun::Stop()
 {
     FStopping = true;
+    // An office that does not answer does not hold the run.
+    if (FAsking)
+        Finish(TOutcome::Stopped);
 }
 
 // Finds the workbook and the worksheet by their exact names, makes the
-// backup and locks the workbook's window; the first cell follows on the
-// event loop.
+// backup and locks the workbook's window; the first cell follows.
 void TWorksheetRun::Begin()
 {
-    if (!IsRunning())
+    if (!IsRunning() || FFinishing)
         return;
     if (FStopping || FController->Terminated()) {
         Finish(TOutcome::Stopped);
         return;
     }
-    try {
-        FApp = FBridge->Attach();
-    } catch (const ESpreadsheetError &e) {
-        FError = e.Message();
-        Finish(TOutcome::NoOffice, e.Message());
-        return;
-    }
-    try {
-        const QStringList books = FApp->WorkbookNames();
-        const qsizetype book = books.indexOf(FChoice.Workbook);
-        if (book < 0) {
-            Finish(TOutcome::Done);
-            return;
-        }
-        FWorkbookFound = true;
-        FBook = FApp->Workbook(int(book));
-        if (FChoice.Backup) {
-            const QString path = BackupPath(FBook->FullName(), QTime::currentTime());
+    FState = std::make_shared<TSheetState>();
+    FAsking = true;
+    FOffice->Ask<TOpened>(
+        this,
+        [state = FState, choice = FChoice](TSpreadsheetBridge &bridge) {
+            TOpened opened;
             try {
-                FBook->SaveCopyAs(path);
+                state->App = bridge.Attach();
             } catch (const ESpreadsheetError &e) {
-                FBackupFailed = true;
-                throw ESpreadsheetError(u"%1: %2"_s.arg(path, e.Message()));
+                opened.NoOffice = true;
+                opened.Error = e.Message();
+                return opened;
             }
-            FBackupFile = path;
-        }
-        const qsizetype sheet = FBook->SheetNames().indexOf(FChoice.Worksheet);
-        if (sheet < 0) {
-            Finish(TOutcome::Done);
-            return;
-        }
-        FWorksheetFound = true;
-        FSheet = FBook->Sheet(int(sheet));
-        FBook->SetWindowEnabled(false);
-        FWindowDisabled = true;
-        // Rows past the last used one hold nothing, so no range can ask
-        // for an endless scan.
-        const int rowLimit =
-            FChoice.Mode == TSelectionMode::Rows ? qMax(1, FSheet->UsedRows()) : DefaultRowLimit;
-        FNumbers = ParseSelection(FChoice.Mode, FChoice.Selection, rowLimit);
-    } catch (const ESpreadsheetError &e) {
-        Finish(TOutcome::Failed, e.Message());
+            try {
+                OpenSheet(*state, choice, opened);
+            } catch (const ESpreadsheetError &e) {
+                opened.Error = e.Message();
+            } catch (const ESelectionError &e) {
+                opened.Error = QString::fromUtf8(e.what());
+            }
+            return opened;
+        },
+        [this](const TOpened &opened, const QString &error) { Opened(opened, error); });
+}
+
+void TWorksheetRun::Opened(const TOpened &opened, const QString &error)
+{
+    FAsking = false;
+    if (!IsRunning() || FFinishing)
         return;
-    } catch (const ESelectionError &e) {
-        Finish(TOutcome::Failed, QString::fromUtf8(e.what()));
+    // What the office's thread could not report with its exception.
+    FWorkbookFound = opened.WorkbookFound;
+    FWorksheetFound = opened.WorksheetFound;
+    FBackupFile = opened.BackupFile;
+    FBackupFailed = opened.BackupFailed;
+    if (!error.isEmpty() || !opened.Error.isEmpty()) {
+        const QString said = error.isEmpty() ? opened.Error : error;
+        FError = said;
+        Finish(opened.NoOffice ? TOutcome::NoOffice : TOutcome::Failed, said);
         return;
     }
+    if (!FWorksheetFound) {
+        Finish(TOutcome::Done);
+        return;
+    }
+    FNumbers = opened.Numbers;
     FIndex = 0;
     FK = 1;
     FEmpty = 0;
@@ -162,7 +249,7 @@ int TWorksheetRun::Column() const
 // One cell: read its text and, when there is any, send it.
 void TWorksheetRun::Step()
 {
-    if (!IsRunning())
+    if (!IsRunning() || FFinishing)
         return;
     if (FStopping || FController->Terminated()) {
         Finish(TOutcome::Stopped);
@@ -172,13 +259,27 @@ void TWorksheetRun::Step()
         Finish(TOutcome::Done);
         return;
     }
-    const int row = Row();
-    const int column = Column();
-    QString text;
-    try {
-        text = FSheet->CellText(row, column);
-    } catch (const ESpreadsheetError &e) {
-        Finish(TOutcome::Failed, e.Message());
+    FCellRow = Row();
+    FCellColumn = Column();
+    FAsking = true;
+    FOffice->Ask<QString>(
+        this,
+        [state = FState, row = FCellRow, column = FCellColumn](
+            TSpreadsheetBridge &) { return state->Sheet->CellText(row, column); },
+        [this](const QString &text, const QString &error) { CellRead(text, error); });
+}
+
+void TWorksheetRun::CellRead(const QString &text, const QString &error)
+{
+    FAsking = false;
+    if (!IsRunning() || FFinishing)
+        return;
+    if (!error.isEmpty()) {
+        Finish(TOutcome::Failed, error);
+        return;
+    }
+    if (FStopping || FController->Terminated()) {
+        Finish(TOutcome::Stopped);
         return;
     }
     ++FK;
@@ -191,8 +292,6 @@ void TWorksheetRun::Step()
         return;
     }
     FEmpty = 0;
-    FCellRow = row;
-    FCellColumn = column;
     FCellText = text;
     TTranslationJob *job = FController->TranslateFor(this, text, FChoice.SrcCode, FChoice.DstCode);
     if (!job) {
@@ -206,7 +305,7 @@ void TWorksheetRun::Step()
 void TWorksheetRun::CellTranslated(TTranslationJob *job)
 {
     FJob = nullptr;
-    if (!IsRunning())
+    if (!IsRunning() || FFinishing)
         return;
     FRequestCount += job->RequestCount();
     FFailedCount += job->FailedParts();
@@ -214,41 +313,61 @@ void TWorksheetRun::CellTranslated(TTranslationJob *job)
     if (FFirstFailure.isEmpty())
         FFirstFailure = job->FirstFailure();
     if (FController->Terminated()) {
-        Finish(TOutcome::Stopped);
+        Quit();
         return;
     }
     const QString result = CellResult(job->Result(), FCellText);
     // A cell none of whose parts came back keeps its text, and gets no
     // comment that only repeats it.
-    if (!BlankResult(result) && job->FailedParts() < job->PartCount()) {
-        try {
-            // The comment names its cell; a column past the last named one
-            // has no address and ends the run.
-            QString address;
-            if (FChoice.AsComment) {
-                address = ColumnLetters(FCellColumn) + QString::number(FCellRow);
-                FSheet->DeleteComment(address);
-                FSheet->AddComment(address, result);
-                FSheet->HideComment(address);
-            } else {
-                FSheet->SetCellText(FCellRow, FCellColumn, result);
-            }
-            ++FCellsTranslated;
-            try {
-                if (address.isEmpty())
-                    address = ColumnLetters(FCellColumn) + QString::number(FCellRow);
-                FSheet->Select(address);
-            } catch (const ESelectionError &) {
-                // The selection only shows where the run is.
-            } catch (const ESpreadsheetError &) { }
-        } catch (const ESpreadsheetError &e) {
-            Finish(TOutcome::Failed, e.Message());
-            return;
-        } catch (const ESelectionError &e) {
+    if (BlankResult(result) || job->FailedParts() >= job->PartCount()) {
+        Q_EMIT progress(FCellsRead, FCellsTranslated);
+        Schedule(0);
+        return;
+    }
+    // The comment names its cell; a column past the last named one has no
+    // address and ends the run. The selection only shows where the run is,
+    // so there it is passed over.
+    QString address;
+    try {
+        address = ColumnLetters(FCellColumn) + QString::number(FCellRow);
+    } catch (const ESelectionError &e) {
+        if (FChoice.AsComment) {
             Finish(TOutcome::Failed, QString::fromUtf8(e.what()));
             return;
         }
     }
+    FAsking = true;
+    FOffice->Ask<bool>(
+        this,
+        [state = FState, row = FCellRow, column = FCellColumn, asComment = FChoice.AsComment, address,
+            result](TSpreadsheetBridge &) {
+            if (asComment) {
+                state->Sheet->DeleteComment(address);
+                state->Sheet->AddComment(address, result);
+                state->Sheet->HideComment(address);
+            } else {
+                state->Sheet->SetCellText(row, column, result);
+            }
+            if (!address.isEmpty()) {
+                try {
+                    state->Sheet->Select(address);
+                } catch (const ESpreadsheetError &) { }
+            }
+            return true;
+        },
+        [this](bool, const QString &error) { CellWritten(error); });
+}
+
+void TWorksheetRun::CellWritten(const QString &error)
+{
+    FAsking = false;
+    if (!IsRunning() || FFinishing)
+        return;
+    if (!error.isEmpty()) {
+        Finish(TOutcome::Failed, error);
+        return;
+    }
+    ++FCellsTranslated;
     Q_EMIT progress(FCellsRead, FCellsTranslated);
     Schedule(0);
 }
@@ -263,25 +382,46 @@ void TWorksheetRun::NextNumber()
     Schedule(FPauseMs);
 }
 
+// The office gives the workbook's window back first, and the run ends when
+// it has; when the office does not answer, the run ends at once and the
+// window follows whenever the office answers again.
 void TWorksheetRun::Finish(TOutcome outcome, const QString &error)
+{
+    if (!IsRunning() || FFinishing)
+        return;
+    FFinishing = true;
+    FStep.stop();
+    FEnding = outcome;
+    if (!error.isEmpty())
+        FError = error;
+    const bool unanswered = FAsking;
+    FAsking = false;
+    std::shared_ptr<TSheetState> state = std::move(FState);
+    FOffice->Ask<bool>(
+        this,
+        [state](TSpreadsheetBridge &) {
+            if (state)
+                state->Release();
+            return true;
+        },
+        [this](bool, const QString &) { Finished(); });
+    if (unanswered)
+        Finished();
+}
+
+// Quitting does not wait for the office: the run ends now, and the office's
+// thread, which the program lets finish before it goes, gives the window back.
+void TWorksheetRun::Quit()
+{
+    Finish(TOutcome::Stopped);
+    Finished();
+}
+
+void TWorksheetRun::Finished()
 {
     if (!IsRunning())
         return;
-    FStep.stop();
-    if (FWindowDisabled) {
-        FWindowDisabled = false;
-        try {
-            FBook->SetWindowEnabled(true);
-        } catch (const ESpreadsheetError &) {
-            // The office is gone, and its window with it.
-        }
-    }
-    FSheet.reset();
-    FBook.reset();
-    FApp.reset();
-    FOutcome = outcome;
-    if (!error.isEmpty())
-        FError = error;
+    FOutcome = FEnding;
     FController->Release(this);
     Q_EMIT finished();
 }

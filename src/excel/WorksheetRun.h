@@ -9,12 +9,10 @@
 
 #include <memory>
 
-class TSpreadsheetApp;
 class TSpreadsheetBridge;
+class TSpreadsheetOffice;
 class TTranslationController;
 class TTranslationJob;
-class TWorkbook;
-class TWorksheet;
 
 // Consecutive empty cells after which the scan of one column or row ends.
 inline constexpr int EMPTY_RUN_LIMIT = 30;
@@ -42,6 +40,9 @@ QString BackupPath(const QString &fullName, const QTime &time);
 // its first cell until EMPTY_RUN_LIMIT empty cells in a row; each result goes
 // over the cell's text or into a hidden comment. The workbook's window takes
 // no input while the run goes on, and takes it again however the run ends.
+// Every call into the office is a question to the office's thread, one cell
+// after another; the event loop never waits for the office, and Stop ends a
+// run whose office does not answer at once.
 class TWorksheetRun : public QObject
 {
     Q_OBJECT
@@ -56,6 +57,9 @@ public:
         Failed, // an error ended it; Error() says which
     };
 
+    // The run asks the office through office, or through a thread of its own
+    // over bridge.
+    TWorksheetRun(TTranslationController *controller, TSpreadsheetOffice *office, QObject *parent = nullptr);
     TWorksheetRun(TTranslationController *controller, TSpreadsheetBridge *bridge, QObject *parent = nullptr);
     ~TWorksheetRun() override;
 
@@ -67,11 +71,14 @@ public:
     bool Start(const TWorksheetChoice &choice);
     // Comment or replace, for the cells from the next one on.
     void SetAsComment(bool asComment) { FChoice.AsComment = asComment; }
-    // Ends the run at the next cell; what was written stays.
+    // Ends the run at the next cell, or at once while the office is asked;
+    // what was written stays.
     void Stop();
 
     TOutcome Outcome() const { return FOutcome; }
     bool IsRunning() const { return FOutcome == TOutcome::Running; }
+    // Whether a question to the office is unanswered.
+    bool Asking() const { return FAsking; }
     QString Error() const { return FError; }
     bool BackupFailed() const { return FBackupFailed; }
     QString BackupFile() const { return FBackupFile; } // empty when no backup was made
@@ -88,26 +95,37 @@ Q_SIGNALS:
     void progress(int cellsRead, int cellsTranslated);
     void finished();
 
+public:
+    struct TSheetState;
+    struct TOpened;
+
 private:
     void Begin();
+    void Opened(const TOpened &opened, const QString &error);
     void Step();
+    void CellRead(const QString &text, const QString &error);
     void CellTranslated(TTranslationJob *job);
+    void CellWritten(const QString &error);
     void NextNumber();
     void Finish(TOutcome outcome, const QString &error = {});
+    void Finished();
+    void Quit();
     void Schedule(int ms);
     int Row() const;
     int Column() const;
 
     TTranslationController *FController;
-    TSpreadsheetBridge *FBridge;
+    std::unique_ptr<TSpreadsheetOffice> FOwnOffice;
+    TSpreadsheetOffice *FOffice;
     TWorksheetChoice FChoice;
     int FPauseMs = 100;
     QTimer FStep;
 
-    std::unique_ptr<TSpreadsheetApp> FApp;
-    std::unique_ptr<TWorkbook> FBook;
-    std::unique_ptr<TWorksheet> FSheet;
-    bool FWindowDisabled = false;
+    // The office's objects, used on the office's thread only.
+    std::shared_ptr<TSheetState> FState;
+    bool FAsking = false;
+    bool FFinishing = false;
+    TOutcome FEnding = TOutcome::Running;
     QList<int> FNumbers;
     qsizetype FIndex = 0; // the number being scanned
     int FK = 1; // the next cell along it

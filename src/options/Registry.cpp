@@ -4,6 +4,7 @@
 #include "platform/Autostart.h"
 #include "platform/Backends.h"
 #include "platform/ConfigFolder.h"
+#include "platform/ErrorReport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,11 +13,17 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QCoreApplication>
+#include <QThread>
 #include <QtEndian>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -133,7 +140,10 @@ QString LockFailure(const QString &fileName, const QLockFile &lock)
 // Reads, changes and writes back one root under a lock, so that two running
 // copies never lose each other's writes or leave a half-written file. A change
 // that returns false needs no write.
-bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &change, QString *error = nullptr)
+// lockWaitMs: how long another copy's lock is waited for; lockBusy, when
+// given, says that it was still held then.
+bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &change, QString *error = nullptr,
+    int lockWaitMs = 10000, bool *lockBusy = nullptr)
 {
     const QString folder = TRegistry::StoreFolder();
     const QString fileName = StoreFile(root);
@@ -152,7 +162,9 @@ bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &chan
             folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QLockFile lock(fileName + u".lock"_s);
-    if (!lock.tryLock(10000)) {
+    if (!lock.tryLock(lockWaitMs)) {
+        if (lockBusy)
+            *lockBusy = lock.error() == QLockFile::LockFailedError;
         if (error)
             *error = LockFailure(fileName, lock);
         return false;
@@ -170,6 +182,95 @@ bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &chan
                 | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
     return WriteFileAtomically(
         fileName, read.Store.Serialize(RootName(root)), permissions, error, BeforeReplaceHook());
+}
+
+// The writes that found the store locked by another copy of the program,
+// done one after another, in the order they were asked, on a thread of
+// their own that waits for the lock; a write that fails there is said on the
+// event loop. Later writes queue behind them, so none overtakes another.
+class TDeferredWrites
+{
+public:
+    using TChange = std::function<bool(TRegistryFile &)>;
+
+    ~TDeferredWrites() { Finish(); }
+
+    bool Idle()
+    {
+        std::lock_guard locker(FLock);
+        return FQueue.empty() && !FWriting;
+    }
+
+    void Queue(TRootKey root, TChange change)
+    {
+        std::lock_guard locker(FLock);
+        FQueue.emplace_back(root, std::move(change));
+        if (!FThread.joinable())
+            FThread = std::thread([this] { Work(); });
+        FWake.notify_one();
+    }
+
+    // Waits until the queue is done, and ends the thread.
+    void Finish()
+    {
+        {
+            std::lock_guard locker(FLock);
+            FEnding = true;
+            FWake.notify_one();
+        }
+        if (FThread.joinable())
+            FThread.join();
+        std::lock_guard locker(FLock);
+        FEnding = false;
+        FThread = {};
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock locker(FLock);
+        for (;;) {
+            FWake.wait(locker, [this] { return !FQueue.empty() || FEnding; });
+            if (FQueue.empty())
+                return;
+            auto [root, change] = std::move(FQueue.front());
+            FQueue.pop_front();
+            FWriting = true;
+            locker.unlock();
+            QString error;
+            if (!ModifyStore(root, change, &error))
+                Say(error);
+            locker.lock();
+            FWriting = false;
+        }
+    }
+
+    static void Say(const QString &error)
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [error] { ReportError(error); }, Qt::QueuedConnection);
+        else
+            qWarning("%s", qUtf8Printable(error));
+    }
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::deque<std::pair<TRootKey, TChange>> FQueue;
+    bool FWriting = false;
+    bool FEnding = false;
+    std::thread FThread;
+};
+
+TDeferredWrites &DeferredWrites()
+{
+    static TDeferredWrites writes;
+    return writes;
+}
+
+bool OnEventLoopThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 } // namespace
@@ -454,24 +555,43 @@ TRegistryFile TRegistry::ReadRoot(QStringList *badLines) const
 bool TRegistry::WriteValues(const QString &key, const QList<TRegValue> &values, QString *error)
 {
     const QString path = Resolve(key);
-    return ModifyStore(
-        FRoot,
-        [&](TRegistryFile &store) {
-            bool changed = !store.FindKey(path);
-            TRegKeyData &data = store.CreateKey(path);
-            for (const TRegValue &v : values) {
-                if (TRegValue *old = data.FindValue(v.Name)) {
-                    changed = changed || old->Type != v.Type || old->Data != v.Data;
-                    old->Type = v.Type;
-                    old->Data = v.Data;
-                } else {
-                    changed = true;
-                    data.Values.append(v);
-                }
+    const auto change = [path, values](TRegistryFile &store) {
+        bool changed = !store.FindKey(path);
+        TRegKeyData &data = store.CreateKey(path);
+        for (const TRegValue &v : values) {
+            if (TRegValue *old = data.FindValue(v.Name)) {
+                changed = changed || old->Type != v.Type || old->Data != v.Data;
+                old->Type = v.Type;
+                old->Data = v.Data;
+            } else {
+                changed = true;
+                data.Values.append(v);
             }
-            return changed;
-        },
-        error);
+        }
+        return changed;
+    };
+    if (!OnEventLoopThread())
+        return ModifyStore(FRoot, change, error);
+    // The event loop never waits for another copy's lock.
+    TDeferredWrites &deferred = DeferredWrites();
+    if (!deferred.Idle()) {
+        deferred.Queue(FRoot, change);
+        return true;
+    }
+    bool lockBusy = false;
+    if (ModifyStore(FRoot, change, error, 0, &lockBusy))
+        return true;
+    if (!lockBusy)
+        return false;
+    if (error)
+        error->clear();
+    deferred.Queue(FRoot, change);
+    return true;
+}
+
+void TRegistry::FinishDeferredWrites()
+{
+    DeferredWrites().Finish();
 }
 
 QString TRegistry::WriteRefusal(TRootKey root)

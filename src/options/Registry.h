@@ -97,8 +97,13 @@ public:
     // badLines gets the lines of the file that could not be read.
     TRegistryFile ReadRoot(QStringList *badLines = nullptr) const;
     // Writes the values into the key (created when missing) in one replace of
-    // the file; nothing is written when the store holds them already.
+    // the file; nothing is written when the store holds them already. On the
+    // event loop's thread a store locked by another copy is not waited for:
+    // the write is done as soon as the lock is free, in order with the
+    // writes after it, and a failure then is said through ReportError.
     bool WriteValues(const QString &key, const QList<TRegValue> &values, QString *error = nullptr);
+    // Waits for the writes that are still waiting for the lock.
+    static void FinishDeferredWrites();
 
     // Why the root's file cannot be written (its folder or file is
     // read-only, or the file is a folder); empty when it can.
