@@ -175,7 +175,8 @@ void TestDocumentTranslation::deepDocument()
     THtmlDocument doc(u"<body></body>"_s);
     THtmlNode *parent = doc.Body();
     for (int i = 0; i < depth; ++i) {
-        THtmlNode *div = parent->AppendChild(std::make_unique<THtmlNode>(THtmlNode::TKind::Element, u"div"_s));
+        THtmlNode *div =
+            parent->AppendChild(std::make_unique<THtmlNode>(THtmlNode::TKind::Element, u"div"_s));
         auto text = std::make_unique<THtmlNode>(THtmlNode::TKind::Text);
         text->SetData(u"x"_s);
         div->AppendChild(std::move(text));
