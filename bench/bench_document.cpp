@@ -3,6 +3,8 @@
 // translation of every run written back and the document written out; the
 // CPU time of that is printed beside the CPU time of translate-toolkit's
 // html2po extracting the same document.
+// Then markup of about 4 MB meant to take the parser's time: the CPU time of
+// parsing it and collecting its runs.
 // Usage: bench_document [MANUAL.html]   (default: the Debian Python policy,
 // or zlib's "how" page where python3-dev is not installed)
 
@@ -90,6 +92,26 @@ int main(int argc, char *argv[])
                 "%.3f s of CPU (limit 0.3 s); %lld characters out\n",
         double(utf8.size()) / (1024 * 1024), qPrintable(source), static_cast<long long>(runs), best,
         static_cast<long long>(outSize));
+
+    QString attributes;
+    for (int i = 0; i < 200000; ++i)
+        attributes += u" attribute%1=\"v\""_s.arg(i);
+    QString manyAttributes;
+    for (int i = 0; i < 300; ++i)
+        manyAttributes += u" a%1"_s.arg(i);
+    const std::pair<const char *, QString> hostile[] = {
+        {"200,000 attributes of one element", u"<p"_s + attributes + u">Hello</p>"_s},
+        {"500,000 nested <div><b>", u"<div><b>"_s.repeated(500000) + u"Hello"_s},
+        {"2,500 elements of 300 attributes", QString(u"<p"_s + manyAttributes + u">x</p>"_s).repeated(2500)},
+    };
+    for (const auto &[what, markup] : hostile) {
+        const double start = ProcessCpuSeconds();
+        THtmlDocument document(markup);
+        TTransList list;
+        CollectRuns(list, document.Body());
+        std::printf("%s (%.2f MB): parse and collect: %.3f s of CPU (limit 2 s)\n", what,
+            double(markup.size()) / (1024 * 1024), ProcessCpuSeconds() - start);
+    }
 
     const QString html2po = QStandardPaths::findExecutable(u"html2po"_s);
     if (html2po.isEmpty()) {

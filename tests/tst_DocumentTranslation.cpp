@@ -179,8 +179,18 @@ void TestDocumentTranslation::pieceWrittenWhereItWasCollected()
 
 void TestDocumentTranslation::deepDocument()
 {
+    // Deeper than markup parses to: the tree is built node by node.
     constexpr int depth = 10000;
-    THtmlDocument doc(u"<div>x"_s.repeated(depth) + u"</div>"_s.repeated(depth));
+    THtmlDocument doc(u"<body></body>"_s);
+    THtmlNode *parent = doc.Body();
+    for (int i = 0; i < depth; ++i) {
+        THtmlNode *div =
+            parent->AppendChild(std::make_unique<THtmlNode>(THtmlNode::TKind::Element, u"div"_s));
+        auto text = std::make_unique<THtmlNode>(THtmlNode::TKind::Text);
+        text->SetData(u"x"_s);
+        div->AppendChild(std::move(text));
+        parent = div;
+    }
     TTransList list;
     CollectRuns(list, doc.Body());
     QCOMPARE(list.Count(), depth);

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -111,11 +111,13 @@ void TestHostileInput::Prepare(const QString &what)
             attributes += u" data-a%1=\"value\""_s.arg(i);
         QFile file(Path(u"hostile.html"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write((u"<!DOCTYPE html><html><body><p"_s + attributes + u">Hello</p></body></html>"_s).toUtf8());
+        file.write(
+            (u"<!DOCTYPE html><html><body><p"_s + attributes + u">Hello</p></body></html>"_s).toUtf8());
     } else if (what == u"nested") {
         QFile file(Path(u"hostile.html"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<!DOCTYPE html><html><body>" + QByteArray("<div><b>").repeated(40000) + "Hello</body></html>");
+        file.write(
+            "<!DOCTYPE html><html><body>" + QByteArray("<div><b>").repeated(40000) + "Hello</body></html>");
     }
 }
 
@@ -135,8 +137,9 @@ void TestHostileInput::hostileCases_data()
     const QStringList html {u"--html"_s, u"{dir}/doc.html"_s};
     const QStringList hostile {u"--html"_s, u"{dir}/hostile.html"_s, u"-o"_s, u"{dir}/result.html"_s};
     // quillory-cli
-    QTest::newRow("-o a symbolic link") << false << html + QStringList {u"-o"_s, u"{dir}/out"_s} << u"symlink"_s
-                                        << QString() << QString() << false << 0 << 30 << 400 << u"link"_s;
+    QTest::newRow("-o a symbolic link")
+        << false << html + QStringList {u"-o"_s, u"{dir}/out"_s} << u"symlink"_s << QString() << QString()
+        << false << 0 << 30 << 400 << u"link"_s;
     QTest::newRow("-o a named pipe") << false << html + QStringList {u"-o"_s, u"{dir}/out"_s} << u"fifo"_s
                                      << QString() << QString() << true << 0 << 30 << 400 << u"fifo"_s;
     QTest::newRow("-o a socket") << false << html + QStringList {u"-o"_s, u"{dir}/out"_s} << u"socket"_s
@@ -147,23 +150,24 @@ void TestHostileInput::hostileCases_data()
         << false << html << QString() << QString() << u"/dev/full"_s << false << 4 << 30 << 400 << QString();
     QTest::newRow("--html /dev/zero") << false << QStringList {u"--html"_s, u"/dev/zero"_s} << QString()
                                       << QString() << QString() << false << 2 << 30 << 400 << QString();
-    QTest::newRow("40,000 attributes") << false << hostile << u"attributes"_s << QString() << QString() << false
-                                       << 0 << 10 << 400 << QString();
-    QTest::newRow("40,000 nested elements") << false << hostile << u"nested"_s << QString() << QString()
-                                            << false << 0 << 10 << 400 << QString();
-    QTest::newRow("absurd --max-input") << false << QStringList {u"--max-input"_s, u"1048576"_s} << QString()
-                                        << u"/dev/zero"_s << QString() << false << 2 << 30 << 400 << QString();
+    QTest::newRow("40,000 attributes") << false << hostile << u"attributes"_s << QString() << QString()
+                                       << false << 0 << 10 << 400 << QString();
+    QTest::newRow("40,000 nested elements")
+        << false << hostile << u"nested"_s << QString() << QString() << false << 0 << 10 << 400 << QString();
+    QTest::newRow("absurd --max-input")
+        << false << QStringList {u"--max-input"_s, u"1048576"_s} << QString() << u"/dev/zero"_s << QString()
+        << false << 2 << 30 << 400 << QString();
     QTest::newRow("text from an endless pipe") << false << QStringList() << QString() << u"/dev/zero"_s
                                                << QString() << false << 2 << 30 << 400 << QString();
     // The window's save of a pane: 0 saved, 1 an error shown.
-    QTest::newRow("save through a symbolic link") << true << QStringList {u"{dir}/out"_s} << u"symlink"_s
-                                                  << QString() << QString() << false << 0 << 30 << 400
-                                                  << u"link"_s;
+    QTest::newRow("save through a symbolic link")
+        << true << QStringList {u"{dir}/out"_s} << u"symlink"_s << QString() << QString() << false << 0 << 30
+        << 400 << u"link"_s;
     QTest::newRow("save into a named pipe") << true << QStringList {u"{dir}/out"_s} << u"fifo"_s << QString()
                                             << QString() << true << 0 << 30 << 400 << u"fifo"_s;
-    QTest::newRow("save into a pipe nobody reads") << true << QStringList {u"{dir}/out"_s} << u"fifo"_s
-                                                   << QString() << QString() << false << 1 << 10 << 400
-                                                   << u"fifo"_s;
+    QTest::newRow("save into a pipe nobody reads")
+        << true << QStringList {u"{dir}/out"_s} << u"fifo"_s << QString() << QString() << false << 1 << 10
+        << 400 << u"fifo"_s;
     QTest::newRow("save onto a socket") << true << QStringList {u"{dir}/out"_s} << u"socket"_s << QString()
                                         << QString() << false << 1 << 30 << 400 << u"socket"_s;
     QTest::newRow("save to /dev/full") << true << QStringList {u"/dev/full"_s} << QString() << QString()
@@ -223,7 +227,8 @@ void TestHostileInput::hostileCases()
     const QByteArray err = process.readAllStandardError();
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == status,
-        qPrintable(u"status %1, not %2: %3"_s.arg(process.exitCode()).arg(status).arg(QString::fromUtf8(err))));
+        qPrintable(
+            u"status %1, not %2: %3"_s.arg(process.exitCode()).arg(status).arg(QString::fromUtf8(err))));
 
     const QList<QByteArray> measured = ReadAll(timeFile).trimmed().split('\n').constLast().split(' ');
     QCOMPARE(measured.size(), 2);

@@ -246,7 +246,8 @@ void TestHtmlDocument::deepNesting()
     THtmlDocument doc(u"<body></body>"_s);
     THtmlNode *parent = doc.Body();
     for (int i = 0; i < depth; ++i) {
-        THtmlNode *div = parent->AppendChild(std::make_unique<THtmlNode>(THtmlNode::TKind::Element, u"div"_s));
+        THtmlNode *div =
+            parent->AppendChild(std::make_unique<THtmlNode>(THtmlNode::TKind::Element, u"div"_s));
         auto text = std::make_unique<THtmlNode>(THtmlNode::TKind::Text);
         text->SetData(u"x"_s);
         div->AppendChild(std::move(text));
@@ -291,10 +292,9 @@ void TestHtmlDocument::boundedMarkup_data()
     QTest::newRow("closed as it goes") << u"<div><p>x</div>"_s.repeated(5000) << 0 << 5000;
     QTest::newRow("end tags close the passed over first")
         << u"<div>"_s.repeated(600) + u"</div>"_s.repeated(600) + u"<div><p>x</p></div>"_s << 0 << 513;
-    QTest::newRow("tags inside script, comments and svg")
-        << u"<script>"_s + u"<div>"_s.repeated(600) + u"</script><!--"_s + u"<div>"_s.repeated(600)
-            + u"--><svg>"_s + u"<g/>"_s.repeated(600) + u"</svg><div><p>x</div>"_s
-        << 0 << 1;
+    QTest::newRow("tags inside script, comments and svg") << u"<script>"_s + u"<div>"_s.repeated(600)
+            + u"</script><!--"_s + u"<div>"_s.repeated(600) + u"--><svg>"_s + u"<g/>"_s.repeated(600)
+            + u"</svg><div><p>x</div>"_s << 0 << 1;
 }
 
 void TestHtmlDocument::boundedMarkup()

@@ -9,6 +9,7 @@
 #include "panes/SourceFile.h"
 
 #include <QCoreApplication>
+
 #include <cstdio>
 
 using namespace Qt::StringLiterals;

@@ -149,7 +149,8 @@ int main(int argc, char *argv[])
         u"list-languages"_s, u"List the languages: index, code and name, separated by tabs."_s);
     const QCommandLineOption maxInputOption(u"max-input"_s,
         u"Refuse input larger than this many megabytes (default %1, at most %2)."_s.arg(DefaultMaxInputMb)
-            .arg(MaxInputMb), u"MB"_s);
+            .arg(MaxInputMb),
+        u"MB"_s);
     parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption,
         verboseOption, listOption, maxInputOption});
     const QCommandLineOption htmlOption(
@@ -269,8 +270,8 @@ int main(int argc, char *argv[])
         bool ok = false;
         maxInputMb = parser.value(maxInputOption).toLongLong(&ok);
         if (!ok || maxInputMb < 1 || maxInputMb > MaxInputMb) {
-            PrintError(u"invalid --max-input \"%1\": expected megabytes from 1 to %2"_s.arg(
-                parser.value(maxInputOption))
+            PrintError(u"invalid --max-input \"%1\": expected megabytes from 1 to %2"_s
+                           .arg(parser.value(maxInputOption))
                            .arg(MaxInputMb));
             return ExitUsage;
         }

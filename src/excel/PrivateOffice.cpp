@@ -151,7 +151,12 @@ void TPrivateOffice::Stop()
 
 bool TPrivateOffice::Ended(int waitMs)
 {
-    return !FProcess || FProcess->state() == QProcess::NotRunning || FProcess->waitForFinished(waitMs);
+    if (!FProcess || FProcess->state() == QProcess::NotRunning)
+        return true;
+    // An office that still takes connections is not waited for.
+    if (OfficePipeAnswers(FReadyPipe))
+        return false;
+    return FProcess->waitForFinished(waitMs);
 }
 
 void TPrivateOffice::NoteDocument(const QString &fileName)

@@ -83,9 +83,8 @@ bool WriteStream(const QString &fileName, const QByteArray &target, mode_t mode,
     const int fd = ::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (noWait ? O_NONBLOCK : 0));
     if (fd < 0) {
         if (error)
-            *error = errno == ENXIO && S_ISFIFO(mode)
-                ? u"%1: no program reads from this pipe"_s.arg(fileName)
-                : SystemError(fileName, errno);
+            *error = errno == ENXIO && S_ISFIFO(mode) ? u"%1: no program reads from this pipe"_s.arg(fileName)
+                                                      : SystemError(fileName, errno);
         return false;
     }
     int failure = 0;
