@@ -55,6 +55,7 @@ public:
             Qt::QueuedConnection);
         return request;
     }
+    quint64 Post(const QString &, const QByteArray &, const QByteArray &) override { return ++Requests; }
     void Abort(quint64) override { }
     void Disconnect() noexcept override { }
     void SetTimeoutMs(int) override { }

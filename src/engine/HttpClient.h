@@ -39,6 +39,7 @@ public:
 
     // Starts a GET request for url and returns the number its reply carries.
     virtual quint64 Get(const QString &url) = 0;
+    virtual quint64 Post(const QString &url, const QByteArray &body, const QByteArray &contentType) = 0;
     // Drops a request in flight; no replyFinished follows for it.
     virtual void Abort(quint64 request) = 0;
 
@@ -52,7 +53,8 @@ public:
 Q_SIGNALS:
     // The answer to one request: the body with any content coding removed, and
     // what went wrong in plain words, empty when nothing did. A failed request
-    // has an empty body; so may a successful one.
+    // has an empty body, but for an answer with an error status, whose body
+    // is kept for the server's own words; a successful one may be empty too.
     void replyFinished(
         quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info = {});
 };

@@ -75,6 +75,16 @@ QNetworkAccessManager &TQtHttpClient::Manager()
 
 quint64 TQtHttpClient::Get(const QString &url)
 {
+    return Send(url, nullptr, {});
+}
+
+quint64 TQtHttpClient::Post(const QString &url, const QByteArray &body, const QByteArray &contentType)
+{
+    return Send(url, &body, contentType);
+}
+
+quint64 TQtHttpClient::Send(const QString &url, const QByteArray *body, const QByteArray &contentType)
+{
     const quint64 request = ++FLastRequest;
     const QUrl target = QUrl::fromEncoded(url.toLatin1(), QUrl::StrictMode);
     if (!target.isValid()) {
@@ -92,7 +102,9 @@ quint64 TQtHttpClient::Get(const QString &url)
     httpRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     httpRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     httpRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    QNetworkReply *reply = Manager().get(httpRequest);
+    if (body)
+        httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply *reply = body ? Manager().post(httpRequest, *body) : Manager().get(httpRequest);
     TPending pending {reply, {}, false, false, 0};
     if (FTimeoutMs > 0) {
         pending.Timer = startTimer(FTimeoutMs);
@@ -169,6 +181,10 @@ void TQtHttpClient::ReplyDone(quint64 request)
         const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         error = ReasonText(TReason::Answered, {u"%1 %2"_s.arg(status).arg(phrase).trimmed()});
         info.RetryAfter = reply->rawHeader("Retry-After");
+        info.ContentType = reply->rawHeader("Content-Type");
+        // A server's own words on why it refused, when it gives them.
+        if (auto decoded = DecodeContent(reply->read(64 * 1024), reply->rawHeader("Content-Encoding"), MaxBodySize))
+            body = std::move(*decoded);
     } else if (reply->error() != QNetworkReply::NoError) {
         std::tie(info.Kind, error) = NetworkFailure(reply);
     } else {

@@ -22,6 +22,7 @@ public:
     ~TQtHttpClient() override;
 
     quint64 Get(const QString &url) override;
+    quint64 Post(const QString &url, const QByteArray &body, const QByteArray &contentType) override;
     void Abort(quint64 request) override;
     void Disconnect() noexcept override;
     void SetTimeoutMs(int timeoutMs) override { FTimeoutMs = timeoutMs; }
@@ -40,6 +41,7 @@ private:
     };
 
     QNetworkAccessManager &Manager();
+    quint64 Send(const QString &url, const QByteArray *body, const QByteArray &contentType);
     void Fail(quint64 request, const QString &error);
     void ReplyDone(quint64 request);
     void timerEvent(QTimerEvent *event) override;

@@ -1,5 +1,7 @@
 #include "options/Registry.h"
 
+#include <algorithm>
+
 #include "options/AtomicFile.h"
 #include "platform/Autostart.h"
 #include "platform/Backends.h"
@@ -102,7 +104,8 @@ bool HasWriteBit(const QByteArray &path, bool *isDir = nullptr)
 // Reads, changes and writes back one root under a lock, so that two running
 // copies never lose each other's writes or leave a half-written file. A change
 // that returns false needs no write.
-bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &change, QString *error = nullptr)
+bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &change, QString *error = nullptr,
+    bool secret = false)
 {
     const QString folder = TRegistry::StoreFolder();
     const QString fileName = StoreFile(root);
@@ -137,6 +140,9 @@ bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &chan
         permissions = QFile::permissions(fileName)
             & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                 | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    // A file that holds a secret is the user's alone, whatever it was before.
+    if (secret)
+        permissions &= QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     return WriteFileAtomically(
         fileName, read.Store.Serialize(RootName(root)), permissions, error, BeforeReplaceHook());
 }
@@ -440,7 +446,9 @@ bool TRegistry::WriteValues(const QString &key, const QList<TRegValue> &values, 
             }
             return changed;
         },
-        error);
+        error, std::any_of(values.cbegin(), values.cend(), [](const TRegValue &v) {
+            return v.Name.compare(SecretValueName, Qt::CaseInsensitive) == 0 && !v.Data.isEmpty();
+        }));
 }
 
 QString TRegistry::WriteRefusal(TRootKey root)

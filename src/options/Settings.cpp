@@ -29,6 +29,9 @@ const QList<TSettingDef> &SettingsTable()
         {ServiceTimeoutValue, T::Integer, TServiceSettings::DefaultTimeoutMs, ServiceKeyName},
         {ServiceRetriesValue, T::Integer, TServiceSettings::DefaultRetries, ServiceKeyName},
         {ServiceParallelValue, T::Integer, TServiceSettings::DefaultParallel, ServiceKeyName},
+        {ServiceEngineValue, T::Text, u"web"_s, ServiceKeyName},
+        {ServiceApiKeyValue, T::Text, QString(), ServiceKeyName},
+        {ServiceFallbackValue, T::Boolean, true, ServiceKeyName},
         {WebsiteValue, T::Text, QStringLiteral(QUILLORY_HOMEPAGE), WebLinksKeyName},
         {RemoteContentValue, T::Boolean, false, DocumentsKeyName},
     };
