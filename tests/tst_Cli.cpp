@@ -1,9 +1,12 @@
 #include "Version.h"
+#include "engine/TextLines.h"
+#include "support/MixedText.h"
 #include "support/TestService.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +33,9 @@ private Q_SLOTS:
     void interruptKeepsWhatCameBack();
     void progressOnATerminal();
     void helpAndVersion();
+    void exitStatusesAsReadme();
+    void textComesBackWhole_data();
+    void textComesBackWhole();
     void serviceFromTheEnvironment();
     void serviceFromTheStore();
     void listLanguages_data();
@@ -127,6 +133,14 @@ void TestCli::badArguments_data()
         u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"/nonexistent/x.txt"_s};
     QTest::newRow("service with a path")
         << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"http://h/x"_s};
+    QTest::newRow("service with an empty port")
+        << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"http://127.0.0.1:"_s};
+    QTest::newRow("service with a port not a number")
+        << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"http://127.0.0.1:8o"_s};
+    QTest::newRow("service with a port out of range")
+        << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"http://h:65536"_s};
+    QTest::newRow("service with an empty port after an address in brackets")
+        << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"http://[::1]:"_s};
     QTest::newRow("service without scheme")
         << QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s, u"--service"_s, u"example.com"_s};
     QTest::newRow("bad time-out") << QStringList {
@@ -156,7 +170,8 @@ void TestCli::failedRequests()
     FService->SetMode(TTestService::TMode::NotFound);
     const TRun run = Run(ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "Hello");
     QCOMPARE(run.ExitCode, 3);
-    QCOMPARE(run.Out, QByteArray());
+    // The text is kept as it was.
+    QCOMPARE(run.Out, QByteArray("Hello\n"));
     QCOMPARE(run.Err,
         QByteArray(
             "quillory-cli: 1 of 1 parts could not be translated: the service answered 404 Not Found.\n"));
@@ -268,6 +283,8 @@ void TestCli::helpAndVersion()
     QCOMPARE(help.ExitCode, 0);
     QVERIFY(help.Out.contains("--from"));
     QVERIFY(help.Out.contains("--timeout"));
+    QVERIFY(help.Out.contains("QUILLORY_SERVICE"));
+    QVERIFY(help.Out.contains("QUILLORY_TIMEOUT_MS"));
     const TRun version = Run({u"--version"_s});
     QCOMPARE(version.ExitCode, 0);
     QVERIFY(version.Out.startsWith("quillory-cli " QUILLORY_VERSION));
@@ -346,6 +363,72 @@ void TestCli::listLanguages()
     QCOMPARE(lines.size(), 54); // 53 languages and the final line break
     QCOMPARE(lines[0].split('\t').value(1), QByteArray("auto"));
     QCOMPARE(lines[1], secondLine);
+}
+
+// The README's table of exit statuses and the one --help prints from the
+// program's own codes say the same.
+void TestCli::exitStatusesAsReadme()
+{
+    QFile readme(QStringLiteral(QUILLORY_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QStringList documented;
+    bool inTable = false;
+    for (const QString &line : QString::fromUtf8(readme.readAll()).split(u'\n')) {
+        if (line == u"| status | meaning |")
+            inTable = true;
+        else if (inTable && !line.startsWith(u'|'))
+            break;
+        else if (inTable && !line.startsWith(u"|---"))
+            documented.append(line.mid(2, line.size() - 4).remove(u'`').replace(u" | "_s, u"  "_s));
+    }
+    const TRun help = Run({u"--help"_s});
+    QCOMPARE(help.ExitCode, 0);
+    const QString out = QString::fromUtf8(help.Out);
+    const qsizetype start = out.indexOf(u"\nExit statuses:\n"_s);
+    QVERIFY(start >= 0);
+    QStringList printed;
+    // Each status, its meaning after the padding, continued on no other line.
+    static const QRegularExpression row(u"^  (\\d+) +(.+)$"_s);
+    for (const QString &line : out.mid(start).split(u'\n').mid(2)) {
+        const QRegularExpressionMatch match = row.match(line);
+        if (!match.hasMatch())
+            break;
+        printed.append(match.captured(1) + u"  "_s + match.captured(2));
+    }
+    QVERIFY(printed.size() >= 8);
+    QCOMPARE(printed, documented);
+}
+
+void TestCli::textComesBackWhole_data()
+{
+    QTest::addColumn<TTestService::TMode>("mode");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("echoing") << TTestService::TMode::Normal << 3; // a word too long for any request
+    QTest::newRow("public") << TTestService::TMode::Public << 3;
+}
+
+void TestCli::textComesBackWhole()
+{
+    QFETCH(TTestService::TMode, mode);
+    QFETCH(int, exitCode);
+    FService->SetMode(mode);
+    const QString text = MixedText(1024 * 1024);
+    const TRun run =
+        Run(ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, text.toUtf8());
+    QCOMPARE(run.ExitCode, exitCode);
+    QString expected;
+    for (const QStringView line : SplitTextLines(text))
+        expected += line + u'\n';
+    const QString out = QString::fromUtf8(run.Out);
+    QVERIFY2(TTestService::Unmark(out) == TTestService::Unmark(expected), "lines lost, glued or moved");
+    static const QRegularExpression sentence(
+        u"^quillory-cli: (\\d+) of (\\d+) parts could not be translated: [^\\n]+\\.\\n$"_s);
+    const QRegularExpressionMatch match = sentence.match(QString::fromUtf8(run.Err));
+    QVERIFY2(match.hasMatch(), run.Err.constData());
+    if (mode == TTestService::TMode::Public)
+        QVERIFY(match.captured(1).toInt() > match.captured(2).toInt() / 10);
+    else
+        QCOMPARE(match.captured(1), u"1"_s);
 }
 
 void TestCli::inputAndOutput_data()

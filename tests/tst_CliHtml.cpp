@@ -1,7 +1,11 @@
+#include "engine/DocumentTranslation.h"
+#include "engine/HtmlDocument.h"
+#include "support/DocumentFixture.h"
 #include "support/TestService.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,11 +18,14 @@ class TestCliHtml : public QObject
 
 private Q_SLOTS:
     void init();
+    void toStandardOutput_data();
     void toStandardOutput();
     void toFile();
     void badArguments_data();
     void badArguments();
     void failedRequests();
+    void manualComesBackWhole_data();
+    void manualComesBackWhole();
 
 private:
     struct TRun
@@ -63,8 +70,22 @@ void TestCliHtml::init()
     FService = std::make_unique<TTestService>();
 }
 
+void TestCliHtml::toStandardOutput_data()
+{
+    QTest::addColumn<TTestService::TMode>("mode");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("echoing") << TTestService::TMode::Normal
+                             << u"<p>HELLO <a href=\"again.html\">WORLD</a> AGAIN</p>"_s;
+    QTest::newRow("public") << TTestService::TMode::Public
+                            << u"<p>%1HELLO <a href=\"again.html\">%1WORLD</a> %1AGAIN</p>"_s.arg(
+                                   u"&lt;i&gt;&amp;amp;&lt;/i&gt;"_s);
+}
+
 void TestCliHtml::toStandardOutput()
 {
+    QFETCH(TTestService::TMode, mode);
+    QFETCH(QString, body);
+    FService->SetMode(mode);
     const QString in = WriteFile(u"in.html"_s,
         "<!DOCTYPE html><html><head><title>t</title><script>var s = 'x';</script></head>"
         "<body><p>Hello <a href=\"again.html\">world</a> again</p></body></html>");
@@ -75,7 +96,7 @@ void TestCliHtml::toStandardOutput()
     QCOMPARE(QString::fromUtf8(run.Out),
         u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title><script>var s = "
         u"'x';</script></head>"
-        "<body><p>HELLO <a href=\"again.html\">WORLD</a> AGAIN</p></body></html>"_s);
+        "<body>"_s + body + u"</body></html>"_s);
 }
 
 void TestCliHtml::toFile()
@@ -116,7 +137,44 @@ void TestCliHtml::failedRequests()
     QCOMPARE(run.ExitCode, 3);
     // The document comes out untranslated rather than not at all.
     QVERIFY(run.Out.contains("<p>Hello</p>"));
-    QVERIFY(run.Err.contains("1 of 1 requests failed"));
+    QCOMPARE(run.Err,
+        QByteArray("quillory-cli: 1 of 1 parts could not be translated: the service answered 500 Internal Server "
+                   "Error.\n"));
+}
+
+void TestCliHtml::manualComesBackWhole_data()
+{
+    QTest::addColumn<TTestService::TMode>("mode");
+    QTest::newRow("echoing") << TTestService::TMode::Normal;
+    QTest::newRow("public") << TTestService::TMode::Public;
+}
+
+void TestCliHtml::manualComesBackWhole()
+{
+    QFETCH(TTestService::TMode, mode);
+    FService->SetMode(mode);
+    const QString in = QStringLiteral(QUILLORY_TEST_DATA "/html/python-policy.html");
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const THtmlDocument source(QString::fromUtf8(file.readAll()));
+    const TRun run = Run({u"--html"_s, in});
+    const THtmlDocument translated(QString::fromUtf8(run.Out));
+    QVERIFY(!translated.Body()->InnerText().isEmpty());
+    QCOMPARE(TTestService::Unmark(CompactText(translated.Body()->InnerText(), true)),
+        TTestService::Unmark(CompactText(source.Body()->InnerText(), true)));
+    // The head says UTF-8 now; the body's elements are those of the manual.
+    QCOMPARE(ElementTree(*translated.Body()), ElementTree(*source.Body()));
+    if (mode == TTestService::TMode::Public) {
+        QCOMPARE(run.ExitCode, 3);
+        QVERIFY2(QRegularExpression(u"^quillory-cli: \\d+ of \\d+ parts could not be translated: the service "
+                                    "answered 500 Internal Server Error\\.\\n$"_s)
+                     .match(QString::fromUtf8(run.Err))
+                     .hasMatch(),
+            run.Err.constData());
+    } else {
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Err, QByteArray());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliHtml)

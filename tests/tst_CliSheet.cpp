@@ -172,7 +172,8 @@ void TestCliSheet::failedRequests()
     FService->SetScript({TTestService::TMode::NotFound});
     const TRun run = Run({u"--sheet"_s, book, u"--worksheet"_s, u"scan"_s, u"--columns"_s, u"C"_s});
     QCOMPARE(run.ExitCode, 3);
-    QVERIFY2(run.Err.contains("1 of 3 requests failed"), run.Err.constData());
+    QVERIFY2(run.Err.contains("1 of 3 parts could not be translated: the service answered 404 Not Found."),
+        run.Err.constData());
     const auto app = FOffice.Bridge()->Attach();
     const auto workbook = app->OpenWorkbook(book);
     QCOMPARE(workbook->Sheet(0)->CellText(1, 3), u"c one"_s);

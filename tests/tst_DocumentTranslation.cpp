@@ -1,8 +1,10 @@
 #include "engine/DocumentTranslation.h"
 #include "engine/HtmlDocument.h"
 #include "engine/TranslationController.h"
+#include "support/DocumentFixture.h"
 #include "support/TestService.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,7 +27,12 @@ private Q_SLOTS:
     void linesMappedByPosition();
     void pieceWrittenWhereItWasCollected();
     void deepDocument();
+    void textInAndOut_data();
+    void textInAndOut();
+    void throughTheService_data();
     void throughTheService();
+    void manualComesBackWhole_data();
+    void manualComesBackWhole();
     void nothingToTranslateFinishesLater();
     void busyControllerRefuses();
 };
@@ -111,6 +118,8 @@ void TestDocumentTranslation::writeBack_data()
     QTest::newRow("inputs") << u"<input value=Send>"_s << u"<input value=\"SEND\">"_s;
     QTest::newRow("entities in pieces")
         << u"<p>Fish &amp; chips<br>x</p>"_s << u"<p>FISH &amp; CHIPS<br>X</p>"_s;
+    QTest::newRow("a comment in a piece")
+        << u"<p>one <!-- note --> two<br>x</p>"_s << u"<p>ONE TWO<!-- note --><br>X</p>"_s;
     QTest::newRow("line breaks inside a piece")
         << u"<p>one\n\ttwo<b>b</b></p>"_s << u"<p>ONE TWO<b>B</b></p>"_s;
     QTest::newRow("scripts untouched")
@@ -161,11 +170,11 @@ void TestDocumentTranslation::pieceWrittenWhereItWasCollected()
     CollectRuns(list, doc.Body());
     QCOMPARE(Runs(list), (QStringList {u"0:intro"_s, u"0:x"_s, u"1:intro"_s, u"1:intro"_s}));
     list.Items(0).DstText = u"LINK"_s;
-    list.Items(2).DstText = u"FIRST <i>new</i>"_s;
+    list.Items(2).DstText = u"FIRST"_s;
     list.Items(3).DstText = u"LAST"_s;
     WriteBackRuns(list);
     QCOMPARE(doc.Body()->InnerHtml(),
-        u"<p class=\"intro\"><a href=\"intro\">LINK</a> FIRST <i>new</i> <b>x</b> LAST</p>"_s);
+        u"<p class=\"intro\"><a href=\"intro\">LINK</a> FIRST <b>x</b> LAST</p>"_s);
 }
 
 void TestDocumentTranslation::deepDocument()
@@ -181,9 +190,67 @@ void TestDocumentTranslation::deepDocument()
     QCOMPARE(doc.Body()->InnerText().count(u'X'), depth);
 }
 
+void TestDocumentTranslation::textInAndOut_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("translated");
+    QTest::newRow("entities decoded on the way out")
+        << u"<p>Use &lt;tag&gt; &amp; more <b>x</b></p>"_s << QStringList {u"x"_s, u"Use <tag> & more"_s}
+        << u"X\r\nNimm <tag> & mehr\r\n"_s << u"<p>Nimm &lt;tag&gt; &amp; mehr <b>X</b></p>"_s;
+    QTest::newRow("markup in a piece's translation stays text")
+        << u"<p>include <code>bzlib.h</code> first</p>"_s
+        << QStringList {u"bzlib.h"_s, u"include"_s, u"first"_s}
+        << u"<bzlib.h>\r\n#include <b>\r\nzuerst</p><script>x()</script>\r\n"_s
+        << u"<p>#include &lt;b&gt; <code>&lt;bzlib.h&gt;</code> zuerst&lt;/p&gt;&lt;script&gt;x()&lt;/script&gt;</p>"_s;
+    QTest::newRow("markup in a whole text's translation stays text")
+        << u"<h1>Title</h1>"_s << QStringList {u"Title"_s} << u"<i>&amp;</i>TITLE\r\n"_s
+        << u"<h1>&lt;i&gt;&amp;amp;&lt;/i&gt;TITLE</h1>"_s;
+    QTest::newRow("an input's value")
+        << u"<input value=\"a &amp; b\">"_s << QStringList {u"a & b"_s} << u"\"<x> & y\r\n"_s
+        << u"<input value=\"&quot;<x> &amp; y\">"_s;
+}
+
+void TestDocumentTranslation::textInAndOut()
+{
+    QFETCH(QString, body);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, translation);
+    QFETCH(QString, translated);
+    THtmlDocument doc(body);
+    TTransList list;
+    CollectRuns(list, doc.Body());
+    QStringList texts;
+    for (qsizetype i = 0; i < list.Count(); ++i)
+        texts.append(list.Items(i).SrcText);
+    QCOMPARE(texts, sent);
+    const QString before = ElementTree(*doc.Root());
+    MapTranslatedLines(list, translation);
+    WriteBackRuns(list);
+    QCOMPARE(doc.Body()->InnerHtml(), translated);
+    // What the translation holds never adds or removes an element.
+    QCOMPARE(ElementTree(*THtmlDocument(doc.Serialize()).Root()), before);
+}
+
+void TestDocumentTranslation::throughTheService_data()
+{
+    QTest::addColumn<TTestService::TMode>("mode");
+    QTest::addColumn<QString>("translated");
+    QTest::newRow("echoing") << TTestService::TMode::Normal
+                             << u"<p>HELLO <b>WORLD</b> AGAIN</p><input value=\"GO\"><script>x</script>"_s;
+    const QString mark = u"&lt;i&gt;&amp;amp;&lt;/i&gt;"_s;
+    QTest::newRow("public") << TTestService::TMode::Public
+                            << u"<p>%1HELLO <b>%1WORLD</b> %1AGAIN</p><input value=\"<i>&amp;amp;</i>GO\">"
+                               "<script>x</script>"_s.arg(mark);
+}
+
 void TestDocumentTranslation::throughTheService()
 {
+    QFETCH(TTestService::TMode, mode);
+    QFETCH(QString, translated);
     TTestService service;
+    service.SetMode(mode);
     TTranslationController controller;
     TServiceSettings settings;
     settings.Address = service.Address();
@@ -200,8 +267,7 @@ void TestDocumentTranslation::throughTheService()
     QCOMPARE(service.RequestTexts(), QList<QString> {u"world\r\nHello\r\nagain\r\nGo\r\n"_s});
     QCOMPARE(translation.RequestCount(), 1);
     QCOMPARE(translation.FailedCount(), 0);
-    QCOMPARE(
-        doc.Body()->InnerHtml(), u"<p>HELLO <b>WORLD</b> AGAIN</p><input value=\"GO\"><script>x</script>"_s);
+    QCOMPARE(doc.Body()->InnerHtml(), translated);
     QCOMPARE(doc.Head()->InnerHtml(), u"<title>t</title>"_s);
 }
 
@@ -234,6 +300,56 @@ void TestDocumentTranslation::busyControllerRefuses()
     QSignalSpy done(other, &TTranslationJob::finished);
     QVERIFY(done.wait(5000));
     QCOMPARE(doc.Body()->InnerHtml(), u"<p>a</p>"_s);
+}
+
+void TestDocumentTranslation::manualComesBackWhole_data()
+{
+    QTest::addColumn<TTestService::TMode>("mode");
+    QTest::newRow("echoing") << TTestService::TMode::Normal;
+    QTest::newRow("public") << TTestService::TMode::Public;
+}
+
+void TestDocumentTranslation::manualComesBackWhole()
+{
+    QFETCH(TTestService::TMode, mode);
+    QFile file(QStringLiteral(QUILLORY_TEST_DATA "/html/python-policy.html"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString source = QString::fromUtf8(file.readAll());
+    TTestService service;
+    service.SetMode(mode);
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Address = service.Address();
+    settings.TimeoutMs = 10000;
+    controller.ApplySettings(settings);
+
+    THtmlDocument doc(source);
+    const QString tree = ElementTree(*doc.Root());
+    TDocumentTranslation translation(&doc);
+    QSignalSpy finished(&translation, &TDocumentTranslation::finished);
+    QVERIFY(translation.TranslateDocument(&controller, u"en"_s, u"de"_s));
+    QVERIFY(finished.wait(120000));
+    QVERIFY(translation.TransList().Count() > 300);
+    QVERIFY(translation.RequestCount() > 10);
+
+    // Each run holds its own text, translated or kept, never another's.
+    for (qsizetype i = 0; i < translation.TransList().Count(); ++i) {
+        const TTransData &run = translation.TransList().Items(i);
+        QVERIFY2(TTestService::Unmark(run.DstText) == TTestService::Unmark(run.SrcText),
+            qPrintable(u"run %1: \"%2\" for \"%3\""_s.arg(i).arg(run.DstText, run.SrcText)));
+    }
+    // The elements are those of the manual, also once written out and read
+    // again, and no text is missing.
+    const THtmlDocument again(doc.Serialize());
+    QCOMPARE(ElementTree(*again.Root()), tree);
+    QCOMPARE(TTestService::Unmark(CompactText(again.Body()->InnerText(), true)),
+        TTestService::Unmark(CompactText(THtmlDocument(source).Body()->InnerText(), true)));
+    if (mode == TTestService::TMode::Public) {
+        QVERIFY(translation.FailedParts() > 0);
+        QVERIFY(again.Body()->InnerText().contains(TTestService::PublicMark()));
+    } else {
+        QCOMPARE(translation.FailedParts(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDocumentTranslation)

@@ -1,6 +1,8 @@
 #include "engine/TranslationController.h"
+#include "engine/TextLines.h"
 #include "engine/TranslationEngine.h"
 #include "support/JobOutcome.h"
+#include "support/MixedText.h"
 #include "support/ReferenceEngine.h"
 #include "support/TestService.h"
 
@@ -11,6 +13,32 @@
 #include <QTest>
 
 #include <algorithm>
+
+namespace {
+
+// The text as the translation gives it back: every line ends with CR LF.
+QString WithCrLf(const QString &text)
+{
+    QString out;
+    for (const QStringView line : SplitTextLines(text))
+        out += line + u"\r\n"_s;
+    return out;
+}
+
+// Where two long texts first differ, for a message that fits a screen.
+QByteArray FirstDifference(const QString &actual, const QString &expected)
+{
+    qsizetype i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
+        ++i;
+    return (u"at %1 of %2/%3: \"%4\" instead of \"%5\""_s.arg(i)
+                .arg(actual.size())
+                .arg(expected.size())
+                .arg(actual.mid(qMax<qsizetype>(0, i - 40), 80), expected.mid(qMax<qsizetype>(0, i - 40), 80)))
+        .toUtf8();
+}
+
+} // namespace
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +68,11 @@ private Q_SLOTS:
     void parallelSameAsSequential();
     void serviceGoneEndsEarly();
     void unsendableLineIsAFailedPart();
+    void overLongWordNeverSent();
+    void endsRestored_data();
+    void endsRestored();
+    void textComesBackWhole_data();
+    void textComesBackWhole();
 
 private:
     std::unique_ptr<TTestService> FService;
@@ -109,7 +142,8 @@ void TestLongTranslation::failureReasons()
     const auto done = Translate(u"Hello"_s);
     QVERIFY(done);
     QVERIFY(clock.elapsed() < 3000);
-    QCOMPARE(done->Result, QString());
+    // The text is kept as it was.
+    QCOMPARE(done->Result, u"Hello\r\n"_s);
     QCOMPARE(done->FailedCount, 1);
     QCOMPARE(done->FirstFailure, reason);
 }
@@ -139,8 +173,7 @@ void TestLongTranslation::failedPartKeptInPlace()
     QVERIFY(done);
     QString expected;
     for (int i = 0; i < 12; ++i)
-        if (i != 4)
-            expected += HalfLine(QChar(u'A' + i)) + u"\r\n"_s;
+        expected += HalfLine(QChar(i == 4 ? u'a' + i : u'A' + i)) + u"\r\n"_s;
     QCOMPARE(done->Result, expected);
     QCOMPARE(parts, 12);
     QCOMPARE(failed, 1);
@@ -346,6 +379,95 @@ void TestLongTranslation::unsendableLineIsAFailedPart()
     QCOMPARE(done->FailedCount, 0);
     QVERIFY(done->Result.contains(run));
     QCOMPARE(done->FirstFailure, u"a line without spaces is too long for one request"_s);
+}
+
+void TestLongTranslation::overLongWordNeverSent()
+{
+    const QString word(FController->MaxUrlLen() + 10, u'w');
+    const QString text = u"before "_s + word + u" after the word"_s;
+    TTranslationJob *job = FController->TranslateText(text, u"en"_s, u"de"_s);
+    QVERIFY(job);
+    int parts = 0, failed = 0;
+    connect(job, &TTranslationJob::finished, this, [&] {
+        parts = job->PartCount();
+        failed = job->FailedParts();
+    });
+    const auto done = RunJob(job);
+    QVERIFY(done);
+    QCOMPARE(FService->RequestTexts(), (QList<QString> {u"before "_s, u"after the word\r\n"_s}));
+    // The word stays where it was, untranslated, and counts as a failed part.
+    QCOMPARE(done->Result, u"BEFORE "_s + word + u" AFTER THE WORD\r\n"_s);
+    QCOMPARE(parts, 3);
+    QCOMPARE(failed, 1);
+    const qsizetype codes = 4; // "en" and "de"
+    for (const TTestService::TRequest &request : FService->Requests())
+        QVERIFY(FService->Address().size() + request.Target.size() < FController->MaxUrlLen() + codes);
+}
+
+void TestLongTranslation::endsRestored_data()
+{
+    QTest::addColumn<TMode>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QString half = HalfLine(u'a');
+    const QString halfUp = HalfLine(u'A');
+    for (const auto &[name, mode] : {std::pair {"echoing", TMode::Normal}, std::pair {"public", TMode::Public}}) {
+        const QString mark = mode == TMode::Public ? TTestService::PublicMark() : QString();
+        QTest::addRow("%s: line break between groups", name) << mode << half + u'\n' + HalfLine(u'b')
+                                                           << mark + halfUp + u"\r\n"_s + mark + HalfLine(u'B')
+                + u"\r\n"_s;
+        QTest::addRow("%s: blank lines at both ends", name)
+            << mode << u"\n\nmiddle\n\n\n"_s << u"\r\n\r\n"_s + mark + u"MIDDLE\r\n\r\n\r\n"_s;
+        QTest::addRow("%s: indent and trailing spaces", name)
+            << mode << u"  indented  "_s << u"  "_s + mark + u"INDENTED  \r\n"_s;
+    }
+}
+
+void TestLongTranslation::endsRestored()
+{
+    QFETCH(TMode, mode);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    FService->SetMode(mode);
+    const auto done = Translate(text);
+    QVERIFY(done);
+    QCOMPARE(done->Result, expected);
+}
+
+void TestLongTranslation::textComesBackWhole_data()
+{
+    QTest::addColumn<TMode>("mode");
+    QTest::newRow("echoing") << TMode::Normal;
+    QTest::newRow("public") << TMode::Public;
+}
+
+void TestLongTranslation::textComesBackWhole()
+{
+    QFETCH(TMode, mode);
+    Configure(4);
+    FService->SetMode(mode);
+    const QString text = MixedText(1024 * 1024);
+    TTranslationJob *job = FController->TranslateText(text, u"en"_s, u"de"_s);
+    QVERIFY(job);
+    int parts = 0, failed = 0;
+    connect(job, &TTranslationJob::finished, this, [&] {
+        parts = job->PartCount();
+        failed = job->FailedParts();
+    });
+    const auto done = RunJob(job, 240000);
+    QVERIFY(done);
+    // Every line in its place, no two glued, none lost: translated or kept.
+    const QString expected = TTestService::Unmark(WithCrLf(text));
+    const QString actual = TTestService::Unmark(done->Result);
+    QVERIFY2(actual == expected, FirstDifference(actual, expected).constData());
+    QCOMPARE(SplitTextLines(done->Result).size(), SplitTextLines(text).size());
+    QVERIFY(parts > 1000);
+    if (mode == TMode::Public) {
+        QVERIFY(failed > parts / 10);
+        QVERIFY(done->Result.contains(TTestService::PublicMark()));
+    } else {
+        QCOMPARE(failed, 1); // the word too long for any request
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLongTranslation)

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void emptyCellRule();
     void replaceMode();
     void commentMode();
+    void columnComesBackWhole_data();
+    void columnComesBackWhole();
     void backupBesideWorkbook();
     void backupCannotBeWritten();
     void missingWorkbookOrSheet();
@@ -306,6 +308,37 @@ void TestSpreadsheet::commentMode()
     // The older note is gone: deleting once leaves none.
     QVERIFY(sheet->DeleteComment(u"A2"_s));
     QCOMPARE(sheet->CommentText(u"A2"_s), QString());
+}
+
+void TestSpreadsheet::columnComesBackWhole_data()
+{
+    QTest::addColumn<TTestService::TMode>("mode");
+    QTest::newRow("echoing") << TTestService::TMode::Normal;
+    QTest::newRow("public") << TTestService::TMode::Public;
+}
+
+void TestSpreadsheet::columnComesBackWhole()
+{
+    QFETCH(TTestService::TMode, mode);
+    FService->SetMode(mode);
+    const auto book = Open(u"scan.xlsx"_s);
+    const auto sheet = book->Sheet(0);
+    QStringList texts;
+    for (int row = 1; row <= 12; ++row) {
+        texts.append(row % 3 == 0 ? u"line %1\nand its second line"_s.arg(row) : u"cell <%1> & more"_s.arg(row));
+        sheet->SetCellText(row, 6, texts.last());
+    }
+    const TRunResult result = Run(Choice(u"scan.xlsx"_s, u"scan"_s, TSelectionMode::Columns, u"F"_s));
+    QCOMPARE(result.Outcome, TWorksheetRun::TOutcome::Done);
+    int kept = 0;
+    for (int row = 1; row <= 12; ++row) {
+        const QString cell = sheet->CellText(row, 6);
+        // Translated or kept as it was, its lines in place, nothing added.
+        QCOMPARE(TTestService::Unmark(cell), texts[row - 1].toUpper());
+        kept += cell == texts[row - 1];
+    }
+    QCOMPARE(kept, mode == TTestService::TMode::Public ? 2 : 0);
+    QCOMPARE(result.Translated, 12 - kept);
 }
 
 void TestSpreadsheet::backupBesideWorkbook()

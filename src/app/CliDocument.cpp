@@ -58,9 +58,10 @@ int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TSer
             QCoreApplication::exit(ExitOutputFailed);
             return;
         }
-        if (translation.FailedCount() > 0) {
-            PrintError(
-                u"%1 of %2 requests failed"_s.arg(translation.FailedCount()).arg(translation.RequestCount()));
+        if (translation.FailedParts() > 0) {
+            PrintError(u"%1 of %2 parts could not be translated: %3."_s.arg(translation.FailedParts())
+                           .arg(translation.PartCount())
+                           .arg(translation.FirstFailure()));
             QCoreApplication::exit(ExitRequestsFailed);
             return;
         }

@@ -116,6 +116,35 @@ QString UnknownOptionMessage(const QStringList &arguments, const QStringList &op
     return {};
 }
 
+QString ExitStatusHelp()
+{
+    static const std::pair<int, const char *> statuses[] = {
+        {ExitOk, "translated"},
+        {ExitUsage,
+            "a bad argument, an unknown language code, an unusable service setting, an unreadable file, "
+            "input over the bound"},
+        {ExitRequestsFailed,
+            "some parts could not be translated and kept their source text; standard error says how many "
+            "and why"},
+        {ExitOutputFailed, "the translation could not be written (a full disk, a closed pipe)"},
+        {ExitNoInstance, "--show-hide, --translate: no Quillory runs"},
+        {ExitNotDelivered, "--show-hide, --translate: the running Quillory did not take it"},
+        {ExitOfficeFailed, "--sheet: LibreOffice is missing, or it refused the workbook or the run"},
+        {ExitInterrupted, "interrupted by Ctrl+C; what came back was written"},
+    };
+    QString out = QStringLiteral("\nExit statuses:\n");
+    for (const auto &[status, meaning] : statuses)
+        out += QStringLiteral("  %1  %2\n").arg(status, -3).arg(QString::fromUtf8(meaning));
+    out += QStringLiteral("\nEnvironment:\n"
+                          "  QUILLORY_SERVICE     the service address, in place of the stored one;\n"
+                          "                       --service goes before it\n"
+                          "  QUILLORY_TIMEOUT_MS  the time-out of each request in milliseconds, in place\n"
+                          "                       of the stored one; --timeout goes before it\n"
+                          "  XDG_RUNTIME_DIR      where --show-hide and --translate find the running\n"
+                          "                       Quillory\n");
+    return out;
+}
+
 void PrintError(const QString &message)
 {
     std::fprintf(stderr, "quillory-cli: %s\n", qUtf8Printable(message));

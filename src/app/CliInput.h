@@ -23,6 +23,10 @@ enum TExitCode
     ExitInterrupted = 130, // 128 + SIGINT, as the shell reports it
 };
 
+// What --help says after the options: each exit status with its meaning,
+// and the environment variables the program reads.
+QString ExitStatusHelp();
+
 // Says a failure on standard error, after the program's name.
 void PrintError(const QString &message);
 

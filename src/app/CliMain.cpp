@@ -196,7 +196,7 @@ int main(int argc, char *argv[])
         return ExitUsage;
     }
     if (parser.isSet(helpOption)) {
-        WriteOut(parser.helpText());
+        WriteOut(parser.helpText() + ExitStatusHelp());
         return ExitOk;
     }
     if (parser.isSet(versionOption)) {

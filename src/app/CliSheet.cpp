@@ -139,8 +139,8 @@ int RunSheetTranslation(const TSheetRequest &request, const TServiceSettings &se
     if (status != ExitOk)
         return status;
     if (run.FailedCount() > 0) {
-        PrintError(u"%1 of %2 requests failed: %3"_s.arg(run.FailedCount())
-                       .arg(run.RequestCount())
+        PrintError(u"%1 of %2 parts could not be translated: %3."_s.arg(run.FailedCount())
+                       .arg(run.PartCount())
                        .arg(run.FirstFailure()));
         return ExitRequestsFailed;
     }

@@ -16,12 +16,6 @@ bool IsLeftOut(const THtmlNode &element)
         || element.Attribute(u"translate").compare(u"no", Qt::CaseInsensitive) == 0;
 }
 
-bool IsRawTextParent(const THtmlNode &element)
-{
-    return element.Is(u"xmp") || element.Is(u"iframe") || element.Is(u"noembed") || element.Is(u"noframes")
-        || element.Is(u"plaintext");
-}
-
 // Whether the element shows text outside its child elements: the rendered
 // text of its own text nodes holds more than white space.
 bool HasOwnText(const THtmlNode &element)
@@ -59,14 +53,15 @@ QList<TGap> GapsOf(const THtmlNode &element)
     return gaps;
 }
 
-// The markup of the gap's nodes, as the element's inner HTML writes them.
-QString GapMarkup(const THtmlNode &element, TGap gap)
+// The text a reader sees in the gap: its text nodes, their entities
+// decoded by the parser; comments show nothing.
+QString GapText(const THtmlNode &element, TGap gap)
 {
     QString out;
-    const bool raw = IsRawTextParent(element);
     for (qsizetype i = gap.First; i < gap.Last; ++i) {
         const THtmlNode &node = *element.Children()[size_t(i)];
-        out += node.Kind() == THtmlNode::TKind::Text && raw ? node.Data() : node.OuterHtml();
+        if (node.Kind() == THtmlNode::TKind::Text)
+            out += node.Data();
     }
     return out;
 }
@@ -98,47 +93,49 @@ void AddPieces(TTransList &list, THtmlNode *element)
 {
     const QList<TGap> gaps = GapsOf(*element);
     for (qsizetype slot = 0; slot < gaps.size(); ++slot)
-        list.Add(element, CollapseSpaces(GapMarkup(*element, gaps[slot])), TTransData::Piece, slot);
+        list.Add(element, CollapseSpaces(GapText(*element, gaps[slot])), TTransData::Piece, slot);
 }
 
-// Each piece goes back between the same two child elements it came from,
-// in the white space that surrounded it there. The element's children are
-// put together once for all its pieces.
+// Each piece goes back as text between the same two child elements it came
+// from, in the white space that surrounded it there: into the gap's first
+// text node with content, the gap's other text nodes keeping only their
+// white space. No node is added or taken away, so the element tree stays
+// that of the source, and whatever the translation holds is shown as text.
 void WritePieces(THtmlNode *element, const QList<const TTransData *> &pieces)
 {
     const QList<TGap> gaps = GapsOf(*element);
-    std::vector<std::vector<std::unique_ptr<THtmlNode>>> translated(size_t(gaps.size()));
-    QList<bool> replaced(gaps.size(), false);
     for (const TTransData *run : pieces) {
         if (run->Slot >= gaps.size() || TrimsToNothing(run->DstText))
             continue;
-        const QString markup = GapMarkup(*element, gaps[run->Slot]);
-        qsizetype lead = 0;
-        while (lead < markup.size() && markup[lead].unicode() <= 0x20)
-            ++lead;
-        qsizetype trail = markup.size();
-        while (trail > lead && markup[trail - 1].unicode() <= 0x20)
-            --trail;
-        translated[size_t(run->Slot)] =
-            THtmlDocument::ParseFragment(markup.left(lead) + run->DstText + markup.mid(trail), *element);
-        replaced[run->Slot] = true;
-    }
-    std::vector<std::unique_ptr<THtmlNode>> old = element->TakeChildren();
-    std::vector<std::unique_ptr<THtmlNode>> children;
-    children.reserve(old.size());
-    for (qsizetype slot = 0; slot < gaps.size(); ++slot) {
-        const TGap gap = gaps[slot];
-        if (replaced[slot]) {
-            for (auto &node : translated[size_t(slot)])
-                children.push_back(std::move(node));
-        } else {
-            for (qsizetype i = gap.First; i < gap.Last; ++i)
-                children.push_back(std::move(old[size_t(i)]));
+        const TGap gap = gaps[run->Slot];
+        QList<THtmlNode *> texts;
+        for (qsizetype i = gap.First; i < gap.Last; ++i) {
+            THtmlNode *node = element->Children()[size_t(i)].get();
+            if (node->Kind() == THtmlNode::TKind::Text && !TrimsToNothing(node->Data()))
+                texts.append(node);
         }
-        if (gap.Last < qsizetype(old.size()))
-            children.push_back(std::move(old[size_t(gap.Last)])); // the child element after the gap
+        if (texts.isEmpty())
+            continue;
+        const auto leadOf = [](const QString &data) {
+            qsizetype lead = 0;
+            while (lead < data.size() && data[lead].unicode() <= 0x20)
+                ++lead;
+            return data.left(lead);
+        };
+        const auto trailOf = [](const QString &data) {
+            qsizetype trail = data.size();
+            while (trail > 0 && data[trail - 1].unicode() <= 0x20)
+                --trail;
+            return data.mid(trail);
+        };
+        const QString trail = trailOf(texts.last()->Data());
+        for (qsizetype i = 1; i < texts.size(); ++i) {
+            const QString &data = texts[i]->Data();
+            texts[i]->SetData(i + 1 == texts.size() ? trail : leadOf(data) + trailOf(data));
+        }
+        const QString &first = texts.first()->Data();
+        texts.first()->SetData(leadOf(first) + run->DstText + (texts.size() == 1 ? trail : QString()));
     }
-    element->ReplaceChildren(0, 0, std::move(children));
 }
 
 } // namespace
@@ -263,6 +260,9 @@ bool TDocumentTranslation::TranslateDocument(
     FTransList.Clear();
     FRequestCount = 0;
     FFailedCount = 0;
+    FPartCount = 0;
+    FFailedParts = 0;
+    FFirstFailure.clear();
     CollectRuns(FTransList, FDocument->Body());
     if (FTransList.Count() == 0) {
         QMetaObject::invokeMethod(this, &TDocumentTranslation::finished, Qt::QueuedConnection);
@@ -276,6 +276,9 @@ bool TDocumentTranslation::TranslateDocument(
         FJob = nullptr;
         FRequestCount = job->RequestCount();
         FFailedCount = job->FailedCount();
+        FPartCount = job->PartCount();
+        FFailedParts = job->FailedParts();
+        FFirstFailure = job->FirstFailure();
         MapTranslatedLines(FTransList, job->Result());
         WriteBackRuns(FTransList);
         Q_EMIT finished();

@@ -16,7 +16,7 @@ struct TTransData
     enum TKind : quint8
     {
         WholeText = 0, // the whole text of an element without child elements
-        Piece = 1, // markup of an element's own that lies between two of its child elements
+        Piece = 1, // text of an element's own that lies between two of its child elements
         InputValue = 2, // the value of an INPUT element
     };
 
@@ -84,6 +84,11 @@ public:
     const TTransList &TransList() const { return FTransList; }
     int RequestCount() const { return FRequestCount; }
     int FailedCount() const { return FFailedCount; }
+    // The parts of the runs' text, as the job counts them, those that kept
+    // their source text, and why the first of them did.
+    int PartCount() const { return FPartCount; }
+    int FailedParts() const { return FFailedParts; }
+    QString FirstFailure() const { return FFirstFailure; }
     // The job under way, for its progress; null when none.
     TTranslationJob *Job() const { return FJob; }
 
@@ -96,4 +101,7 @@ private:
     TTranslationJob *FJob = nullptr;
     int FRequestCount = 0;
     int FFailedCount = 0;
+    int FPartCount = 0;
+    int FFailedParts = 0;
+    QString FFirstFailure;
 };

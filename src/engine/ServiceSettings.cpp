@@ -18,6 +18,36 @@ QString TServiceSettings::EngineAddress() const
     }
 }
 
+namespace {
+
+// QUrl takes "http://host:" as the default port; a port, when the address
+// names one, is 1 to 65535 in digits.
+bool HasUsablePort(QStringView address)
+{
+    QStringView authority = address.sliced(address.indexOf(u"://") + 3);
+    if (authority.startsWith(u'[')) {
+        const qsizetype close = authority.indexOf(u']');
+        if (close < 0)
+            return false;
+        authority = authority.sliced(close + 1);
+    } else {
+        const qsizetype colon = authority.indexOf(u':');
+        authority = colon < 0 ? QStringView() : authority.sliced(colon);
+    }
+    if (authority.isEmpty())
+        return true;
+    const QStringView port = authority.sliced(1);
+    if (!authority.startsWith(u':') || port.isEmpty() || port.size() > 5)
+        return false;
+    for (const QChar c : port)
+        if (!c.isDigit() || c.unicode() > u'9')
+            return false;
+    const int number = port.toInt();
+    return number >= 1 && number <= 65535;
+}
+
+} // namespace
+
 std::optional<QString> TServiceSettings::NormalizeAddress(const QString &address, QString *error)
 {
     QString text = address.trimmed();
@@ -26,7 +56,7 @@ std::optional<QString> TServiceSettings::NormalizeAddress(const QString &address
     const QUrl url(text, QUrl::StrictMode);
     const bool ok = url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s)
         && !url.host().isEmpty() && url.path().isEmpty() && !url.hasQuery() && !url.hasFragment()
-        && url.userInfo().isEmpty() && text.startsWith(url.scheme() + u"://"_s);
+        && url.userInfo().isEmpty() && text.startsWith(url.scheme() + u"://"_s) && HasUsablePort(text);
     if (!ok) {
         if (error)
             *error = u"invalid service address \"%1\": expected http://host or https://host"_s.arg(address);

@@ -25,6 +25,31 @@ bool IsRefusedForNow(int status)
     return status == 429 || status == 503;
 }
 
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 0x20 || c.isSpace();
+}
+
+// The translation with the white space its source starts and ends with. A
+// group of lines ends with its line break and a part of a long line with the
+// space it was cut after; services drop both.
+QString WithSourceEnds(QStringView source, QStringView translation)
+{
+    qsizetype lead = 0;
+    while (lead < source.size() && IsBlank(source[lead]))
+        ++lead;
+    qsizetype trail = source.size();
+    while (trail > lead && IsBlank(source[trail - 1]))
+        --trail;
+    qsizetype first = 0;
+    qsizetype last = translation.size();
+    while (first < last && IsBlank(translation[first]))
+        ++first;
+    while (last > first && IsBlank(translation[last - 1]))
+        --last;
+    return source.left(lead) + translation.sliced(first, last - first) + source.sliced(trail);
+}
+
 } // namespace
 
 TTranslationJob::TTranslationJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode,
@@ -178,7 +203,9 @@ void TTranslationJob::timerEvent(QTimerEvent *event)
 
 void TTranslationJob::Complete(const TInFlight &request, const QString &translation, const QString &detail)
 {
-    FResults[request.Slot] = translation;
+    // A part that came back without a translation keeps its source text.
+    const QString &source = FSlots[request.Slot].Text;
+    FResults[request.Slot] = translation.isEmpty() ? source : WithSourceEnds(source, translation);
     ++FDoneCount;
     if (translation.isEmpty()) {
         ++FFailedCount;
@@ -231,11 +258,8 @@ void TTranslationJob::Finish()
     if (!FGone.isEmpty()) {
         // The service is not there: the requests never sent fail as well.
         for (qsizetype slot = FNext; slot < FSlots.size(); ++slot) {
-            if (FSlots[slot].Send) {
-                ++FFailedCount;
-            } else {
-                FResults[slot] = FSlots[slot].Text;
-            }
+            FFailedCount += FSlots[slot].Send;
+            FResults[slot] = FSlots[slot].Text;
         }
     } else {
         // Stopped: the rest of the text stays as it is.

@@ -158,19 +158,19 @@ void TTranslationEngine::AddLongPiece(TTranslationPlan &plan, const QString &tex
         restEncoded -= words[k].Encoded;
         restContent -= words[k].Content;
         ++k;
-        if (Fits(pieceEncoded, pieceContent)) {
-            for (;;) {
-                // The last word of the text never joins a growing piece.
-                if (k == tail)
-                    break;
-                if (!Fits(pieceEncoded + words[k].Encoded, pieceContent + words[k].Content))
-                    break;
-                pieceEncoded += words[k].Encoded;
-                pieceContent += words[k].Content;
-                restEncoded -= words[k].Encoded;
-                restContent -= words[k].Content;
-                ++k;
-            }
+        if (!Fits(pieceEncoded, pieceContent)) {
+            // A word too long for any request stays as it is, like a run
+            // without spaces; no request over the limit is ever sent.
+            plan.AddLiteral(text.mid(pieceStart, words[k].Start - pieceStart));
+            continue;
+        }
+        // The last word of the text never joins a growing piece.
+        while (k < tail && Fits(pieceEncoded + words[k].Encoded, pieceContent + words[k].Content)) {
+            pieceEncoded += words[k].Encoded;
+            pieceContent += words[k].Content;
+            restEncoded -= words[k].Encoded;
+            restContent -= words[k].Content;
+            ++k;
         }
         AddPiece(plan, text.mid(pieceStart, words[k].Start - pieceStart));
     }

@@ -277,7 +277,7 @@ void TSpreadsheetPage::RunFinished()
     if (run->FailedCount() > 0) {
         const QString reason =
             TranslateReason(run->FirstFailure(), [this](const QString &key) { return FReasons.Value(key); });
-        status += u' ' + FFailedText.arg(run->FailedCount()).arg(run->RequestCount()).arg(reason);
+        status += u' ' + FFailedText.arg(run->FailedCount()).arg(run->PartCount()).arg(reason);
     }
     // A backup that could not be written is said as the office put it, in
     // a message box; no cell was touched.

@@ -210,6 +210,7 @@ void TWorksheetRun::CellTranslated(TTranslationJob *job)
         return;
     FRequestCount += job->RequestCount();
     FFailedCount += job->FailedParts();
+    FPartCount += job->PartCount();
     if (FFirstFailure.isEmpty())
         FFirstFailure = job->FirstFailure();
     if (FController->Terminated()) {
@@ -217,7 +218,9 @@ void TWorksheetRun::CellTranslated(TTranslationJob *job)
         return;
     }
     const QString result = CellResult(job->Result(), FCellText);
-    if (!BlankResult(result)) {
+    // A cell none of whose parts came back keeps its text, and gets no
+    // comment that only repeats it.
+    if (!BlankResult(result) && job->FailedParts() < job->PartCount()) {
         try {
             // The comment names its cell; a column past the last named one
             // has no address and ends the run.

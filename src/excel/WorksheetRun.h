@@ -80,7 +80,8 @@ public:
     int CellsRead() const { return FCellsRead; }
     int CellsTranslated() const { return FCellsTranslated; }
     int RequestCount() const { return FRequestCount; }
-    int FailedCount() const { return FFailedCount; }
+    int FailedCount() const { return FFailedCount; } // parts that kept their source text
+    int PartCount() const { return FPartCount; }
     QString FirstFailure() const { return FFirstFailure; }
 
 Q_SIGNALS:
@@ -128,5 +129,6 @@ private:
     int FCellsTranslated = 0;
     int FRequestCount = 0;
     int FFailedCount = 0;
+    int FPartCount = 0;
     QString FFirstFailure;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/HtmlDocument.h"
+
 #include <QFile>
 #include <QString>
 
@@ -23,4 +25,22 @@ inline QString SavedText(const QString &fileName)
         return QString();
     return QString::fromUtf16(
         reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+}
+
+// The elements of a tree with their attributes, an INPUT's value left out:
+// what a translation must not change.
+inline QString ElementTree(const THtmlNode &node)
+{
+    QString out;
+    if (node.IsElement()) {
+        out += node.LocalName();
+        for (const THtmlAttribute &attribute : node.Attributes())
+            if (attribute.Name != u"value")
+                out += u'[' + attribute.Name + u'=' + attribute.Value + u']';
+    }
+    QString children;
+    for (const auto &child : node.Children())
+        if (child->IsElement() || child->Kind() == THtmlNode::TKind::Document)
+            children += ElementTree(*child);
+    return children.isEmpty() ? out + u' ' : out + u'(' + children + u')';
 }

@@ -37,6 +37,11 @@ struct TReference
             QString piece = rest.left(p);
             rest = rest.mid(p);
             bool lastFits = Fits(piece);
+            if (!lastFits) {
+                // A word too long for any request is never sent.
+                result += piece;
+                continue;
+            }
             while (lastFits) {
                 const qsizetype q = TTranslationEngine::FirstSpacePos(rest);
                 if (q == 0)

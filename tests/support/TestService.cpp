@@ -26,6 +26,7 @@ struct TTestService::TState
     int DelayMs = 0;
     int Open = 0;
     int MaxOpen = 0;
+    int PublicCount = 0;
 };
 
 namespace {
@@ -144,6 +145,8 @@ private:
             FState->Requests.append(request);
             FState->MaxOpen = qMax(FState->MaxOpen, ++FState->Open);
             mode = FState->Script.value(index, FState->Mode);
+            if (mode == TTestService::TMode::Public && FState->PublicCount++ % 5 == 4)
+                mode = TTestService::TMode::ServerError;
             slowMs = FState->SlowMs;
             trickleMs = FState->TrickleMs;
             delayMs = FState->DelayMs;
@@ -269,6 +272,10 @@ private:
             socket->write(Response(200, "OK", R"({"sentences":[)" + entries + R"(],"src":"en"})"));
             break;
         }
+        case M::Public:
+            socket->write(Response(200, "OK",
+                TTestService::ReplyBody(TTestService::PublicTranslate(request.Text), request.Text.trimmed())));
+            break;
         case M::Custom: {
             QList<QByteArray> headers;
             if (!customEncoding.isEmpty())
@@ -405,6 +412,24 @@ int TTestService::ConnectionCount() const
 QString TTestService::PseudoTranslate(const QString &text)
 {
     return text.toUpper();
+}
+
+QString TTestService::PublicTranslate(const QString &text)
+{
+    QStringList lines = PseudoTranslate(text).split(u'\n');
+    for (QString &line : lines) {
+        qsizetype lead = 0;
+        while (lead < line.size() && line[lead].isSpace())
+            ++lead;
+        if (lead < line.size())
+            line.insert(lead, PublicMark());
+    }
+    return lines.join(u'\n').trimmed();
+}
+
+QString TTestService::Unmark(QString text)
+{
+    return text.remove(PublicMark()).toUpper();
 }
 
 QByteArray TTestService::EscapeForReply(const QString &text)

@@ -13,7 +13,9 @@ class TTestServiceWorker;
 // A translation service on 127.0.0.1 for the tests: a real HTTP/1.1 server at
 // a free port, on a thread of its own, that speaks the service's protocol. It
 // records every request and answers with a pseudo-translation (the text in
-// upper case), or in one of the failure modes below.
+// upper case), or in one of the failure modes below. Public behaves as public
+// services do: white space at both ends of a reply dropped, every fifth
+// request answered 500, and markup characters in the translations.
 class TTestService
 {
 public:
@@ -38,6 +40,7 @@ public:
         ErrorObject, // 200 with an error object in place of a translation
         HtmlPage, // 200 with a login page
         Sentences, // the translation split over several sentence entries, a word each
+        Public, // PublicTranslate, trimmed; every fifth request of this mode answered 500
     };
 
     struct TRequest
@@ -79,6 +82,14 @@ public:
 
     // What the service answers for a text: the text in upper case.
     static QString PseudoTranslate(const QString &text);
+    // Public's translation: the text in upper case, every line with content
+    // starting with PublicMark, white space at both ends dropped.
+    static QString PublicTranslate(const QString &text);
+    static QString PublicMark() { return QStringLiteral("<i>&amp;</i>"); }
+    // A translation brought back to its source's letters: the marks removed
+    // and all in upper case, so that a translation by either mode, and a
+    // source text kept in place, compare equal to the source's.
+    static QString Unmark(QString text);
     // A string escaped the way the service escapes it in a reply.
     static QByteArray EscapeForReply(const QString &text);
     static QByteArray ReplyBody(const QString &translation, const QString &original);
