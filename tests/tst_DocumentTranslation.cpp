@@ -78,9 +78,9 @@ void TestDocumentTranslation::collectRuns_data()
     QTest::newRow("inputs")
         << u"<input type=submit value=Send><input value=\"\"><input type=hidden value=h>"_s
         << QStringList {u"2:Send"_s, u"2:h"_s};
-    QTest::newRow("pieces keep markup")
+    QTest::newRow("pieces as a reader sees them")
         << u"<p>Fish &amp; <!--x-->chips<br>and <i>peas</i></p>"_s
-        << QStringList {u"0:peas"_s, u"1:Fish &amp; <!--x-->chips"_s, u"1:and"_s};
+        << QStringList {u"0:peas"_s, u"1:Fish & chips"_s, u"1:and"_s};
     QTest::newRow("depth first") << u"<div>a<p>b<i>c</i></p>d</div>"_s
                                  << QStringList {u"0:c"_s, u"1:b"_s, u"1:a"_s, u"1:d"_s};
     QTest::newRow("scripts and styles left out")

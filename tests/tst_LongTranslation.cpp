@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The text as the translation gives it back: every line ends with CR LF.
@@ -40,7 +42,6 @@ QByteArray FirstDifference(const QString &actual, const QString &expected)
 
 } // namespace
 
-using namespace Qt::StringLiterals;
 
 using TMode = TTestService::TMode;
 

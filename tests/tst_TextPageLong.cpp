@@ -6,6 +6,8 @@
 #include "look/Fonts.h"
 #include "look/QuSpeedButton.h"
 #include "panes/WebBrowserWithUI.h"
+#include "engine/DocumentTranslation.h"
+#include "support/MixedText.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
 
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void cleanup();
 
     void failedPartsShownInABalloon();
+    void textComesBackWhole_data();
+    void textComesBackWhole();
     void detectionRefusedAsDestination();
     void progressAndStop_data();
     void progressAndStop();
@@ -90,12 +94,10 @@ void TestTextPageLong::failedPartsShownInABalloon()
     QTRY_VERIFY(!Page(w)->Busy());
     QCOMPARE(FService->Requests().size(), 12);
     const QStringList lines = Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 11);
-    for (int i = 0, line = 0; i < 12; ++i)
-        if (lines.value(line) == Line(i).toUpper())
-            ++line;
-        else
-            QVERIFY(!lines.contains(Line(i).toUpper())); // the one that failed, and only it
+    // The part that failed, and only it, keeps its source text in its place.
+    QCOMPARE(lines.size(), 12);
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(lines[i], i == 4 ? Line(i) : Line(i).toUpper());
     QVERIFY(Page(w)->Tip());
     QCOMPARE(Page(w)->Tip()->Text(),
         u"1 of 12 parts could not be translated: the service answered 500 Internal Server Error."_s);
@@ -110,6 +112,32 @@ void TestTextPageLong::failedPartsShownInABalloon()
     QVERIFY(Page(w)->Tip());
     QCOMPARE(Page(w)->Tip()->Text(),
         u"1 von 12 Teilen konnten nicht übersetzt werden: der Dienst antwortete 500 Internal Server Error."_s);
+}
+
+void TestTextPageLong::textComesBackWhole_data()
+{
+    QTest::addColumn<TMode>("mode");
+    QTest::newRow("echoing") << TMode::Normal;
+    QTest::newRow("public") << TMode::Public;
+}
+
+void TestTextPageLong::textComesBackWhole()
+{
+    QFETCH(TMode, mode);
+    FService->SetMode(mode);
+    auto w = NewWindow(0);
+    const QString text = MixedText(64 * 1024);
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(text);
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Page(w)->Busy(), 60000);
+    const QString shown = Ctl<TQuWebBrowser>(w, "quwbDst")->GetText();
+    // The same lines, each translated or kept, none lost or glued to another.
+    const QStringList lines = shown.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList sourceLines = Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), sourceLines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QCOMPARE(TTestService::Unmark(CompactText(lines[i], true)), TTestService::Unmark(CompactText(sourceLines[i], true)));
+    QCOMPARE(Page(w)->Tip() != nullptr, true); // the word too long for any request, and in public mode the 500s
 }
 
 void TestTextPageLong::detectionRefusedAsDestination()

@@ -223,7 +223,8 @@ void TestTranslationController::terminateSendsNoMore()
     FController->Terminate();
     QCOMPARE(finished.size(), 1);
     QVERIFY(job->IsFinished());
-    QCOMPARE(job->Result(), QString());
+    // The cancelled request's part keeps its text; the one never sent is not needed.
+    QCOMPARE(job->Result(), HalfLine(u'a') + u"\r\n"_s);
     QCOMPARE(job->Total(), 2);
     QCOMPARE(job->RequestCount(), 1);
     QCOMPARE(job->FailedCount(), 1);

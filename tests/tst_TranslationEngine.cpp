@@ -341,11 +341,13 @@ void TestTranslationEngine::longPiece()
     QCOMPARE(two->Result, a.toUpper() + u' ' + b.toUpper());
     QCOMPARE(FService->RequestTexts(), (QStringList {a + u' ', b}));
 
-    // A first word too long on its own is sent all the same.
+    // A first word too long on its own is never sent: it stays as it is.
     FService->ClearRequests();
     const QString big(2500, u'c');
-    QVERIFY(translateLongPiece(big + u" d e"_s));
-    QCOMPARE(FService->RequestTexts(), (QStringList {big + u' ', u"d e"_s}));
+    const auto bigFirst = translateLongPiece(big + u" d e"_s);
+    QVERIFY(bigFirst);
+    QCOMPARE(FService->RequestTexts(), (QStringList {u"d e"_s}));
+    QCOMPARE(bigFirst->Result, big + u" D E"_s);
 
     // A literal after a request keeps its place in the result.
     FService->ClearRequests();
@@ -433,7 +435,8 @@ void TestTranslationEngine::failures()
 
     const auto done = Translate(u"first line\nsecond"_s);
     QVERIFY(done);
-    QCOMPARE(done->Result, translated ? u"FIRST LINE\r\nSECOND\r\n"_s : QString());
+    // A part that fails keeps its source text.
+    QCOMPARE(done->Result, translated ? u"FIRST LINE\r\nSECOND\r\n"_s : u"first line\r\nsecond\r\n"_s);
     QCOMPARE(done->RequestCount, 1);
     QCOMPARE(done->FailedCount, translated ? 0 : 1);
     QCOMPARE(done->FirstFailure.isEmpty(), translated);
@@ -466,7 +469,7 @@ void TestTranslationEngine::oversizedReplies()
     FService->SetCustomBody(body, coding);
     const auto done = Translate(u"x"_s);
     QVERIFY(done);
-    QCOMPARE(done->Result, QString());
+    QCOMPARE(done->Result, u"x\r\n"_s); // kept as it was
     QCOMPARE(done->FailedCount, 1);
     QCOMPARE(done->FirstFailure, failure);
 }
@@ -483,7 +486,7 @@ void TestTranslationEngine::unreachableService()
     FController->ApplySettings(settings);
     const auto done = Translate(u"one\ntwo"_s);
     QVERIFY(done);
-    QCOMPARE(done->Result, QString());
+    QCOMPARE(done->Result, u"one\r\ntwo\r\n"_s); // kept as it was
     QCOMPARE(done->FailedCount, 1);
     QVERIFY(!done->FirstFailure.isEmpty());
 }

@@ -42,5 +42,5 @@ inline QString ElementTree(const THtmlNode &node)
     for (const auto &child : node.Children())
         if (child->IsElement() || child->Kind() == THtmlNode::TKind::Document)
             children += ElementTree(*child);
-    return children.isEmpty() ? out + u' ' : out + u'(' + children + u')';
+    return children.isEmpty() ? QString(out + u' ') : QString(out + u'(' + children + u')');
 }
