@@ -127,10 +127,10 @@ void TestApertium::modesFromTheDataFolder()
     qunsetenv("APERTIUM_DATADIR");
 
     QCOMPARE(modes.Modes().size(), 3);
-    const QList<TLanguagePair> pairs = modes.Pairs();
+    const QList<TEnginePair> pairs = modes.Pairs();
     QCOMPARE(pairs.size(), 2);
-    QVERIFY(pairs.contains(TLanguagePair {u"es"_s, u"ca"_s}));
-    QVERIFY(pairs.contains(TLanguagePair {u"es"_s, u"pt"_s}));
+    QVERIFY(pairs.contains(TEnginePair {u"es"_s, u"ca"_s}));
+    QVERIFY(pairs.contains(TEnginePair {u"es"_s, u"pt"_s}));
     QCOMPARE(modes.Find(u"es"_s, u"ca"_s)->Name, u"spa-cat"_s); // the one without a variant
     QCOMPARE(modes.Find(u"es"_s, u"pt"_s)->Name, u"es-pt_BR"_s); // a variant when it is all there is
     QVERIFY(!modes.Find(u"ca"_s, u"es"_s));

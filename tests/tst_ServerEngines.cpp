@@ -29,14 +29,14 @@ std::optional<TAnswer> Wait(TTranslationBackend *backend, quint64 request, int t
     return answer;
 }
 
-std::optional<QList<TLanguagePair>> ListPairs(TTranslationBackend *backend, QString *failure)
+std::optional<QList<TEnginePair>> ListPairs(TTranslationBackend *backend, QString *failure)
 {
     QSignalSpy listed(backend, &TTranslationBackend::pairsListed);
     backend->ListPairs();
     if (!listed.wait(60000))
         return std::nullopt;
     *failure = listed.first().at(1).toString();
-    return listed.first().at(0).value<QList<TLanguagePair>>();
+    return listed.first().at(0).value<QList<TEnginePair>>();
 }
 
 } // namespace
@@ -65,7 +65,7 @@ private:
 
 void TestServerEngines::initTestCase()
 {
-    qRegisterMetaType<QList<TLanguagePair>>();
+    qRegisterMetaType<QList<TEnginePair>>();
     FApy = std::make_unique<TApyServer>();
     QVERIFY2(FApy->WaitReady(), "apertium-apy did not start");
 }
@@ -90,10 +90,10 @@ void TestServerEngines::apyListsItsPairs()
     const auto pairs = ListPairs(&backend, &failure);
     QVERIFY(pairs);
     QCOMPARE(failure, QString());
-    QVERIFY(pairs->contains(TLanguagePair {u"en"_s, u"es"_s}));
-    QVERIFY(pairs->contains(TLanguagePair {u"es"_s, u"pt"_s}));
-    QVERIFY(pairs->contains(TLanguagePair {u"fr"_s, u"es"_s}));
-    QVERIFY(!pairs->contains(TLanguagePair {u"en"_s, u"ja"_s}));
+    QVERIFY(pairs->contains(TEnginePair {u"en"_s, u"es"_s}));
+    QVERIFY(pairs->contains(TEnginePair {u"es"_s, u"pt"_s}));
+    QVERIFY(pairs->contains(TEnginePair {u"fr"_s, u"es"_s}));
+    QVERIFY(!pairs->contains(TEnginePair {u"en"_s, u"ja"_s}));
     QCOMPARE(backend.RefusePair(u"auto"_s, u"es"_s).isEmpty(), false);
 }
 
@@ -130,7 +130,7 @@ void TestServerEngines::libreTranslateListsLanguages()
     const auto pairs = ListPairs(&backend, &failure);
     QVERIFY(pairs);
     QCOMPARE(pairs->size(), 6);
-    QVERIFY(pairs->contains(TLanguagePair {u"de"_s, u"es"_s}));
+    QVERIFY(pairs->contains(TEnginePair {u"de"_s, u"es"_s}));
 }
 
 void TestServerEngines::libreTranslateRefusedKey()

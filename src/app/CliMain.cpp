@@ -80,14 +80,14 @@ int ListPairs(TTranslationController &controller)
         return QString();
     };
     QObject::connect(&controller.Backend(), &TTranslationBackend::pairsListed, &controller,
-        [&](const QList<TLanguagePair> &pairs, const QString &failure) {
+        [&](const QList<TEnginePair> &pairs, const QString &failure) {
             if (!failure.isEmpty()) {
                 PrintError(u"the languages could not be listed: %1"_s.arg(failure));
                 QCoreApplication::exit(ExitRequestsFailed);
                 return;
             }
             QString out;
-            for (const TLanguagePair &pair : pairs) {
+            for (const TEnginePair &pair : pairs) {
                 const QString from = name(pair.Source);
                 const QString to = name(pair.Target);
                 if (!from.isEmpty() && !to.isEmpty())

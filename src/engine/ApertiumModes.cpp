@@ -148,11 +148,11 @@ TApertiumModes::TApertiumModes(const QString &dataDir)
     }
 }
 
-QList<TLanguagePair> TApertiumModes::Pairs() const
+QList<TEnginePair> TApertiumModes::Pairs() const
 {
-    QList<TLanguagePair> pairs;
+    QList<TEnginePair> pairs;
     for (const TApertiumMode &mode : FModes) {
-        const TLanguagePair pair {CatalogueCode(mode.Source), CatalogueCode(mode.Target)};
+        const TEnginePair pair {CatalogueCode(mode.Source), CatalogueCode(mode.Target)};
         if (!pair.Source.isEmpty() && !pair.Target.isEmpty() && pair.Source != pair.Target
             && !pairs.contains(pair))
             pairs.append(pair);

@@ -32,7 +32,7 @@ public:
 
     QList<TApertiumMode> Modes() const { return FModes; }
     // The catalogue's pairs the modes translate, each once.
-    QList<TLanguagePair> Pairs() const;
+    QList<TEnginePair> Pairs() const;
     // The mode for a pair of catalogue codes: the one without variants when
     // there is one, else the one with the fewest.
     std::optional<TApertiumMode> Find(const QString &srcCode, const QString &dstCode) const;

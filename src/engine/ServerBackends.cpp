@@ -123,7 +123,7 @@ void TServerBackend::ReplyFinished(
     }
     if (http == FListing) {
         FListing = 0;
-        QList<TLanguagePair> pairs;
+        QList<TEnginePair> pairs;
         if (failure.isEmpty())
             pairs = ReadPairs(body, &failure);
         Q_EMIT pairsListed(pairs, failure);
@@ -195,16 +195,16 @@ QString TApyBackend::ReadTranslation(const QByteArray &body, QString *failure) c
     return translation;
 }
 
-QList<TLanguagePair> TApyBackend::ReadPairs(const QByteArray &body, QString *failure)
+QList<TEnginePair> TApyBackend::ReadPairs(const QByteArray &body, QString *failure)
 {
-    QList<TLanguagePair> pairs;
+    QList<TEnginePair> pairs;
     FServerPairs.clear();
     const QJsonArray list = ParseJson(body, failure).toObject().value(u"responseData"_s).toArray();
     for (const QJsonValue &each : list) {
         const QString from = each.toObject().value(u"sourceLanguage"_s).toString();
         const QString to = each.toObject().value(u"targetLanguage"_s).toString();
         FServerPairs.append({from, to});
-        const TLanguagePair pair {TApertiumModes::CatalogueCode(from), TApertiumModes::CatalogueCode(to)};
+        const TEnginePair pair {TApertiumModes::CatalogueCode(from), TApertiumModes::CatalogueCode(to)};
         if (!pair.Source.isEmpty() && !pair.Target.isEmpty() && pair.Source != pair.Target && !pairs.contains(pair))
             pairs.append(pair);
     }
@@ -270,15 +270,15 @@ QString TLibreTranslateBackend::ReadTranslation(const QByteArray &body, QString 
     return translation;
 }
 
-QList<TLanguagePair> TLibreTranslateBackend::ReadPairs(const QByteArray &body, QString *failure)
+QList<TEnginePair> TLibreTranslateBackend::ReadPairs(const QByteArray &body, QString *failure)
 {
-    QList<TLanguagePair> pairs;
+    QList<TEnginePair> pairs;
     const QJsonArray languages = ParseJson(body, failure).toArray();
     for (const QJsonValue &language : languages) {
         const QString from = CatalogueCode(language.toObject().value(u"code"_s).toString());
         const QJsonArray targets = language.toObject().value(u"targets"_s).toArray();
         for (const QJsonValue &target : targets) {
-            const TLanguagePair pair {from, CatalogueCode(target.toString())};
+            const TEnginePair pair {from, CatalogueCode(target.toString())};
             if (!pair.Source.isEmpty() && !pair.Target.isEmpty() && pair.Source != pair.Target
                 && !pairs.contains(pair))
                 pairs.append(pair);

@@ -30,7 +30,7 @@ protected:
     virtual quint64 SendListPairs() = 0;
     // The translation in a reply's body, or why there is none.
     virtual QString ReadTranslation(const QByteArray &body, QString *failure) const = 0;
-    virtual QList<TLanguagePair> ReadPairs(const QByteArray &body, QString *failure) = 0;
+    virtual QList<TEnginePair> ReadPairs(const QByteArray &body, QString *failure) = 0;
     // The server's own words in the body of a refusal; empty when it has none.
     static QString ServerWords(const QByteArray &body);
 
@@ -73,7 +73,7 @@ protected:
     quint64 SendPiece(const QString &text, const QString &srcCode, const QString &dstCode) override;
     quint64 SendListPairs() override;
     QString ReadTranslation(const QByteArray &body, QString *failure) const override;
-    QList<TLanguagePair> ReadPairs(const QByteArray &body, QString *failure) override;
+    QList<TEnginePair> ReadPairs(const QByteArray &body, QString *failure) override;
 
 private:
     QString ServerCode(const QString &catalogueCode, bool source) const;
@@ -105,7 +105,7 @@ protected:
     quint64 SendPiece(const QString &text, const QString &srcCode, const QString &dstCode) override;
     quint64 SendListPairs() override;
     QString ReadTranslation(const QByteArray &body, QString *failure) const override;
-    QList<TLanguagePair> ReadPairs(const QByteArray &body, QString *failure) override;
+    QList<TEnginePair> ReadPairs(const QByteArray &body, QString *failure) override;
 
 private:
     const QString FApiKey;

@@ -23,11 +23,11 @@ QString EngineName(TEngineKind kind);
 std::optional<TEngineKind> ParseEngineName(const QString &name);
 
 // A direction an engine translates, in the catalogue's codes ("en", "es").
-struct TLanguagePair
+struct TEnginePair
 {
     QString Source;
     QString Target;
-    bool operator==(const TLanguagePair &) const = default;
+    bool operator==(const TEnginePair &) const = default;
 };
 
 // One way of translating pieces of text: the web service, a pipeline on this
@@ -78,7 +78,7 @@ Q_SIGNALS:
     // the engine was there at all and whether to try again.
     void pieceFinished(
         quint64 request, const QString &translation, const QString &failure, const THttpReplyInfo &info);
-    void pairsListed(const QList<TLanguagePair> &pairs, const QString &failure);
+    void pairsListed(const QList<TEnginePair> &pairs, const QString &failure);
 };
 
 // Whole lines in pieces of about maxChars; a line longer than that is cut
