@@ -16,7 +16,7 @@ class TApertiumBackend final : public TTranslationBackend
 
 public:
     // The most characters one piece of a text holds.
-    static constexpr qsizetype PieceChars = 16 * 1024;
+    static constexpr qsizetype PieceChars = 64 * 1024;
 
     explicit TApertiumBackend(QObject *parent = nullptr);
     TApertiumBackend(const TApertiumModes &modes, QObject *parent = nullptr);

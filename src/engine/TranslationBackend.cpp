@@ -52,7 +52,11 @@ TTranslationPlan PlanInPieces(const QString &text, qsizetype maxChars)
         end = end < 0 ? text.size() : end + 1;
         QStringView line = QStringView(text).sliced(start, end - start);
         start = end;
-        if (piece.size() + line.size() > maxChars && !piece.isEmpty())
+        // A piece ends at a paragraph's end where it can, so that no sentence
+        // is cut in two; else at a line's end once it is twice the size.
+        const bool paragraphEnd = piece.endsWith(u"\n\n"_s) || piece.endsWith(u"\n\r\n"_s);
+        if (!piece.isEmpty() && piece.size() + line.size() > maxChars
+            && (paragraphEnd || piece.size() + line.size() > 2 * maxChars))
             plan.AddRequest(std::exchange(piece, {}));
         while (line.size() > maxChars) {
             const qsizetype cut = CutPoint(line, maxChars);

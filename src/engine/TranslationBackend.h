@@ -81,7 +81,8 @@ Q_SIGNALS:
     void pairsListed(const QList<TEnginePair> &pairs, const QString &failure);
 };
 
-// Whole lines in pieces of about maxChars; a line longer than that is cut
-// after a sentence's end or a space. The pieces keep their line breaks, so
-// they join back into the text.
+// Whole lines in pieces of about maxChars, ended at an empty line where one
+// comes before twice that; a line longer than maxChars is cut after a
+// sentence's end or a space. The pieces keep their line breaks, so they join
+// back into the text.
 TTranslationPlan PlanInPieces(const QString &text, qsizetype maxChars);
