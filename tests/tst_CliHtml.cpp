@@ -96,7 +96,8 @@ void TestCliHtml::toStandardOutput()
     QCOMPARE(QString::fromUtf8(run.Out),
         u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title><script>var s = "
         u"'x';</script></head>"
-        "<body>"_s + body + u"</body></html>"_s);
+        "<body>"_s
+            + body + u"</body></html>"_s);
 }
 
 void TestCliHtml::toFile()
@@ -138,8 +139,9 @@ void TestCliHtml::failedRequests()
     // The document comes out untranslated rather than not at all.
     QVERIFY(run.Out.contains("<p>Hello</p>"));
     QCOMPARE(run.Err,
-        QByteArray("quillory-cli: 1 of 1 parts could not be translated: the service answered 500 Internal Server "
-                   "Error.\n"));
+        QByteArray(
+            "quillory-cli: 1 of 1 parts could not be translated: the service answered 500 Internal Server "
+            "Error.\n"));
 }
 
 void TestCliHtml::manualComesBackWhole_data()

@@ -173,8 +173,8 @@ void TestDocumentTranslation::pieceWrittenWhereItWasCollected()
     list.Items(2).DstText = u"FIRST"_s;
     list.Items(3).DstText = u"LAST"_s;
     WriteBackRuns(list);
-    QCOMPARE(doc.Body()->InnerHtml(),
-        u"<p class=\"intro\"><a href=\"intro\">LINK</a> FIRST <b>x</b> LAST</p>"_s);
+    QCOMPARE(
+        doc.Body()->InnerHtml(), u"<p class=\"intro\"><a href=\"intro\">LINK</a> FIRST <b>x</b> LAST</p>"_s);
 }
 
 void TestDocumentTranslation::deepDocument()
@@ -207,9 +207,8 @@ void TestDocumentTranslation::textInAndOut_data()
     QTest::newRow("markup in a whole text's translation stays text")
         << u"<h1>Title</h1>"_s << QStringList {u"Title"_s} << u"<i>&amp;</i>TITLE\r\n"_s
         << u"<h1>&lt;i&gt;&amp;amp;&lt;/i&gt;TITLE</h1>"_s;
-    QTest::newRow("an input's value")
-        << u"<input value=\"a &amp; b\">"_s << QStringList {u"a & b"_s} << u"\"<x> & y\r\n"_s
-        << u"<input value=\"&quot;<x> &amp; y\">"_s;
+    QTest::newRow("an input's value") << u"<input value=\"a &amp; b\">"_s << QStringList {u"a & b"_s}
+                                      << u"\"<x> & y\r\n"_s << u"<input value=\"&quot;<x> &amp; y\">"_s;
 }
 
 void TestDocumentTranslation::textInAndOut()

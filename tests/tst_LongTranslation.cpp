@@ -1,5 +1,5 @@
-#include "engine/TranslationController.h"
 #include "engine/TextLines.h"
+#include "engine/TranslationController.h"
 #include "engine/TranslationEngine.h"
 #include "support/JobOutcome.h"
 #include "support/MixedText.h"
@@ -33,15 +33,15 @@ QByteArray FirstDifference(const QString &actual, const QString &expected)
     qsizetype i = 0;
     while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
         ++i;
-    return (u"at %1 of %2/%3: \"%4\" instead of \"%5\""_s.arg(i)
-                .arg(actual.size())
-                .arg(expected.size())
-                .arg(actual.mid(qMax<qsizetype>(0, i - 40), 80), expected.mid(qMax<qsizetype>(0, i - 40), 80)))
+    return (
+        u"at %1 of %2/%3: \"%4\" instead of \"%5\""_s.arg(i)
+            .arg(actual.size())
+            .arg(expected.size())
+            .arg(actual.mid(qMax<qsizetype>(0, i - 40), 80), expected.mid(qMax<qsizetype>(0, i - 40), 80)))
         .toUtf8();
 }
 
 } // namespace
-
 
 using TMode = TTestService::TMode;
 
@@ -412,11 +412,12 @@ void TestLongTranslation::endsRestored_data()
     QTest::addColumn<QString>("expected");
     const QString half = HalfLine(u'a');
     const QString halfUp = HalfLine(u'A');
-    for (const auto &[name, mode] : {std::pair {"echoing", TMode::Normal}, std::pair {"public", TMode::Public}}) {
+    for (const auto &[name, mode] :
+        {std::pair {"echoing", TMode::Normal}, std::pair {"public", TMode::Public}}) {
         const QString mark = mode == TMode::Public ? TTestService::PublicMark() : QString();
-        QTest::addRow("%s: line break between groups", name) << mode << half + u'\n' + HalfLine(u'b')
-                                                           << mark + halfUp + u"\r\n"_s + mark + HalfLine(u'B')
-                + u"\r\n"_s;
+        QTest::addRow("%s: line break between groups", name)
+            << mode << half + u'\n' + HalfLine(u'b')
+            << mark + halfUp + u"\r\n"_s + mark + HalfLine(u'B') + u"\r\n"_s;
         QTest::addRow("%s: blank lines at both ends", name)
             << mode << u"\n\nmiddle\n\n\n"_s << u"\r\n\r\n"_s + mark + u"MIDDLE\r\n\r\n\r\n"_s;
         QTest::addRow("%s: indent and trailing spaces", name)

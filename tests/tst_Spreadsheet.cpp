@@ -325,7 +325,8 @@ void TestSpreadsheet::columnComesBackWhole()
     const auto sheet = book->Sheet(0);
     QStringList texts;
     for (int row = 1; row <= 12; ++row) {
-        texts.append(row % 3 == 0 ? u"line %1\nand its second line"_s.arg(row) : u"cell <%1> & more"_s.arg(row));
+        texts.append(
+            row % 3 == 0 ? u"line %1\nand its second line"_s.arg(row) : u"cell <%1> & more"_s.arg(row));
         sheet->SetCellText(row, 6, texts.last());
     }
     const TRunResult result = Run(Choice(u"scan.xlsx"_s, u"scan"_s, TSelectionMode::Columns, u"F"_s));

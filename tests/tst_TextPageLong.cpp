@@ -1,12 +1,12 @@
 #include "app/FmTrans.h"
 #include "app/TextPage.h"
+#include "engine/DocumentTranslation.h"
 #include "languages/LanguageData.h"
 #include "languages/LanguagePicker.h"
 #include "look/BalloonTip.h"
 #include "look/Fonts.h"
 #include "look/QuSpeedButton.h"
 #include "panes/WebBrowserWithUI.h"
-#include "engine/DocumentTranslation.h"
 #include "support/MixedText.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
@@ -133,11 +133,13 @@ void TestTextPageLong::textComesBackWhole()
     const QString shown = Ctl<TQuWebBrowser>(w, "quwbDst")->GetText();
     // The same lines, each translated or kept, none lost or glued to another.
     const QStringList lines = shown.split(u'\n', Qt::SkipEmptyParts);
-    const QStringList sourceLines = Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText().split(u'\n', Qt::SkipEmptyParts);
+    const QStringList sourceLines =
+        Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText().split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), sourceLines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
-        QCOMPARE(TTestService::Unmark(CompactText(lines[i], true)), TTestService::Unmark(CompactText(sourceLines[i], true)));
-    QCOMPARE(Page(w)->Tip() != nullptr, true); // the word too long for any request, and in public mode the 500s
+        QCOMPARE(TTestService::Unmark(CompactText(lines[i], true)),
+            TTestService::Unmark(CompactText(sourceLines[i], true)));
+    QVERIFY(Page(w)->Tip()); // the word too long for any request, and in public mode the 500s
 }
 
 void TestTextPageLong::detectionRefusedAsDestination()

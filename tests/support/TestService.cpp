@@ -274,7 +274,8 @@ private:
         }
         case M::Public:
             socket->write(Response(200, "OK",
-                TTestService::ReplyBody(TTestService::PublicTranslate(request.Text), request.Text.trimmed())));
+                TTestService::ReplyBody(
+                    TTestService::PublicTranslate(request.Text), request.Text.trimmed())));
             break;
         case M::Custom: {
             QList<QByteArray> headers;
