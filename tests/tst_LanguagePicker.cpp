@@ -2,6 +2,8 @@
 #include "support/WindowControls.h"
 
 #include <QAbstractItemView>
+#include <QListView>
+#include <QStandardItemModel>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QTest>
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void listShowsAtMostTwenty_data();
     void listShowsAtMostTwenty();
     void listUnderTheProgramsStyle();
+    void engineReach();
 
 private:
     std::unique_ptr<QTemporaryDir> FConfig;
@@ -113,6 +116,47 @@ void TestLanguagePicker::listUnderTheProgramsStyle()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     CheckOpenList(*Ctl<TLangComboBox>(window, "cbbDst"), 25);
+}
+
+void TestLanguagePicker::engineReach()
+{
+    TLangList langs;
+    langs.SetLanguages({{u"Detect language"_s, u"auto"_s, {}}, {u"English"_s, u"en"_s, {}},
+        {u"Catalan"_s, u"ca"_s, {}}, {u"German"_s, u"de"_s, {}}, {u"Portuguese"_s, u"pt"_s, {}},
+        {u"Spanish"_s, u"es"_s, {}}});
+    QWidget page;
+    TLanguagePair pair(&page, QString(), &langs, 0, 0);
+    pair.LanguagesChanged();
+    pair.Select(3, 3); // German to German: neither is offered below
+    const auto offered = [](TLangComboBox *picker) {
+        QStringList codes;
+        auto *model = qobject_cast<QStandardItemModel *>(picker->model());
+        auto *view = qobject_cast<QListView *>(picker->view());
+        for (int i = 0; i < picker->count(); ++i)
+            if (model->item(i)->isEnabled() && !view->isRowHidden(i))
+                codes.append(picker->Languages()->At(i).Code);
+        return codes;
+    };
+    pair.SetReach(QList<std::pair<QString, QString>> {{u"en"_s, u"es"_s}, {u"en"_s, u"ca"_s}, {u"es"_s, u"pt"_s}});
+    QCOMPARE(offered(pair.Source()), (QStringList {u"en"_s, u"es"_s}));
+    QCOMPARE(pair.Source()->currentIndex(), 1); // the first offered
+    QCOMPARE(offered(pair.Destination()), (QStringList {u"ca"_s, u"es"_s}));
+    QCOMPARE(pair.Destination()->currentIndex(), 2);
+
+    // The destination follows the source.
+    pair.Source()->setCurrentIndex(5);
+    QCOMPARE(offered(pair.Destination()), (QStringList {u"pt"_s}));
+    QCOMPARE(pair.Destination()->currentIndex(), 4);
+    // A pair the new engine has too is kept.
+    pair.SetReach(QList<std::pair<QString, QString>> {{u"es"_s, u"pt"_s}, {u"pt"_s, u"es"_s}});
+    QCOMPARE(pair.Source()->currentIndex(), 5);
+    QCOMPARE(pair.Destination()->currentIndex(), 4);
+
+    // The web service: every language again, detection included.
+    pair.SetReach(std::nullopt);
+    QCOMPARE(offered(pair.Source()).size(), 6);
+    QCOMPARE(offered(pair.Destination()).size(), 6);
+    QCOMPARE(pair.Source()->currentIndex(), 5);
 }
 
 QTEST_MAIN(TestLanguagePicker)

@@ -67,6 +67,39 @@ void ListLanguages()
     WriteOut(out);
 }
 
+// The pairs an engine other than the web service translates, a line each:
+// the two codes and the two names, separated by tabs.
+int ListPairs(TTranslationController &controller)
+{
+    const auto lines = LoadLanguageData(LangIdText(SystemDefaultLangId()));
+    const QList<TLangRec> langs = FillCatalogue(TLanguageSection(lines.value_or(QStringList())));
+    const auto name = [&langs](const QString &code) {
+        for (const TLangRec &lang : langs)
+            if (lang.Code == code)
+                return lang.Name;
+        return QString();
+    };
+    QObject::connect(&controller.Backend(), &TTranslationBackend::pairsListed, &controller,
+        [&](const QList<TEnginePair> &pairs, const QString &failure) {
+            if (!failure.isEmpty()) {
+                PrintError(u"the languages could not be listed: %1"_s.arg(failure));
+                QCoreApplication::exit(ExitRequestsFailed);
+                return;
+            }
+            QString out;
+            for (const TEnginePair &pair : pairs) {
+                const QString from = name(pair.Source);
+                const QString to = name(pair.Target);
+                if (!from.isEmpty() && !to.isEmpty())
+                    out += pair.Source + u'\t' + pair.Target + u'\t' + from + u'\t' + to + u'\n';
+            }
+            WriteOut(out);
+            QCoreApplication::exit(ExitOk);
+        });
+    controller.Backend().ListPairs();
+    return QCoreApplication::exec();
+}
+
 // A count given on the command line, when it is in range.
 bool ApplyCount(
     const QCommandLineParser &parser, const QCommandLineOption &option, int low, int high, int &count)
@@ -135,8 +168,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption fromOption(
         u"from"_s, u"Source language code, or \"auto\" to detect it."_s, u"code"_s);
     const QCommandLineOption toOption(u"to"_s, u"Destination language code."_s, u"code"_s);
-    const QCommandLineOption serviceOption(
-        u"service"_s, u"Translation service address (http://host or https://host)."_s, u"url"_s);
+    const QCommandLineOption serviceOption(u"service"_s,
+        u"Address of the translation service, or of the apy or libretranslate server (http://host[:port])."_s,
+        u"url"_s);
+    const QCommandLineOption engineOption(u"engine"_s,
+        u"Translate with: web (the web service), apertium (on this computer), apy (an Apertium server) or "
+        u"libretranslate (a LibreTranslate server). Default: the stored engine, else web."_s,
+        u"name"_s);
+    const QCommandLineOption apiKeyOption(u"api-key"_s, u"The LibreTranslate server's key."_s, u"key"_s);
+    const QCommandLineOption noFallbackOption(u"no-fallback"_s,
+        u"When the web service cannot be reached, do not translate with Apertium on this computer."_s);
     const QCommandLineOption timeoutOption(
         u"timeout"_s, u"Time-out of each request in milliseconds."_s, u"ms"_s);
     const QCommandLineOption retriesOption(u"retries"_s,
@@ -145,14 +186,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption jobsOption(
         u"jobs"_s, u"How many requests may be on their way at a time (default 4)."_s, u"n"_s);
     const QCommandLineOption verboseOption(u"verbose"_s, u"Describe every request on standard error."_s);
-    const QCommandLineOption listOption(
-        u"list-languages"_s, u"List the languages: index, code and name, separated by tabs."_s);
+    const QCommandLineOption listOption(u"list-languages"_s,
+        u"List the languages: index, code and name, separated by tabs; with another engine than web, the "
+        u"pairs it translates: the two codes and the two names."_s);
     const QCommandLineOption maxInputOption(u"max-input"_s,
         u"Refuse input larger than this many megabytes (default %1, at most %2)."_s.arg(DefaultMaxInputMb)
             .arg(MaxInputMb),
         u"MB"_s);
     parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption,
-        verboseOption, listOption, maxInputOption});
+        verboseOption, listOption, maxInputOption, engineOption, apiKeyOption, noFallbackOption});
     const QCommandLineOption htmlOption(
         u"html"_s, u"Translate an HTML document, its markup kept, instead of text files."_s, u"file"_s);
     const QCommandLineOption outputOption({u"o"_s, u"output"_s},
@@ -189,7 +231,7 @@ int main(int argc, char *argv[])
             {helpOption, versionOption, fromOption, toOption, serviceOption, timeoutOption, retriesOption,
                 jobsOption, verboseOption, listOption, maxInputOption, htmlOption, outputOption, showHideOption,
                 translateOption, sheetOption, worksheetOption, columnsOption, rowsOption, commentsOption,
-                backupOption})
+                backupOption, engineOption, apiKeyOption, noFallbackOption})
             known += o.names();
         const QString glued = parser.unknownOptionNames().isEmpty()
             ? QString()
@@ -217,9 +259,45 @@ int main(int argc, char *argv[])
         return SendAction(parser.isSet(showHideOption) ? u"show-hide"_s : u"translate"_s);
     }
 
+    // The stored settings, then the environment, then the flags.
+    TOptions options;
+    options.Load();
+    ReportIgnoredSettings(options);
+    TServiceSettings settings = options.service;
+    QString error;
+    if (parser.isSet(engineOption)) {
+        const auto engine = ParseEngineName(parser.value(engineOption));
+        if (!engine) {
+            PrintError(u"unknown engine \"%1\": expected web, apertium, apy or libretranslate"_s.arg(
+                parser.value(engineOption)));
+            return ExitUsage;
+        }
+        settings.Engine = *engine;
+    } else if (!options.serviceEngineError.isEmpty()) {
+        PrintError(options.serviceEngineError);
+        return ExitUsage;
+    }
+    if (parser.isSet(apiKeyOption))
+        settings.ApiKey = parser.value(apiKeyOption);
+    if (parser.isSet(noFallbackOption))
+        settings.OfflineFallback = false;
+
     if (parser.isSet(listOption)) {
-        ListLanguages();
-        return ExitOk;
+        if (settings.Engine == TEngineKind::Web) {
+            ListLanguages();
+            return ExitOk;
+        }
+        if (parser.isSet(serviceOption)) {
+            const auto address = TServiceSettings::NormalizeAddress(parser.value(serviceOption), &error);
+            if (!address) {
+                PrintError(error);
+                return ExitUsage;
+            }
+            settings.Address = *address;
+        }
+        TTranslationController controller;
+        controller.ApplySettings(settings);
+        return ListPairs(controller);
     }
 
     const QString from = parser.value(fromOption);
@@ -243,12 +321,6 @@ int main(int argc, char *argv[])
         return ExitUsage;
     }
 
-    // The stored settings, then the environment, then the flags.
-    TOptions options;
-    options.Load();
-    ReportIgnoredSettings(options);
-    TServiceSettings settings = options.service;
-    QString error;
     if (!settings.ApplyEnvironment(&error)) {
         PrintError(error);
         return ExitUsage;
@@ -346,6 +418,10 @@ int main(int argc, char *argv[])
     // one before has finished; the program ends with the last.
     TTranslationController controller;
     controller.ApplySettings(settings);
+    if (const QString refusal = controller.RefusePair(from, to); !refusal.isEmpty()) {
+        PrintError(refusal);
+        return ExitUsage;
+    }
     const bool verbose = parser.isSet(verboseOption);
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     qsizetype next = 0;
@@ -376,6 +452,10 @@ int main(int argc, char *argv[])
             return;
         }
         TTranslationJob *job = controller.TranslateText(texts[next++], from, to);
+        QObject::connect(job, &TTranslationJob::fellBack, &controller, [](const QString &reason) {
+            PrintError(u"the web service could not be reached (%1): translating with Apertium on this computer"_s.arg(
+                reason));
+        });
         if (verbose) {
             QObject::connect(job, &TTranslationJob::requestFinished, &controller,
                 [&reported](qsizetype urlLength, bool ok, const QString &detail) {

@@ -4,6 +4,7 @@
 #include "engine/TranslationController.h"
 #include "excel/SpreadsheetPage.h"
 #include "languages/LanguageCatalogue.h"
+#include "languages/LanguagePicker.h"
 #include "languages/TextRows.h"
 #include "look/BalloonTip.h"
 #include "look/FmAbout.h"
@@ -86,6 +87,21 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     qupnlTool->setGeometry(424, 38, 0, 25);
     FTextPage = new TTextPage(FController, &FOptions, &FLangs, this);
     FTextPage->SetServiceRefusal(serviceRefusal);
+    // With another engine than the web service, the pickers offer only the
+    // pairs it translates; a server that cannot tell leaves them all.
+    if (FController->Backend().Kind() != TEngineKind::Web) {
+        connect(
+            &FController->Backend(), &TTranslationBackend::pairsListed, this,
+            [this](const QList<TEnginePair> &pairs, const QString &failure) {
+                QList<std::pair<QString, QString>> reach;
+                for (const TEnginePair &pair : pairs)
+                    reach.append({pair.Source, pair.Target});
+                if (failure.isEmpty())
+                    FTextPage->Languages()->SetReach(reach);
+            },
+            Qt::SingleShotConnection);
+        FController->Backend().ListPairs();
+    }
     NewPagePanel(FTextPage)->move(10, 65);
     FTextPage->SourceTools()->setParent(qupnlTool);
     FTextPage->SourceTools()->move(-2, 1);

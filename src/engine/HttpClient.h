@@ -59,7 +59,8 @@ public:
 Q_SIGNALS:
     // The answer to one request: the body with any content coding removed, and
     // what went wrong in plain words, empty when nothing did. A failed request
-    // has an empty body; so may a successful one.
+    // has an empty body, but for an answer with an error status, whose body
+    // is kept for the server's own words; a successful one may be empty too.
     void replyFinished(
         quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info = {});
 };

@@ -4,6 +4,20 @@
 
 using namespace Qt::StringLiterals;
 
+QString TServiceSettings::EngineAddress() const
+{
+    if (Address != DefaultAddress)
+        return Address;
+    switch (Engine) {
+    case TEngineKind::Apy:
+        return u"http://127.0.0.1:2737"_s;
+    case TEngineKind::LibreTranslate:
+        return u"http://127.0.0.1:5000"_s;
+    default:
+        return Address;
+    }
+}
+
 namespace {
 
 // QUrl takes "http://host:" as the default port; a port, when the address

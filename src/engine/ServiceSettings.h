@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TranslationBackend.h"
+
 #include <QString>
 
 #include <optional>
@@ -18,12 +20,23 @@ struct TServiceSettings
     static constexpr int DefaultParallel = 4;
     static constexpr int MaxParallel = 6; // the connections QtNetwork opens to one host
 
+    // Which engine translates, and the address of its server: the web
+    // service's by default; a server engine's own default where the address
+    // is left at the web service's.
+    TEngineKind Engine = TEngineKind::Web;
     QString Address = DefaultAddress;
+    // The key a LibreTranslate server may ask for.
+    QString ApiKey;
+    // Whether a text goes through Apertium on this computer when the web
+    // service cannot be reached and the pair is installed.
+    bool OfflineFallback = true;
     int TimeoutMs = DefaultTimeoutMs;
     // How often a request the service turned away for now (429, 503) is
     // tried again, and how many requests may be on their way at a time.
     int Retries = DefaultRetries;
     int Parallel = DefaultParallel;
+
+    QString EngineAddress() const;
 
     // "http://host[:port]" or "https://host[:port]", one trailing slash
     // allowed; anything else (a path, a query, user data) is refused.

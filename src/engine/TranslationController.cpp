@@ -2,9 +2,14 @@
 
 #include "engine/FailureReasons.h"
 #include "engine/HttpClient.h"
+#include "engine/ApertiumBackend.h"
+#include "engine/ServerBackends.h"
 #include "engine/ServiceReply.h"
+#include "engine/WebBackend.h"
 
 #include <QRandomGenerator>
+
+#include <algorithm>
 #include <QTimerEvent>
 
 #include <curl/curl.h>
@@ -54,12 +59,13 @@ QString WithSourceEnds(QStringView source, QStringView translation)
 } // namespace
 
 TTranslationJob::TTranslationJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode,
-    const TTranslationEngine &engine, const TServiceSettings &settings, THttpClient *http, QObject *parent)
+    const TServiceSettings &settings, TTranslationBackend *backend, TTranslationBackend *fallback,
+    QObject *parent)
     : QObject(parent)
-    , FEngine(engine)
     , FSrcCode(srcCode)
     , FDstCode(dstCode)
-    , FHttp(http)
+    , FBackend(backend)
+    , FFallback(fallback)
     , FSlots(std::move(plan.Slots))
     , FResults(FSlots.size())
     , FMaxRetries(qBound(0, settings.Retries, TServiceSettings::MaxRetries))
@@ -70,7 +76,7 @@ TTranslationJob::TTranslationJob(TTranslationPlan plan, const QString &srcCode, 
         FTotal += slot.Send;
         FUnsendable += !slot.Send;
     }
-    connect(FHttp, &THttpClient::replyFinished, this, &TTranslationJob::ReplyFinished);
+    connect(FBackend, &TTranslationBackend::pieceFinished, this, &TTranslationJob::PieceFinished);
 }
 
 TTranslationJob::~TTranslationJob() = default;
@@ -115,6 +121,8 @@ void TTranslationJob::SendNext()
     if (FFinished)
         return;
     const bool sending = !FStopped && FGone.isEmpty();
+    while (sending && !FResend.isEmpty() && FInFlight.size() + FWaiting.size() < FLimit)
+        Send({FResend.takeFirst(), 0, 0, {}});
     while (sending && FNext < FSlots.size() && FInFlight.size() + FWaiting.size() < FLimit) {
         const qsizetype slot = FNext++;
         if (!FSlots[slot].Send) {
@@ -127,7 +135,7 @@ void TTranslationJob::SendNext()
         ++FRequestCount;
         Send({slot, 0, 0, {}});
     }
-    if (!sending || FNext == FSlots.size()) {
+    if (!sending || (FNext == FSlots.size() && FResend.isEmpty())) {
         if (FInFlight.isEmpty() && FWaiting.isEmpty())
             Finish();
     }
@@ -135,29 +143,22 @@ void TTranslationJob::SendNext()
 
 void TTranslationJob::Send(const TInFlight &request)
 {
-    const QString url = FEngine.TranslatePiece(FSlots[request.Slot].Text, FSrcCode, FDstCode);
+    const QString &text = FSlots[request.Slot].Text;
     TInFlight sent = request;
-    sent.UrlLength = url.size();
+    sent.UrlLength = FBackend->RequestSize(text, FSrcCode, FDstCode);
     sent.Failure.clear();
-    FInFlight.insert(FHttp->Get(url), sent);
+    FInFlight.insert(FBackend->Translate(text, FSrcCode, FDstCode), sent);
 }
 
-void TTranslationJob::ReplyFinished(
-    quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info)
+void TTranslationJob::PieceFinished(
+    quint64 request, const QString &translation, const QString &error, const THttpReplyInfo &info)
 {
     const auto it = FInFlight.constFind(request);
     if (it == FInFlight.cend())
         return; // another job's
     TInFlight done = *it;
     FInFlight.erase(it);
-
-    QString translation;
-    QString failure = error;
-    if (failure.isEmpty()) {
-        ServiceReply::TReading reading = ServiceReply::ReadReply(body, info.ContentType);
-        translation = std::move(reading.Translation);
-        failure = std::move(reading.Failure);
-    }
+    const QString failure = translation.isEmpty() && error.isEmpty() ? ReasonText(TReason::NoTranslation) : error;
 
     if (info.Status == 429) {
         FLimit = qMax(1, FLimit / 2);
@@ -175,6 +176,12 @@ void TTranslationJob::ReplyFinished(
 
     using K = THttpReplyInfo::TKind;
     if (info.Kind == K::Unreachable || info.Kind == K::TimedOut) {
+        if (FFallback && FFellBack.isEmpty()) {
+            FallBack(done, failure);
+            Q_EMIT fellBack(FFellBack);
+            SendNext();
+            return;
+        }
         if (++FUnreachableRun >= GoneAfter && FGone.isEmpty())
             FGone = failure;
     } else {
@@ -187,6 +194,36 @@ void TTranslationJob::ReplyFinished(
     Complete(
         done, translation, failure.isEmpty() ? u"%1 characters back"_s.arg(translation.size()) : failure);
     SendNext();
+}
+
+void TTranslationJob::FallBack(const TInFlight &current, const QString &reason)
+{
+    FFellBack = reason;
+    disconnect(FBackend, nullptr, this, nullptr);
+    QList<qsizetype> again {current.Slot};
+    for (auto it = FInFlight.cbegin(); it != FInFlight.cend(); ++it) {
+        FBackend->Abort(it.key());
+        again.append(it->Slot);
+    }
+    FInFlight.clear();
+    for (auto it = FWaiting.cbegin(); it != FWaiting.cend(); ++it) {
+        killTimer(it.key());
+        again.append(it->Slot);
+    }
+    FWaiting.clear();
+    // The parts that failed on the way here get their chance as well.
+    for (const qsizetype slot : std::as_const(FFailedSlots)) {
+        again.append(slot);
+        --FFailedCount;
+        --FDoneCount;
+    }
+    FFailedSlots.clear();
+    FFirstFailure.clear();
+    std::sort(again.begin(), again.end());
+    FResend = again;
+    FUnreachableRun = 0;
+    FBackend = std::exchange(FFallback, nullptr);
+    connect(FBackend, &TTranslationBackend::pieceFinished, this, &TTranslationJob::PieceFinished);
 }
 
 void TTranslationJob::timerEvent(QTimerEvent *event)
@@ -212,6 +249,7 @@ void TTranslationJob::Complete(const TInFlight &request, const QString &translat
     ++FDoneCount;
     if (translation.isEmpty()) {
         ++FFailedCount;
+        FFailedSlots.append(request.Slot);
         if (FFirstFailure.isEmpty())
             FFirstFailure = detail;
     }
@@ -246,7 +284,7 @@ void TTranslationJob::Abandon()
     DropWaiting();
     const QHash<quint64, TInFlight> dropped = std::exchange(FInFlight, {});
     for (auto it = dropped.cbegin(); it != dropped.cend(); ++it) {
-        FHttp->Abort(it.key());
+        FBackend->Abort(it.key());
         Complete(it.value(), QString(), ReasonText(TReason::Cancelled));
     }
     Finish();
@@ -257,7 +295,14 @@ void TTranslationJob::Finish()
     if (FFinished)
         return;
     FFinished = true;
-    disconnect(FHttp, nullptr, this, nullptr);
+    disconnect(FBackend, nullptr, this, nullptr);
+    // Parts taken back for the fallback engine and never sent again keep
+    // their source text, as failed parts do.
+    for (const qsizetype slot : std::as_const(FResend)) {
+        FResults[slot] = FSlots[slot].Text;
+        ++FFailedCount;
+    }
+    FResend.clear();
     if (!FGone.isEmpty()) {
         // The service is not there: the requests never sent fail as well.
         for (qsizetype slot = FNext; slot < FSlots.size(); ++slot) {
@@ -284,23 +329,85 @@ TTranslationController::TTranslationController(QObject *parent)
 
 TTranslationController::TTranslationController(std::unique_ptr<THttpClient> client, QObject *parent)
     : QObject(parent)
-    , FHttp(std::move(client))
+    , FWeb(std::make_unique<TWebBackend>(std::move(client)))
 {
     ApplySettings(TServiceSettings());
 }
 
 TTranslationController::~TTranslationController()
 {
-    // The job goes before the client it listens to; the client drops what is
-    // still on its way.
+    // The job goes before the engines it listens to; they drop what is still
+    // on its way.
     delete FJob.data();
 }
 
 void TTranslationController::ApplySettings(const TServiceSettings &settings)
 {
+    const bool serverChanged = settings.Engine != FSettings.Engine
+        || settings.EngineAddress() != FSettings.EngineAddress() || settings.ApiKey != FSettings.ApiKey;
     FSettings = settings;
-    FEngine.ApplySettings(settings);
-    FHttp->SetTimeoutMs(settings.TimeoutMs);
+    FWeb->ApplySettings(settings);
+    FWeb->SetTimeoutMs(settings.TimeoutMs);
+    if (FApertium)
+        FApertium->SetTimeoutMs(settings.TimeoutMs);
+    if (serverChanged || !FServer) {
+        // A job still on its way keeps the server it started with.
+        if (FServer && FJob)
+            FServer.release()->deleteLater();
+        FServer.reset();
+        if (settings.Engine == TEngineKind::Apy)
+            FServer = std::make_unique<TApyBackend>(settings.EngineAddress(), MakeHttpClient());
+        else if (settings.Engine == TEngineKind::LibreTranslate)
+            FServer = std::make_unique<TLibreTranslateBackend>(
+                settings.EngineAddress(), settings.ApiKey, MakeHttpClient());
+    }
+    if (FServer)
+        FServer->SetTimeoutMs(settings.TimeoutMs);
+}
+
+QString TTranslationController::ServiceAddress() const
+{
+    return FWeb->Engine().ServiceAddress();
+}
+
+int TTranslationController::MaxUrlLen() const
+{
+    return FWeb->Engine().MaxUrlLen();
+}
+
+const TTranslationEngine &TTranslationController::Engine() const
+{
+    return FWeb->Engine();
+}
+
+TApertiumBackend &TTranslationController::Apertium()
+{
+    if (!FApertium) {
+        FApertium = std::make_unique<TApertiumBackend>();
+        FApertium->SetTimeoutMs(FSettings.TimeoutMs);
+    }
+    return *FApertium;
+}
+
+TTranslationBackend &TTranslationController::Backend() const
+{
+    switch (FSettings.Engine) {
+    case TEngineKind::Apertium:
+        return const_cast<TTranslationController *>(this)->Apertium();
+    case TEngineKind::Apy:
+    case TEngineKind::LibreTranslate:
+        if (FServer)
+            return *FServer;
+        break;
+    case TEngineKind::Web:
+        break;
+    }
+    return *FWeb;
+}
+
+QString TTranslationController::RefusePair(const QString &srcCode, const QString &dstCode) const
+{
+    return Backend().RefusePair(srcCode, dstCode);
 }
 
 TTranslationJob *TTranslationController::TranslateText(
@@ -308,7 +415,7 @@ TTranslationJob *TTranslationController::TranslateText(
 {
     if (FJob || FHolder || FTerminated)
         return nullptr;
-    return StartJob(FEngine.PlanText(text), srcCode, dstCode);
+    return StartJob(Backend().PlanText(text), srcCode, dstCode);
 }
 
 TTranslationJob *TTranslationController::TranslatePlan(
@@ -324,13 +431,20 @@ TTranslationJob *TTranslationController::TranslateFor(
 {
     if (FJob || FTerminated || !holder || FHolder != holder)
         return nullptr;
-    return StartJob(FEngine.PlanText(text), srcCode, dstCode);
+    return StartJob(Backend().PlanText(text), srcCode, dstCode);
 }
 
 TTranslationJob *TTranslationController::StartJob(
     TTranslationPlan plan, const QString &srcCode, const QString &dstCode)
 {
-    auto *job = new TTranslationJob(std::move(plan), srcCode, dstCode, FEngine, FSettings, FHttp.get(), this);
+    TTranslationBackend &backend = Backend();
+    // Apertium stands in for the web service that cannot be reached, for a
+    // pair it has; its modes are read only when the service is first used.
+    TTranslationBackend *fallback = nullptr;
+    if (backend.Kind() == TEngineKind::Web && FSettings.OfflineFallback && srcCode != u"auto"_s
+        && Apertium().RefusePair(srcCode, dstCode).isEmpty())
+        fallback = FApertium.get();
+    auto *job = new TTranslationJob(std::move(plan), srcCode, dstCode, FSettings, &backend, fallback, this);
     FJob = job;
     connect(job, &TTranslationJob::finished, this, [this, job] { JobFinished(job); });
     if (!FHolder)
@@ -354,7 +468,7 @@ void TTranslationController::Release(const QObject *holder)
         return;
     FHolder = nullptr;
     if (!FJob) {
-        FHttp->Disconnect();
+        Backend().Disconnect();
         Q_EMIT busyChanged(false);
     }
 }
@@ -364,7 +478,7 @@ void TTranslationController::JobFinished(TTranslationJob *job)
     // The connection is kept only between the requests of one job, or of
     // one holder's jobs.
     if (!FHolder)
-        FHttp->Disconnect();
+        Backend().Disconnect();
     job->deleteLater();
     if (FJob == job) {
         FJob = nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/HttpClient.h"
 #include "engine/ServiceSettings.h"
+#include "engine/TranslationBackend.h"
 #include "engine/TranslationEngine.h"
 #include "engine/TranslationPlan.h"
 
@@ -13,11 +14,16 @@
 
 #include <memory>
 
+class TApertiumBackend;
+class TWebBackend;
+
 // One translation under way: the planned slots, sent with up to a set number
 // of requests on their way at a time and joined in their planned order as the
 // replies come back. A request the service turns away for now (429, 503) is
 // tried again after a wait; a service that cannot be reached three times in a
-// row ends the job early. Reports by signals; made and owned by the controller.
+// row ends the job early; with a fallback engine, the job then goes on with
+// it instead, the parts that failed included. Any engine sends the pieces.
+// Reports by signals; made and owned by the controller.
 class TTranslationJob : public QObject
 {
     Q_OBJECT
@@ -35,6 +41,8 @@ public:
     int FailedParts() const { return FFailedCount + FUnsendable; }
     QString FirstFailure() const { return FFirstFailure; } // the first failure's reason, empty when none
     int RetryCount() const { return FRetryCount; } // requests sent again after a refusal
+    // Why the job went on with its fallback engine; empty when it did not.
+    QString FellBack() const { return FFellBack; }
     bool IsFinished() const { return FFinished; }
     bool IsStopped() const { return FStopped; }
 
@@ -53,6 +61,9 @@ Q_SIGNALS:
     // After every request: the length of its URL, whether a translation came
     // back, and a word on what happened.
     void requestFinished(qsizetype urlLength, bool ok, const QString &detail);
+    // The engine could not be reached (reason): the rest goes through the
+    // fallback engine.
+    void fellBack(const QString &reason);
     void finished();
 
 private:
@@ -69,7 +80,7 @@ private:
     };
 
     TTranslationJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode,
-        const TTranslationEngine &engine, const TServiceSettings &settings, THttpClient *http,
+        const TServiceSettings &settings, TTranslationBackend *backend, TTranslationBackend *fallback,
         QObject *parent);
 
     void Start();
@@ -77,8 +88,11 @@ private:
     // is finished once nothing is left to send or to wait for.
     void SendNext();
     void Send(const TInFlight &request);
-    void ReplyFinished(
-        quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info);
+    void PieceFinished(
+        quint64 request, const QString &translation, const QString &error, const THttpReplyInfo &info);
+    // Goes on with the fallback engine: what is on its way, waiting or failed
+    // is sent again through it.
+    void FallBack(const TInFlight &current, const QString &reason);
     void Complete(const TInFlight &request, const QString &translation, const QString &detail);
     void timerEvent(QTimerEvent *event) override;
     // Drops the retries waiting for their time, each a failure.
@@ -87,10 +101,13 @@ private:
     void Abandon();
     void Finish();
 
-    const TTranslationEngine FEngine;
     const QString FSrcCode;
     const QString FDstCode;
-    THttpClient *const FHttp;
+    TTranslationBackend *FBackend;
+    TTranslationBackend *FFallback;
+    QString FFellBack;
+    QList<qsizetype> FFailedSlots;
+    QList<qsizetype> FResend; // slots to send again before the next planned one
     const QList<TPlanSlot> FSlots;
     QList<QString> FResults; // one per slot
     qsizetype FNext = 0; // the first slot not yet taken
@@ -113,9 +130,11 @@ private:
     bool FFinished = false;
 };
 
-// Where every translation starts: plans a text with the engine's rules and
-// sends the planned requests through one HTTP client, one job at a time. The
-// window, the command line and every other trigger go through it.
+// Where every translation starts: plans a text with the chosen engine's rules
+// and sends the planned pieces through it, one job at a time. The web service
+// is the engine unless the settings choose another; with it, Apertium on this
+// computer may stand in when the service cannot be reached. The window, the
+// command line and every other trigger go through it.
 class TTranslationController : public QObject
 {
     Q_OBJECT
@@ -126,10 +145,18 @@ public:
     ~TTranslationController() override;
 
     void ApplySettings(const TServiceSettings &settings);
-    QString ServiceAddress() const { return FEngine.ServiceAddress(); }
-    int MaxUrlLen() const { return FEngine.MaxUrlLen(); }
-    // The rules the texts are planned by, for measuring.
-    const TTranslationEngine &Engine() const { return FEngine; }
+    QString ServiceAddress() const;
+    int MaxUrlLen() const;
+    // The web service's rules, for measuring.
+    const TTranslationEngine &Engine() const;
+    // The engine the texts go through.
+    TTranslationBackend &Backend() const;
+    TEngineKind EngineKind() const { return FSettings.Engine; }
+    // Why the chosen engine cannot translate the pair, empty when it can or
+    // only its server can tell.
+    QString RefusePair(const QString &srcCode, const QString &dstCode) const;
+    // Apertium on this computer, made on first use and kept with its pipelines.
+    TApertiumBackend &Apertium();
     bool Busy() const { return FJob != nullptr || FHolder != nullptr; }
 
     // Plans the text and starts sending; nullptr while another job runs. The
@@ -164,9 +191,10 @@ private:
     void JobFinished(TTranslationJob *job);
     TTranslationJob *StartJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode);
 
-    TTranslationEngine FEngine;
     TServiceSettings FSettings;
-    std::unique_ptr<THttpClient> FHttp;
+    std::unique_ptr<TWebBackend> FWeb;
+    std::unique_ptr<TApertiumBackend> FApertium;
+    std::unique_ptr<TTranslationBackend> FServer; // apy or LibreTranslate, when chosen
     QPointer<TTranslationJob> FJob;
     const QObject *FHolder = nullptr;
     bool FTerminated = false;

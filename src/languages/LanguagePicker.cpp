@@ -5,12 +5,16 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QListView>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QStandardItemModel>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 QPixmap PicturePixmap(const QString &name)
 {
@@ -226,6 +230,54 @@ void TLanguagePair::LanguagesChanged()
         picker->clear();
         picker->SetLanguages(FLangs);
     }
+    ApplyReach();
+}
+
+void TLanguagePair::SetReach(const std::optional<QList<std::pair<QString, QString>>> &pairs)
+{
+    const bool first = !FReach && pairs;
+    FReach = pairs;
+    ApplyReach();
+    if (first)
+        connect(FSource, &QComboBox::currentIndexChanged, this, &TLanguagePair::ApplyReach);
+}
+
+void TLanguagePair::ApplyReach()
+{
+    const auto show = [](TLangComboBox *picker, const std::function<bool(const QString &)> &offered) {
+        auto *model = qobject_cast<QStandardItemModel *>(picker->model());
+        auto *view = qobject_cast<QListView *>(picker->view());
+        int firstOffered = -1;
+        for (int i = 0; i < picker->count(); ++i) {
+            const bool on = offered(picker->Languages()->At(i).Code);
+            if (QStandardItem *item = model ? model->item(i) : nullptr)
+                item->setEnabled(on);
+            if (view)
+                view->setRowHidden(i, !on);
+            if (on && firstOffered < 0)
+                firstOffered = i;
+        }
+        const int current = picker->currentIndex();
+        if (current >= 0 && !offered(picker->Languages()->At(current).Code))
+            picker->setCurrentIndex(firstOffered);
+    };
+    if (!FLangs || FSource->count() == 0)
+        return;
+    if (!FReach) {
+        const auto all = [](const QString &) { return true; };
+        show(FSource, all);
+        show(FDestination, all);
+        return;
+    }
+    const QList<std::pair<QString, QString>> &pairs = *FReach;
+    show(FSource, [&pairs](const QString &code) {
+        return std::any_of(pairs.cbegin(), pairs.cend(), [&code](const auto &p) { return p.first == code; });
+    });
+    const QString source = FSource->currentIndex() >= 0 ? FLangs->At(FSource->currentIndex()).Code : QString();
+    show(FDestination, [&pairs, &source](const QString &code) {
+        return std::any_of(pairs.cbegin(), pairs.cend(),
+            [&](const auto &p) { return p.first == source && p.second == code; });
+    });
 }
 
 void TLanguagePair::Select(int source, int destination)

@@ -99,10 +99,21 @@ public:
     void Swap();
     void MoveTo(int y);
 
+    // The pairs the engine translates, by catalogue code; none for every
+    // pair (the web service). The source list then offers only the languages
+    // some pair starts from, without automatic detection, and the destination
+    // list those the chosen source reaches. Indexes stay catalogue indexes:
+    // the others are hidden, and a choice that is hidden moves to the first
+    // one offered.
+    void SetReach(const std::optional<QList<std::pair<QString, QString>>> &pairs);
+
 Q_SIGNALS:
     void swapRefused();
 
 private:
+    void ApplyReach();
+
+    std::optional<QList<std::pair<QString, QString>>> FReach;
     const TLangList *FLangs;
     TLangComboBox *FSource;
     TQuSpeedButton *FSwap;

@@ -156,6 +156,18 @@ void ReadInto(TOptions &options, const TRegistryFile &file)
     options.service.TimeoutMs = timeoutValid ? timeout->toInt() : timeoutDef.Default.toInt();
     LoadServiceCount(store, ServiceRetriesValue, 0, TServiceSettings::MaxRetries, options.service.Retries);
     LoadServiceCount(store, ServiceParallelValue, 1, TServiceSettings::MaxParallel, options.service.Parallel);
+
+    options.serviceEngineError.clear();
+    const QString engine = Value(store, ServiceKeyName, ServiceEngineValue).toString();
+    if (const auto kind = ParseEngineName(engine)) {
+        options.service.Engine = *kind;
+    } else {
+        options.service.Engine = TEngineKind::Web;
+        options.serviceEngineError = ServiceKeyName + u'\\' + ServiceEngineValue
+            + u": unknown engine \"%1\": expected web, apertium, apy or libretranslate"_s.arg(engine);
+    }
+    options.service.ApiKey = Value(store, ServiceKeyName, ServiceApiKeyValue).toString();
+    options.service.OfflineFallback = Value(store, ServiceKeyName, ServiceFallbackValue).toBool();
 }
 
 TRegValue Number(const QString &name, qint32 number)
@@ -213,6 +225,8 @@ QString TOptions::ServiceWithEnvironment(TServiceSettings &settings) const
         refusal = serviceAddressError;
     if (refusal.isEmpty() && !qEnvironmentVariableIsSet("QUILLORY_TIMEOUT_MS"))
         refusal = serviceTimeoutError;
+    if (refusal.isEmpty())
+        refusal = serviceEngineError;
     QString error;
     if (!settings.ApplyEnvironment(&error))
         refusal = error;
@@ -322,6 +336,26 @@ bool TOptions::SaveOptionsPage(QString *error) const
     return Write({Number(u"MinClose"_s, minClose), Number(u"HtmlToText"_s, htmlToText),
                      Text(HotKeyShowName, hotkeyShow), Text(u"HotkeyTrans"_s, hotkeyTrans)},
         error);
+}
+
+bool TOptions::SaveEngine(QString *error) const
+{
+    QList<TRegValue> values {Text(ServiceEngineValue, EngineName(service.Engine)),
+        Text(ServiceApiKeyValue, service.ApiKey), Number(ServiceFallbackValue, service.OfflineFallback)};
+    if (serviceAddressError.isEmpty())
+        values.append(Text(ServiceAddressValue, service.Address));
+    QString reason;
+    try {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        if (reg.WriteValues(SettingsKeyPath + u'\\' + ServiceKeyName, values, &reason))
+            return true;
+    } catch (const std::exception &e) {
+        reason = QString::fromLocal8Bit(e.what());
+    }
+    if (error)
+        *error = u"Failed to set data for '%1': %2"_s.arg(ServiceEngineValue, reason);
+    return false;
 }
 
 bool TOptions::SaveLastLanguages(QString *error) const

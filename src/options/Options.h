@@ -87,6 +87,7 @@ public:
     // service then holds the default in its place, which is not to be used.
     QString serviceAddressError;
     QString serviceTimeoutError;
+    QString serviceEngineError; // a stored engine that is none of ours; web is used
 
     // What Load found: the values stored with another type or size than
     // their own, which read as absent and are not written back until set;
@@ -109,6 +110,9 @@ public:
     bool SaveWindowState(QString *error = nullptr) const;
     bool SaveOptionsPage(QString *error = nullptr) const;
     bool SaveLastLanguages(QString *error = nullptr) const;
+    // The engine, its server's address and key, and the offline fallback,
+    // under the Service subkey; a key makes the file the user's alone.
+    bool SaveEngine(QString *error = nullptr) const;
     bool SaveSourceDialog(QString *error = nullptr) const;
     bool SaveDestinationDialog(QString *error = nullptr) const;
 

@@ -1,5 +1,7 @@
 #include "options/Registry.h"
 
+#include <algorithm>
+
 #include "options/AtomicFile.h"
 #include "platform/Autostart.h"
 #include "platform/Backends.h"
@@ -137,6 +139,15 @@ QString LockFailure(const QString &fileName, const QLockFile &lock)
     return u"%1: cannot make its lock file: %2"_s.arg(fileName, QString::fromLocal8Bit(std::strerror(code)));
 }
 
+bool HoldsSecret(const TRegistryFile &store)
+{
+    for (const TRegKeyData &key : store.Keys)
+        for (const TRegValue &v : key.Values)
+            if (v.Name.compare(SecretValueName, Qt::CaseInsensitive) == 0 && !v.Data.isEmpty())
+                return true;
+    return false;
+}
+
 // Reads, changes and writes back one root under a lock, so that two running
 // copies never lose each other's writes or leave a half-written file. A change
 // that returns false needs no write.
@@ -180,6 +191,9 @@ bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &chan
         permissions = QFile::permissions(fileName)
             & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                 | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    // A file that holds a secret is the user's alone, whatever it was before.
+    if (HoldsSecret(read.Store))
+        permissions &= QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     return WriteFileAtomically(
         fileName, read.Store.Serialize(RootName(root)), permissions, error, BeforeReplaceHook());
 }

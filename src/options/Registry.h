@@ -42,6 +42,10 @@ private:
     QString FMessage;
 };
 
+// Values of this name hold secrets (a server's key): a file written with one
+// is readable by its owner alone.
+inline const QString SecretValueName = QStringLiteral("ApiKey");
+
 class TRegistry
 {
 public:

@@ -25,6 +25,9 @@ inline const QString ServiceAddressValue = QStringLiteral("Address");
 inline const QString ServiceTimeoutValue = QStringLiteral("TimeoutMs");
 inline const QString ServiceRetriesValue = QStringLiteral("Retries");
 inline const QString ServiceParallelValue = QStringLiteral("Parallel");
+inline const QString ServiceEngineValue = QStringLiteral("Engine");
+inline const QString ServiceApiKeyValue = QStringLiteral("ApiKey");
+inline const QString ServiceFallbackValue = QStringLiteral("OfflineFallback");
 inline const QString WebLinksKeyName = QStringLiteral("Links");
 inline const QString WebsiteValue = QStringLiteral("Website");
 // The document view's settings, in a subkey of their own.

@@ -1,0 +1,346 @@
+#include "engine/ApertiumPipeline.h"
+
+#include "engine/ApertiumModes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype MaxErrorBytes = 2048;
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+// The environment of the programs: apertium's folder first on the path, and
+// a UTF-8 locale, without which lttoolbox cannot read its input.
+QProcessEnvironment PipelineEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PATH"_s, TApertiumModes::ProgramDir() + u':' + env.value(u"PATH"_s, u"/usr/bin:/bin"_s));
+    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    return env;
+}
+
+QString LastLine(const QByteArray &errors)
+{
+    const QList<QByteArray> lines = errors.trimmed().split('\n');
+    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.last().trimmed());
+}
+
+} // namespace
+
+TApertiumPipeline::TApertiumPipeline(const QString &name, const QList<QStringList> &stages, QObject *parent)
+    : QObject(parent)
+    , FName(name)
+    , FStages(stages)
+{
+    FTimeout.setSingleShot(true);
+    FIdle.setSingleShot(true);
+    FIdle.setInterval(DefaultIdleMs);
+    connect(&FTimeout, &QTimer::timeout, this, [this] {
+        FailHead(u"apertium %1 did not answer within %2 s and was started again"_s.arg(FName).arg(
+            QString::number(FTimeoutMs / 1000.0, 'g', 6)));
+    });
+    connect(&FIdle, &QTimer::timeout, this, [this] {
+        if (FQueue.isEmpty() && IsRunning()) {
+            Kill();
+            Q_EMIT closed();
+        }
+    });
+}
+
+TApertiumPipeline::~TApertiumPipeline()
+{
+    Kill();
+    // The killed programs are reaped before their objects go.
+    for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly))
+        process->waitForFinished(2000);
+}
+
+void TApertiumPipeline::SetIdleMs(int idleMs)
+{
+    FIdle.setInterval(idleMs);
+    if (FIdle.isActive())
+        FIdle.start();
+}
+
+QList<qint64> TApertiumPipeline::ProcessIds() const
+{
+    QList<qint64> ids;
+    for (const QProcess *process : FProcesses)
+        ids.append(process->processId());
+    return ids;
+}
+
+qint64 TApertiumPipeline::MemoryBytes() const
+{
+    qint64 total = 0;
+    for (const qint64 id : ProcessIds()) {
+        QFile status(u"/proc/%1/status"_s.arg(id));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                total += line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    return total;
+}
+
+QByteArray TApertiumPipeline::EncodeText(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (IsBlank(text[end - 1]) || text[end - 1].isNull()))
+        --end;
+    QString out;
+    out.reserve(text.size() + text.size() / 8 + 8);
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c.isNull()) {
+            ++i;
+            continue;
+        }
+        if (IsBlank(c)) {
+            qsizetype j = i;
+            while (j < text.size() && (IsBlank(text[j]) || text[j].isNull()))
+                ++j;
+            QString run = text.mid(i, j - i);
+            run.remove(QChar(0));
+            // A sentence ends at the end of the text and at an empty line,
+            // as the deformatter marks them.
+            if (i == end || run.contains(u"\n\n"_s) || run.contains(u"\r\n\r\n"_s))
+                out += u".[]"_s;
+            if (run == u" "_s)
+                out += run;
+            else
+                out += u'[' + run + u']';
+            i = j;
+            continue;
+        }
+        if (c == u'~') {
+            out += u"[~]"_s;
+        } else {
+            if (QStringView(u"\\[]^$/@<>{}").contains(c))
+                out += u'\\';
+            out += c;
+        }
+        ++i;
+    }
+    if (end == text.size())
+        out += u".[]"_s;
+    return out.toUtf8();
+}
+
+QString TApertiumPipeline::DecodeText(const QByteArray &stream)
+{
+    const QString s = QString::fromUtf8(stream);
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s[i];
+        if (c == u'.' && QStringView(s).sliced(i + 1).startsWith(u"[]")) {
+            i += 3;
+        } else if (c == u'\\' && i + 1 < s.size()) {
+            out += s[i + 1];
+            i += 2;
+        } else if (c == u'[') {
+            for (++i; i < s.size() && s[i] != u']'; ++i) {
+                if (s[i] == u'\\' && i + 1 < s.size())
+                    ++i;
+                out += s[i];
+            }
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+quint64 TApertiumPipeline::Translate(const QString &text)
+{
+    const quint64 request = ++FLastRequest;
+    TPending pending {request, EncodeText(text) + '\0', false};
+    FIdle.stop();
+    if (!IsRunning() && !Start()) {
+        // Nothing to write to: the failure is told once the call returned.
+        FQueue.append(pending);
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, errors = LastLine(FErrors)] {
+                for (qsizetype i = 0; i < FQueue.size(); ++i) {
+                    if (FQueue[i].Request != request)
+                        continue;
+                    const bool dropped = FQueue.takeAt(i).Dropped;
+                    if (!dropped)
+                        Q_EMIT finished(request, {}, u"apertium %1 could not be started: %2"_s.arg(FName, errors));
+                    break;
+                }
+                ArmTimers();
+            },
+            Qt::QueuedConnection);
+        return request;
+    }
+    FProcesses.first()->write(pending.Stream);
+    FQueue.append(pending);
+    ArmTimers();
+    return request;
+}
+
+void TApertiumPipeline::Abort(quint64 request)
+{
+    for (TPending &pending : FQueue)
+        if (pending.Request == request)
+            pending.Dropped = true;
+}
+
+bool TApertiumPipeline::Start()
+{
+    Kill();
+    FErrors.clear();
+    FOutput.clear();
+    const QProcessEnvironment env = PipelineEnvironment();
+    const QStringList path = env.value(u"PATH"_s).split(u':', Qt::SkipEmptyParts);
+    QList<QProcess *> processes;
+    for (const QStringList &stage : FStages) {
+        const QString program = QStandardPaths::findExecutable(stage.first(), path);
+        if (program.isEmpty()) {
+            qDeleteAll(processes);
+            FErrors = stage.first().toUtf8() + " was not found";
+            return false;
+        }
+        auto *process = new QProcess(this);
+        process->setProgram(program);
+        process->setArguments(stage.mid(1));
+        process->setProcessEnvironment(env);
+        if (!processes.isEmpty())
+            processes.last()->setStandardOutputProcess(process);
+        processes.append(process);
+    }
+    ++FStartCount;
+    FProcesses = processes;
+    for (QProcess *process : std::as_const(FProcesses)) {
+        connect(process, &QProcess::readyReadStandardError, this, [this, process] { ReadErrors(process); });
+        connect(process, &QProcess::finished, this, [this, process] { StageEnded(process); });
+        connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                StageEnded(process);
+        });
+    }
+    connect(FProcesses.last(), &QProcess::readyReadStandardOutput, this, &TApertiumPipeline::ReadOutput);
+    for (QProcess *process : std::as_const(FProcesses))
+        process->start(QIODevice::ReadWrite);
+    return true;
+}
+
+void TApertiumPipeline::Kill()
+{
+    FTimeout.stop();
+    const QList<QProcess *> processes = std::exchange(FProcesses, {});
+    for (QProcess *process : processes) {
+        process->disconnect(this);
+        if (process->state() == QProcess::NotRunning) {
+            process->deleteLater();
+            continue;
+        }
+        // Reaped once it has ended, which a killed program does at once.
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        process->kill();
+    }
+}
+
+void TApertiumPipeline::Close()
+{
+    Kill();
+    const QList<TPending> queue = std::exchange(FQueue, {});
+    for (const TPending &pending : queue)
+        if (!pending.Dropped)
+            Q_EMIT finished(pending.Request, {}, u"apertium %1 was closed"_s.arg(FName));
+    FIdle.stop();
+}
+
+void TApertiumPipeline::ReadErrors(QProcess *process)
+{
+    FErrors += process->readAllStandardError();
+    if (FErrors.size() > MaxErrorBytes)
+        FErrors = FErrors.right(MaxErrorBytes);
+}
+
+void TApertiumPipeline::ReadOutput()
+{
+    if (FProcesses.isEmpty())
+        return;
+    FOutput += FProcesses.last()->readAllStandardOutput();
+    qsizetype end;
+    while ((end = FOutput.indexOf('\0')) >= 0) {
+        const QByteArray stream = FOutput.left(end);
+        FOutput.remove(0, end + 1);
+        if (FQueue.isEmpty())
+            continue; // a NUL of the program's own: nothing waits for it
+        Answer(DecodeText(stream), {});
+    }
+}
+
+void TApertiumPipeline::Answer(const QString &translation, const QString &failure)
+{
+    const TPending head = FQueue.takeFirst();
+    if (!head.Dropped)
+        Q_EMIT finished(head.Request, translation, failure);
+    ArmTimers();
+}
+
+void TApertiumPipeline::ArmTimers()
+{
+    if (FQueue.isEmpty()) {
+        FTimeout.stop();
+        FIdle.start();
+    } else if (FTimeoutMs > 0) {
+        FTimeout.start(FTimeoutMs);
+    }
+}
+
+void TApertiumPipeline::StageEnded(QProcess *process)
+{
+    if (!FProcesses.contains(process))
+        return;
+    ReadErrors(process);
+    const QString program = QFileInfo(process->program()).fileName();
+    QString reason = process->error() == QProcess::FailedToStart
+        ? u"apertium %1 could not start %2"_s.arg(FName, program)
+        : u"apertium %1 stopped: %2 ended"_s.arg(FName, program);
+    if (const QString said = LastLine(FErrors); !said.isEmpty())
+        reason += u" (%1)"_s.arg(said);
+    FailHead(reason);
+}
+
+void TApertiumPipeline::FailHead(const QString &reason)
+{
+    Kill();
+    if (!FQueue.isEmpty())
+        Answer({}, reason);
+    if (FQueue.isEmpty())
+        return;
+    // The texts behind it go through a new pipeline.
+    if (!Start()) {
+        const QString failure = u"apertium %1 could not be started: %2"_s.arg(FName, LastLine(FErrors));
+        const QList<TPending> queue = std::exchange(FQueue, {});
+        for (const TPending &pending : queue)
+            if (!pending.Dropped)
+                Q_EMIT finished(pending.Request, {}, failure);
+        ArmTimers();
+        return;
+    }
+    for (const TPending &pending : std::as_const(FQueue))
+        FProcesses.first()->write(pending.Stream);
+    ArmTimers();
+}

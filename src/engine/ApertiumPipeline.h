@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QProcess;
+
+// One Apertium direction kept running: its programs chained stage by stage in
+// null-flush mode, so that each text written, ended by a NUL, comes back
+// translated and ended by a NUL without closing anything. Started on first
+// use; a pipeline that dies is started again for the texts that wait, and
+// one that does not answer within the time-out is killed and started again;
+// the text it was on then fails with the reason. Closed after a time unused.
+class TApertiumPipeline : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultIdleMs = 10 * 60 * 1000;
+
+    TApertiumPipeline(const QString &name, const QList<QStringList> &stages, QObject *parent = nullptr);
+    ~TApertiumPipeline() override;
+
+    // Queues a text and returns the number its answer carries. NULs are
+    // taken out: they end a text in null-flush mode.
+    quint64 Translate(const QString &text);
+    // The answer no longer goes out; the text still runs through.
+    void Abort(quint64 request);
+
+    void SetTimeoutMs(int timeoutMs) { FTimeoutMs = timeoutMs; }
+    void SetIdleMs(int idleMs);
+    // Ends the programs now; texts still waiting fail.
+    void Close();
+
+    QString Name() const { return FName; }
+    bool IsRunning() const { return !FProcesses.isEmpty(); }
+    int StartCount() const { return FStartCount; }
+    QList<qint64> ProcessIds() const;
+    // The resident memory of all its programs, in bytes; 0 when closed.
+    qint64 MemoryBytes() const;
+
+    // Text in the stream format of apertium's text deformatter, and back.
+    static QByteArray EncodeText(const QString &text);
+    static QString DecodeText(const QByteArray &stream);
+
+Q_SIGNALS:
+    void finished(quint64 request, const QString &translation, const QString &failure);
+    void closed();
+
+private:
+    struct TPending
+    {
+        quint64 Request = 0;
+        QByteArray Stream; // what was written, to write again after a restart
+        bool Dropped = false;
+    };
+
+    bool Start();
+    void Kill();
+    void ReadOutput();
+    void ReadErrors(QProcess *process);
+    void StageEnded(QProcess *process);
+    // The text at the head fails with reason; the pipeline is started again
+    // for the others.
+    void FailHead(const QString &reason);
+    void Answer(const QString &translation, const QString &failure);
+    void ArmTimers();
+
+    const QString FName;
+    const QList<QStringList> FStages;
+    QList<QProcess *> FProcesses;
+    QList<TPending> FQueue; // written, in the order the answers come
+    QByteArray FOutput;
+    QByteArray FErrors; // the last words the programs wrote on standard error
+    QTimer FTimeout;
+    QTimer FIdle;
+    quint64 FLastRequest = 0;
+    int FTimeoutMs = 30000;
+    int FStartCount = 0;
+};

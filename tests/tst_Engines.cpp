@@ -1,0 +1,241 @@
+#include "engine/ApertiumBackend.h"
+#include "engine/ApertiumPipeline.h"
+#include "engine/TranslationController.h"
+#include "options/Options.h"
+#include "options/Registry.h"
+#include "support/JobOutcome.h"
+#include "support/LibreTranslateStandIn.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An address where nothing listens.
+QString ClosedAddress()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return u"http://127.0.0.1:%1"_s.arg(server.serverPort());
+}
+
+struct TCliRun
+{
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+TCliRun RunCli(const QStringList &args, const QByteArray &input)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No network at all: the web service's address leads nowhere.
+    env.insert(u"QUILLORY_SERVICE"_s, ClosedAddress());
+    process.setProcessEnvironment(env);
+    process.start(qEnvironmentVariable("QUILLORY_CLI"), args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+// The engines behind the controller, the settings that choose them, and
+// quillory-cli's flags for them.
+class TestEngines : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void jobThroughApertium();
+    void offlineFallback_data();
+    void offlineFallback();
+    void settingsStored();
+    void keyMakesTheFileTheUsers();
+
+    void cliOfflineTranslation();
+    void cliMissingPairRefusedAtOnce();
+    void cliRefusedKey();
+    void cliListsTheEnginesPairs();
+
+private:
+    std::unique_ptr<QTemporaryDir> FConfig;
+};
+
+void TestEngines::init()
+{
+    FConfig = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig->path()));
+}
+
+void TestEngines::jobThroughApertium()
+{
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Engine = TEngineKind::Apertium;
+    controller.ApplySettings(settings);
+    QCOMPARE(controller.Backend().Kind(), TEngineKind::Apertium);
+    const QString text = u"The dog is big.\n\nThe house is small.\n"_s.repeated(2000); // several pieces
+    TTranslationJob *job = controller.TranslateText(text, u"en"_s, u"es"_s);
+    QVERIFY(job);
+    QVERIFY(job->Total() > 1);
+    const auto outcome = RunJob(job, 120000);
+    QVERIFY(outcome);
+    QCOMPARE(outcome->FailedCount, 0);
+    QCOMPARE(outcome->Result, u"El perro es grande.\n\nLa casa es pequeña.\n"_s.repeated(2000));
+    QCOMPARE(controller.Apertium().Pipelines().size(), 1);
+    QCOMPARE(controller.Apertium().Pipelines().first()->StartCount(), 1);
+}
+
+void TestEngines::offlineFallback_data()
+{
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("translated");
+    QTest::newRow("installed pair") << true << u"es"_s << true;
+    QTest::newRow("switched off") << false << u"es"_s << false;
+    QTest::newRow("pair not installed") << true << u"de"_s << false;
+}
+
+void TestEngines::offlineFallback()
+{
+    QFETCH(bool, fallback);
+    QFETCH(QString, to);
+    QFETCH(bool, translated);
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Address = ClosedAddress();
+    settings.OfflineFallback = fallback;
+    controller.ApplySettings(settings);
+    TTranslationJob *job = controller.TranslateText(u"The dog is big.\nThe house.\n"_s, u"en"_s, to);
+    QVERIFY(job);
+    QString reason;
+    connect(job, &TTranslationJob::fellBack, this, [&reason](const QString &why) { reason = why; });
+    const auto outcome = RunJob(job, 120000);
+    QVERIFY(outcome);
+    if (translated) {
+        // The web engine's groups end their lines with CR LF.
+        QCOMPARE(outcome->Result, u"El perro es grande.\r\nLa casa.\r\n"_s);
+        QCOMPARE(outcome->FailedCount, 0);
+        QVERIFY2(reason.contains(u"connection was refused"_s), qPrintable(reason));
+    } else {
+        QCOMPARE(outcome->Result, u"The dog is big.\r\nThe house.\r\n"_s);
+        QVERIFY(outcome->FailedCount > 0);
+        QVERIFY(outcome->FirstFailure.contains(u"connection was refused"_s));
+        QCOMPARE(reason, QString());
+    }
+}
+
+void TestEngines::settingsStored()
+{
+    TOptions options;
+    QVERIFY(options.Load());
+    QCOMPARE(options.service.Engine, TEngineKind::Web);
+    QVERIFY(options.service.OfflineFallback);
+    QCOMPARE(options.service.EngineAddress(), TServiceSettings::DefaultAddress);
+
+    options.service.Engine = TEngineKind::Apy;
+    options.service.OfflineFallback = false;
+    QVERIFY(options.SaveEngine());
+    TOptions again;
+    QVERIFY(again.Load());
+    QCOMPARE(again.service.Engine, TEngineKind::Apy);
+    QVERIFY(!again.service.OfflineFallback);
+    QCOMPARE(again.service.EngineAddress(), u"http://127.0.0.1:2737"_s);
+
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(u"Software\\Quillory\\quillory\\Service"_s, false));
+    QCOMPARE(reg.ReadString(u"Engine"_s), u"apy"_s);
+    QCOMPARE(reg.ReadBool(u"OfflineFallback"_s), false);
+    reg.WriteString(u"Engine"_s, u"carrier pigeon"_s);
+    QVERIFY(again.Load());
+    QCOMPARE(again.service.Engine, TEngineKind::Web);
+    QVERIFY(again.serviceEngineError.contains(u"carrier pigeon"_s));
+}
+
+void TestEngines::keyMakesTheFileTheUsers()
+{
+    TOptions options;
+    QVERIFY(options.Load(TOptions::TLoadMode::CreateKey));
+    const QString file = TRegistry::StoreFolder() + u"/user.reg"_s;
+    QVERIFY(QFile::exists(file));
+    QVERIFY(QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    options.service.Engine = TEngineKind::LibreTranslate;
+    options.service.ApiKey = u"k3y"_s;
+    QVERIFY(options.SaveEngine());
+    QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                           | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
+    TOptions again;
+    QVERIFY(again.Load());
+    QCOMPARE(again.service.ApiKey, u"k3y"_s);
+}
+
+void TestEngines::cliOfflineTranslation()
+{
+    const TCliRun apertium = RunCli({u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s},
+        "The dog is big.\n");
+    QCOMPARE(apertium.Status, 0);
+    QCOMPARE(apertium.Out, u"El perro es grande.\n"_s);
+
+    // The web service is not there: Apertium stands in, and says so.
+    const TCliRun fallback = RunCli({u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
+    QCOMPARE(fallback.Status, 0);
+    QCOMPARE(fallback.Out, u"El perro es grande.\n"_s);
+    QVERIFY2(fallback.Err.contains(u"translating with Apertium on this computer"_s), qPrintable(fallback.Err));
+
+    const TCliRun none =
+        RunCli({u"--no-fallback"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
+    QCOMPARE(none.Status, 3);
+    QCOMPARE(none.Out, u"The dog is big.\n"_s);
+}
+
+void TestEngines::cliMissingPairRefusedAtOnce()
+{
+    const TCliRun run =
+        RunCli({u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"gl"_s}, "Hello\n");
+    QCOMPARE(run.Status, 2);
+    QCOMPARE(run.Out, QString());
+    QVERIFY2(run.Err.contains(u"from en to gl"_s) && run.Err.contains(u"apertium-en-gl"_s), qPrintable(run.Err));
+
+    const TCliRun detect =
+        RunCli({u"--engine"_s, u"apertium"_s, u"--from"_s, u"auto"_s, u"--to"_s, u"es"_s}, "Hello\n");
+    QCOMPARE(detect.Status, 2);
+}
+
+void TestEngines::cliRefusedKey()
+{
+    TLibreTranslateStandIn server;
+    server.SetApiKey(u"right"_s);
+    const QStringList args {u"--engine"_s, u"libretranslate"_s, u"--service"_s, server.Address(), u"--from"_s,
+        u"en"_s, u"--to"_s, u"es"_s};
+    const TCliRun refused = RunCli(args + QStringList {u"--api-key"_s, u"wrong"_s}, "Hello\n");
+    QCOMPARE(refused.Status, 3);
+    QVERIFY2(refused.Err.contains(u"Invalid API key"_s), qPrintable(refused.Err));
+    const TCliRun accepted = RunCli(args + QStringList {u"--api-key"_s, u"right"_s}, "Hello\n");
+    QCOMPARE(accepted.Status, 0);
+    QCOMPARE(accepted.Out, u"HELLO\n"_s);
+}
+
+void TestEngines::cliListsTheEnginesPairs()
+{
+    const TCliRun run = RunCli({u"--engine"_s, u"apertium"_s, u"--list-languages"_s}, {});
+    QCOMPARE(run.Status, 0);
+    const QStringList lines = run.Out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.contains(u"en\tes\tEnglish\tSpanish"_s));
+    QVERIFY(lines.contains(u"es\tpt\tSpanish\tPortuguese"_s));
+    QVERIFY(!run.Out.contains(u"auto"_s));
+}
+
+QTEST_GUILESS_MAIN(TestEngines)
+#include "tst_Engines.moc"
