@@ -96,9 +96,11 @@ void TestTextPageLong::failedPartsShownInABalloon()
     QCOMPARE(FService->Requests().size(), 12);
     const QStringList lines = Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().split(u'\n', Qt::SkipEmptyParts);
     // The part that failed, and only it, keeps its source text in its place.
+    // Requests run side by side, so the fifth to arrive may carry any line.
+    const QString failed = FService->Requests().at(4).Text.trimmed();
     QCOMPARE(lines.size(), 12);
     for (int i = 0; i < 12; ++i)
-        QCOMPARE(lines[i], i == 4 ? Line(i) : Line(i).toUpper());
+        QCOMPARE(lines[i], Line(i) == failed ? Line(i) : Line(i).toUpper());
     QVERIFY(Page(w)->Tip());
     QCOMPARE(Page(w)->Tip()->Text(),
         u"1 of 12 parts could not be translated: the service answered 500 Internal Server Error."_s);
