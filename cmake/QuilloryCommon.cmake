@@ -17,6 +17,7 @@ target_compile_definitions(quillory_common INTERFACE
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_NO_FOREACH
+    QT_NO_KEYWORDS
     QT_USE_QSTRINGBUILDER)
 
 # A checked build (scripts/test.sh runs the core and command-line tests in

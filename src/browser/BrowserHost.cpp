@@ -56,7 +56,7 @@ void TBrowserHost::Receive(const QByteArray &bytes)
 
 void TBrowserHost::Send(const QJsonObject &message)
 {
-    emit output(FrameMessage(message));
+    Q_EMIT output(FrameMessage(message));
 }
 
 void TBrowserHost::Handle(const TNativeMessageReader::TFrame &frame)
@@ -120,7 +120,7 @@ void TBrowserHost::Deliver()
             Finish(false, u"Quillory could not be started: %1"_s.arg(FProgram));
             return;
         }
-        emit notice(u"started %1 (process %2)"_s.arg(FProgram).arg(pid));
+        Q_EMIT notice(u"started %1 (process %2)"_s.arg(FProgram).arg(pid));
         pending.started = true;
         pending.deadline = QDeadlineTimer(FStartTimeoutMs);
     } else if (pending.deadline.hasExpired()) {

@@ -30,7 +30,7 @@ public:
     // How long a started Quillory has to answer.
     void SetStartTimeout(int ms) { FStartTimeoutMs = ms; }
 
-signals:
+Q_SIGNALS:
     // A framed message for the browser.
     void output(const QByteArray &frame);
     // Said on standard error by the program.
