@@ -22,6 +22,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QComboBox>
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void lastLanguagesByCode();
     void windowPlaceRemembered();
     void quitIsNotTheCloseButton();
+    void engineChangeRefreshesPickers_data();
+    void engineChangeRefreshesPickers();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -738,6 +742,70 @@ void TestFmTrans::quitIsNotTheCloseButton()
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
     QVERIFY(reg.ReadBool(u"CopyBack"_s));
+}
+
+
+void TestFmTrans::engineChangeRefreshesPickers_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a pair Apertium has") << u"en"_s << u"es"_s << true;
+    QTest::newRow("a pair it lacks") << u"en"_s << u"de"_s << false;
+}
+
+// A saved engine change offers, on both pages, what the engine translates,
+// and keeps the chosen pair where it can; the web service offers all again.
+void TestFmTrans::engineChangeRefreshesPickers()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, kept);
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ShowPage(w, "btnExcel");
+    const int s = LangIndex(*w, from);
+    const int d = LangIndex(*w, to);
+    const QString pages[] = {QString(), u"2"_s};
+    const auto picker = [&w](const QString &name) { return w->findChild<TLangComboBox *>(name); };
+    const auto offered = [](TLangComboBox *box, int row) {
+        return !qobject_cast<QListView *>(box->view())->isRowHidden(row);
+    };
+    for (const QString &page : pages) {
+        picker(u"cbbSrc"_s + page)->setCurrentIndex(s);
+        picker(u"cbbDst"_s + page)->setCurrentIndex(d);
+    }
+    const auto choose = [&w](const QString &engine) {
+        ShowPage(w, "btnOption");
+        auto *choice = Ctl<QComboBox>(w, "cmbEngine");
+        choice->setCurrentIndex(choice->findData(engine));
+        Ctl<TQuSpeedButton>(w, "btnSave")->Click();
+    };
+
+    choose(u"apertium"_s);
+    for (const QString &page : pages) {
+        TLangComboBox *source = picker(u"cbbSrc"_s + page);
+        TLangComboBox *destination = picker(u"cbbDst"_s + page);
+        // Detecting the language is no Apertium pair.
+        QTRY_VERIFY(!offered(source, 0));
+        QVERIFY(!offered(source, LangIndex(*w, u"de"_s)));
+        QCOMPARE(source->currentIndex(), s);
+        if (kept)
+            QCOMPARE(destination->currentIndex(), d);
+        else
+            QVERIFY(destination->currentIndex() != d);
+        QVERIFY(offered(destination, destination->currentIndex()));
+    }
+
+    const int chosen = picker(u"cbbDst"_s)->currentIndex();
+    choose(u"web"_s);
+    for (const QString &page : pages) {
+        QVERIFY(offered(picker(u"cbbSrc"_s + page), 0));
+        QVERIFY(offered(picker(u"cbbDst"_s + page), LangIndex(*w, u"de"_s)));
+        QCOMPARE(picker(u"cbbSrc"_s + page)->currentIndex(), s);
+        QCOMPARE(picker(u"cbbDst"_s + page)->currentIndex(), chosen);
+    }
 }
 
 QTEST_MAIN(TestFmTrans)
