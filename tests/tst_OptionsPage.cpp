@@ -194,12 +194,13 @@ void TestOptionsPage::engineControlsFollowChoice()
     QCOMPARE(choice->currentData().toString(), u"web"_s);
     QVERIFY(fallback->isChecked());
     QCOMPARE(key->echoMode(), QLineEdit::Password);
+    QCOMPARE(key->placeholderText(), u"API key"_s);
     const struct
     {
         const char16_t *engine;
         bool address, key, fallback;
         const char16_t *placeholder;
-    } rows[] = {{u"web", false, false, true, u""}, {u"apertium", false, false, false, u""},
+    } rows[] = {{u"web", false, false, true, u"Server address"}, {u"apertium", false, false, false, u"Server address"},
         {u"apy", true, false, false, u"http://127.0.0.1:2737"},
         {u"libretranslate", true, true, false, u"http://127.0.0.1:5000"}};
     for (const auto &row : rows) {

@@ -237,7 +237,9 @@ void TOptionsPage::UpdateEngineControls()
     TServiceSettings defaults;
     defaults.Engine = kind;
     FUi->edtAddress->setEnabled(IsServer(kind));
-    FUi->edtAddress->setPlaceholderText(IsServer(kind) ? defaults.EngineAddress() : QString());
+    FUi->edtAddress->setPlaceholderText(IsServer(kind) ? defaults.EngineAddress()
+                                                       : MessageText(u"EDT_ADDRESS_EMPTY"_s, u"Server address"_s));
+    FUi->edtApiKey->setPlaceholderText(MessageText(u"EDT_APIKEY_EMPTY"_s, u"API key"_s));
     FUi->edtApiKey->setEnabled(kind == TEngineKind::LibreTranslate);
     FUi->chkFallback->setEnabled(kind == TEngineKind::Web);
 }
@@ -370,6 +372,7 @@ void TOptionsPage::retranslate(const TLanguageSection &section)
     FSection = section;
     ApplyTextKeys(section, this);
     RetranslateEngines();
+    UpdateEngineControls();
     ShowBrowsers(nullptr);
 }
 
