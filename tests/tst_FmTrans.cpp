@@ -3,6 +3,7 @@
 #include "app/TextPage.h"
 #include "engine/TranslationEngine.h"
 #include "languages/LanguageData.h"
+#include "look/BalloonTip.h"
 #include "look/FmAbout.h"
 #include "look/Fonts.h"
 #include "look/QuPanel.h"
@@ -28,6 +29,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void quitIsNotTheCloseButton();
     void engineChangeRefreshesPickers_data();
     void engineChangeRefreshesPickers();
+    void fallbackSaid();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -806,6 +809,28 @@ void TestFmTrans::engineChangeRefreshesPickers()
         QCOMPARE(picker(u"cbbSrc"_s + page)->currentIndex(), s);
         QCOMPARE(picker(u"cbbDst"_s + page)->currentIndex(), chosen);
     }
+}
+
+// With the web service out of reach, the text is translated on this computer
+// and the page says so.
+void TestFmTrans::fallbackSaid()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    qputenv("QUILLORY_SERVICE", u"http://127.0.0.1:%1"_s.arg(closed.serverPort()).toUtf8());
+    closed.close();
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"es"_s));
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"The dog is big."_s);
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Page(w)->Busy(), 60000);
+    QVERIFY(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().startsWith(u"El perro es grande."_s));
+    QVERIFY(Page(w)->Tip());
+    QVERIFY2(Page(w)->Tip()->Text().contains(u"translated with Apertium on this computer"_s),
+        qPrintable(Page(w)->Tip()->Text()));
 }
 
 QTEST_MAIN(TestFmTrans)
