@@ -85,6 +85,7 @@ private Q_SLOTS:
     void engineSaved();
     void engineControlsFollowChoice();
     void unusableAddressSavesNothing();
+    void webAddressOutlivesApertium();
 
 private:
     std::unique_ptr<TOptionsPage> NewPage();
@@ -209,6 +210,26 @@ void TestOptionsPage::engineControlsFollowChoice()
         QCOMPARE(key->isEnabled(), row.key);
         QCOMPARE(fallback->isEnabled(), row.fallback);
         QCOMPARE(address->placeholderText(), QString::fromUtf16(row.placeholder));
+    }
+}
+
+// A web service address in the store is no server's: choosing Apertium and
+// then the web service again keeps it.
+void TestOptionsPage::webAddressOutlivesApertium()
+{
+    const QString own = u"http://127.0.0.1:9"_s;
+    FOptions.service.Address = own;
+    QVERIFY(FOptions.SaveEngine());
+    auto page = NewPage();
+    auto *choice = Ctl<QComboBox>(*page, "cmbEngine");
+    QCOMPARE(Ctl<QLineEdit>(*page, "edtAddress")->text(), QString());
+    for (const QString &engine : {u"apertium"_s, u"web"_s}) {
+        choice->setCurrentIndex(choice->findData(engine));
+        page->btnSaveClick();
+        TOptions stored;
+        QVERIFY(stored.Load());
+        QCOMPARE(EngineName(stored.service.Engine), engine);
+        QCOMPARE(stored.service.Address, own);
     }
 }
 

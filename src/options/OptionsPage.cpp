@@ -264,7 +264,7 @@ bool TOptionsPage::SaveEngine()
             address = *normal;
         }
         FOptions->serviceAddressError.clear();
-    } else if (before.Engine == TEngineKind::Web) {
+    } else if (!IsServer(before.Engine)) {
         // The web service's own address, where the store names one, stays.
         address = before.Address;
     }
