@@ -1,5 +1,6 @@
 #include "options/OptionsPage.h"
 
+#include "engine/ServiceSettings.h"
 #include "languages/LanguageData.h"
 #include "languages/TextRows.h"
 #include "look/BalloonTip.h"
@@ -13,8 +14,6 @@
 #include "platform/ErrorReport.h"
 #include "platform/GlobalHotkeys.h"
 #include "ui_OptionsPage.h"
-
-#include "engine/ServiceSettings.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
