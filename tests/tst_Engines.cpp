@@ -1,5 +1,7 @@
 #include "engine/ApertiumBackend.h"
 #include "engine/ApertiumPipeline.h"
+#include "engine/DocumentTranslation.h"
+#include "engine/HtmlDocument.h"
 #include "engine/TranslationController.h"
 #include "options/Options.h"
 #include "options/Registry.h"
@@ -8,6 +10,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +61,7 @@ private Q_SLOTS:
     void init();
 
     void jobThroughApertium();
+    void htmlDocumentThroughApertium();
     void offlineFallback_data();
     void offlineFallback();
     void settingsStored();
@@ -95,6 +99,26 @@ void TestEngines::jobThroughApertium()
     QCOMPARE(outcome->Result, u"El perro es grande.\n\nLa casa es pequeña.\n"_s.repeated(2000));
     QCOMPARE(controller.Apertium().Pipelines().size(), 1);
     QCOMPARE(controller.Apertium().Pipelines().first()->StartCount(), 1);
+}
+
+// A document goes through Apertium run by run, as through the web service:
+// the text is translated, the markup stays where it was.
+void TestEngines::htmlDocumentThroughApertium()
+{
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Engine = TEngineKind::Apertium;
+    controller.ApplySettings(settings);
+    THtmlDocument doc(u"<html><head><title>t</title></head><body><p class=\"a\">The dog is big. "
+                      "<b>The house is small.</b></p><script>var x = 1;</script></body></html>"_s);
+    TDocumentTranslation translation(&doc);
+    QSignalSpy finished(&translation, &TDocumentTranslation::finished);
+    QVERIFY(translation.TranslateDocument(&controller, u"en"_s, u"es"_s));
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(translation.FailedCount(), 0);
+    QCOMPARE(doc.Body()->InnerHtml(),
+        u"<p class=\"a\">El perro es grande. <b>La casa es pequeña.</b></p><script>var x = 1;</script>"_s);
+    QCOMPARE(doc.Head()->InnerHtml(), u"<title>t</title>"_s);
 }
 
 void TestEngines::offlineFallback_data()

@@ -3,6 +3,7 @@
 #include "app/TextPage.h"
 #include "engine/TranslationEngine.h"
 #include "languages/LanguageData.h"
+#include "look/BalloonTip.h"
 #include "look/FmAbout.h"
 #include "look/Fonts.h"
 #include "look/QuPanel.h"
@@ -22,10 +23,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QComboBox>
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -71,6 +75,9 @@ private Q_SLOTS:
     void lastLanguagesByCode();
     void windowPlaceRemembered();
     void quitIsNotTheCloseButton();
+    void engineChangeRefreshesPickers_data();
+    void engineChangeRefreshesPickers();
+    void fallbackSaid();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -738,6 +745,92 @@ void TestFmTrans::quitIsNotTheCloseButton()
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
     QVERIFY(reg.ReadBool(u"CopyBack"_s));
+}
+
+
+void TestFmTrans::engineChangeRefreshesPickers_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a pair Apertium has") << u"en"_s << u"es"_s << true;
+    QTest::newRow("a pair it lacks") << u"en"_s << u"de"_s << false;
+}
+
+// A saved engine change offers, on both pages, what the engine translates,
+// and keeps the chosen pair where it can; the web service offers all again.
+void TestFmTrans::engineChangeRefreshesPickers()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, kept);
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ShowPage(w, "btnExcel");
+    const int s = LangIndex(*w, from);
+    const int d = LangIndex(*w, to);
+    const QString pages[] = {QString(), u"2"_s};
+    const auto picker = [&w](const QString &name) { return w->findChild<TLangComboBox *>(name); };
+    const auto offered = [](TLangComboBox *box, int row) {
+        return !qobject_cast<QListView *>(box->view())->isRowHidden(row);
+    };
+    for (const QString &page : pages) {
+        picker(u"cbbSrc"_s + page)->setCurrentIndex(s);
+        picker(u"cbbDst"_s + page)->setCurrentIndex(d);
+    }
+    const auto choose = [&w](const QString &engine) {
+        ShowPage(w, "btnOption");
+        auto *choice = Ctl<QComboBox>(w, "cmbEngine");
+        choice->setCurrentIndex(choice->findData(engine));
+        Ctl<TQuSpeedButton>(w, "btnSave")->Click();
+    };
+
+    choose(u"apertium"_s);
+    for (const QString &page : pages) {
+        TLangComboBox *source = picker(u"cbbSrc"_s + page);
+        TLangComboBox *destination = picker(u"cbbDst"_s + page);
+        // Detecting the language is no Apertium pair.
+        QTRY_VERIFY(!offered(source, 0));
+        QVERIFY(!offered(source, LangIndex(*w, u"de"_s)));
+        QCOMPARE(source->currentIndex(), s);
+        if (kept)
+            QCOMPARE(destination->currentIndex(), d);
+        else
+            QVERIFY(destination->currentIndex() != d);
+        QVERIFY(offered(destination, destination->currentIndex()));
+    }
+
+    const int chosen = picker(u"cbbDst"_s)->currentIndex();
+    choose(u"web"_s);
+    for (const QString &page : pages) {
+        QVERIFY(offered(picker(u"cbbSrc"_s + page), 0));
+        QVERIFY(offered(picker(u"cbbDst"_s + page), LangIndex(*w, u"de"_s)));
+        QCOMPARE(picker(u"cbbSrc"_s + page)->currentIndex(), s);
+        QCOMPARE(picker(u"cbbDst"_s + page)->currentIndex(), chosen);
+    }
+}
+
+// With the web service out of reach, the text is translated on this computer
+// and the page says so.
+void TestFmTrans::fallbackSaid()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    qputenv("QUILLORY_SERVICE", u"http://127.0.0.1:%1"_s.arg(closed.serverPort()).toUtf8());
+    closed.close();
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"es"_s));
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"The dog is big."_s);
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Page(w)->Busy(), 60000);
+    QVERIFY(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().startsWith(u"El perro es grande."_s));
+    QVERIFY(Page(w)->Tip());
+    QVERIFY2(Page(w)->Tip()->Text().contains(u"translated with Apertium on this computer"_s),
+        qPrintable(Page(w)->Tip()->Text()));
 }
 
 QTEST_MAIN(TestFmTrans)

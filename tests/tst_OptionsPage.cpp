@@ -11,6 +11,7 @@
 #include "support/WindowControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,11 @@ private Q_SLOTS:
     void translateAction();
     void translateTextRequest();
     void optionsRequest();
+    void engineSaved_data();
+    void engineSaved();
+    void engineControlsFollowChoice();
+    void unusableAddressSavesNothing();
+    void webAddressOutlivesApertium();
 
 private:
     std::unique_ptr<TOptionsPage> NewPage();
@@ -121,6 +127,128 @@ std::unique_ptr<TOptionsPage> TestOptionsPage::NewPage()
     page->LoadSaveOptions(true, false, false);
     page->show();
     return page;
+}
+
+void TestOptionsPage::engineSaved_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<QString>("address"); // what is stored
+    QTest::newRow("web, no fallback") << u"web"_s << QString() << QString() << false
+                                      << TServiceSettings::DefaultAddress;
+    QTest::newRow("apertium") << u"apertium"_s << QString() << QString() << true << TServiceSettings::DefaultAddress;
+    QTest::newRow("apy at its default") << u"apy"_s << QString() << QString() << true
+                                        << TServiceSettings::DefaultAddress;
+    QTest::newRow("libretranslate with a key")
+        << u"libretranslate"_s << u" http://localhost:5000/ "_s << u"s3cret key"_s << true << u"http://localhost:5000"_s;
+}
+
+// Save stores the engine with the other options; the page shows it again.
+void TestOptionsPage::engineSaved()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, typed);
+    QFETCH(QString, key);
+    QFETCH(bool, fallback);
+    QFETCH(QString, address);
+    auto page = NewPage();
+    QSignalSpy changed(page.get(), &TOptionsPage::engineChanged);
+    auto *choice = Ctl<QComboBox>(*page, "cmbEngine");
+    choice->setCurrentIndex(choice->findData(engine));
+    Ctl<QLineEdit>(*page, "edtAddress")->setText(typed);
+    Ctl<QLineEdit>(*page, "edtApiKey")->setText(key);
+    Ctl<QCheckBox>(*page, "chkFallback")->setChecked(fallback);
+    page->btnSaveClick();
+    QCOMPARE(changed.count(), 1);
+
+    TOptions stored;
+    QVERIFY(stored.Load());
+    QCOMPARE(EngineName(stored.service.Engine), engine);
+    QCOMPARE(stored.service.Address, address);
+    QCOMPARE(stored.service.ApiKey, key);
+    QCOMPARE(stored.service.OfflineFallback, fallback);
+    QCOMPARE(FOptions.service.Engine, stored.service.Engine);
+
+    // A save with nothing changed leaves the engine alone.
+    page->btnSaveClick();
+    QCOMPARE(changed.count(), 1);
+
+    auto again = NewPage();
+    QCOMPARE(Ctl<QComboBox>(*again, "cmbEngine")->currentData().toString(), engine);
+    QCOMPARE(Ctl<QLineEdit>(*again, "edtAddress")->text(), address == TServiceSettings::DefaultAddress ? QString() : address);
+    QCOMPARE(Ctl<QLineEdit>(*again, "edtApiKey")->text(), key);
+    QCOMPARE(Ctl<QCheckBox>(*again, "chkFallback")->isChecked(), fallback);
+}
+
+// The address is for the servers, the key for LibreTranslate, the fallback
+// for the web service; the key never shows.
+void TestOptionsPage::engineControlsFollowChoice()
+{
+    auto page = NewPage();
+    auto *choice = Ctl<QComboBox>(*page, "cmbEngine");
+    auto *address = Ctl<QLineEdit>(*page, "edtAddress");
+    auto *key = Ctl<QLineEdit>(*page, "edtApiKey");
+    auto *fallback = Ctl<QCheckBox>(*page, "chkFallback");
+    QCOMPARE(choice->count(), 4);
+    QCOMPARE(choice->currentData().toString(), u"web"_s);
+    QVERIFY(fallback->isChecked());
+    QCOMPARE(key->echoMode(), QLineEdit::Password);
+    QCOMPARE(key->placeholderText(), u"API key"_s);
+    const struct
+    {
+        const char16_t *engine;
+        bool address, key, fallback;
+        const char16_t *placeholder;
+    } rows[] = {{u"web", false, false, true, u"Server address"}, {u"apertium", false, false, false, u"Server address"},
+        {u"apy", true, false, false, u"http://127.0.0.1:2737"},
+        {u"libretranslate", true, true, false, u"http://127.0.0.1:5000"}};
+    for (const auto &row : rows) {
+        choice->setCurrentIndex(choice->findData(QString::fromUtf16(row.engine)));
+        QCOMPARE(address->isEnabled(), row.address);
+        QCOMPARE(key->isEnabled(), row.key);
+        QCOMPARE(fallback->isEnabled(), row.fallback);
+        QCOMPARE(address->placeholderText(), QString::fromUtf16(row.placeholder));
+    }
+}
+
+// A web service address in the store is no server's: choosing Apertium and
+// then the web service again keeps it.
+void TestOptionsPage::webAddressOutlivesApertium()
+{
+    const QString own = u"http://127.0.0.1:9"_s;
+    FOptions.service.Address = own;
+    QVERIFY(FOptions.SaveEngine());
+    auto page = NewPage();
+    auto *choice = Ctl<QComboBox>(*page, "cmbEngine");
+    QCOMPARE(Ctl<QLineEdit>(*page, "edtAddress")->text(), QString());
+    for (const QString &engine : {u"apertium"_s, u"web"_s}) {
+        choice->setCurrentIndex(choice->findData(engine));
+        page->btnSaveClick();
+        TOptions stored;
+        QVERIFY(stored.Load());
+        QCOMPARE(EngineName(stored.service.Engine), engine);
+        QCOMPARE(stored.service.Address, own);
+    }
+}
+
+// An address that cannot be used is said at its box, and the stored engine
+// stays as it was.
+void TestOptionsPage::unusableAddressSavesNothing()
+{
+    auto page = NewPage();
+    QSignalSpy changed(page.get(), &TOptionsPage::engineChanged);
+    auto *choice = Ctl<QComboBox>(*page, "cmbEngine");
+    choice->setCurrentIndex(choice->findData(u"apy"_s));
+    Ctl<QLineEdit>(*page, "edtAddress")->setText(u"ftp://example.org/path"_s);
+    page->btnSaveClick();
+    QVERIFY(page->Tip());
+    QCOMPARE(changed.count(), 0);
+    TOptions stored;
+    QVERIFY(stored.Load());
+    QCOMPARE(stored.service.Engine, TEngineKind::Web);
+    QCOMPARE(FOptions.service.Engine, TEngineKind::Web);
 }
 
 void TestOptionsPage::capture_data()

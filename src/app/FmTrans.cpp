@@ -87,21 +87,7 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     qupnlTool->setGeometry(424, 38, 0, 25);
     FTextPage = new TTextPage(FController, &FOptions, &FLangs, this);
     FTextPage->SetServiceRefusal(serviceRefusal);
-    // With another engine than the web service, the pickers offer only the
-    // pairs it translates; a server that cannot tell leaves them all.
-    if (FController->Backend().Kind() != TEngineKind::Web) {
-        connect(
-            &FController->Backend(), &TTranslationBackend::pairsListed, this,
-            [this](const QList<TEnginePair> &pairs, const QString &failure) {
-                QList<std::pair<QString, QString>> reach;
-                for (const TEnginePair &pair : pairs)
-                    reach.append({pair.Source, pair.Target});
-                if (failure.isEmpty())
-                    FTextPage->Languages()->SetReach(reach);
-            },
-            Qt::SingleShotConnection);
-        FController->Backend().ListPairs();
-    }
+    RefreshReach();
     NewPagePanel(FTextPage)->move(10, 65);
     FTextPage->SourceTools()->setParent(qupnlTool);
     FTextPage->SourceTools()->move(-2, 1);
@@ -420,6 +406,7 @@ TSpreadsheetPage *TFmTrans::ExcelPage()
         FExcelPage->setGeometry(10, 65, 393, 445);
         FExcelPage->Languages()->LanguagesChanged();
         FExcelPage->Languages()->Select(FStartSource, FStartDestination);
+        FExcelPage->Languages()->SetReach(FReach);
         FExcelPage->retranslate(FSection);
         // The Text page's Translate takes no clicks while a worksheet run goes on.
         connect(FExcelPage, &TSpreadsheetPage::runStarted, FTextPage,
@@ -436,12 +423,58 @@ TSpreadsheetPage *TFmTrans::ExcelPage()
     return FExcelPage;
 }
 
+void TFmTrans::ApplyEngine()
+{
+    TServiceSettings service;
+    const QString refusal = FOptions.ServiceWithEnvironment(service);
+    FController->ApplySettings(service);
+    FTextPage->SetServiceRefusal(refusal);
+    RefreshReach();
+}
+
+// With another engine than the web service, the pickers offer only the pairs
+// it translates; a server that cannot tell leaves them all. A pair both
+// engines have stays chosen.
+void TFmTrans::RefreshReach()
+{
+    const int asked = ++FReachAsked;
+    if (FController->Backend().Kind() == TEngineKind::Web) {
+        SetReach(std::nullopt);
+        return;
+    }
+    connect(
+        &FController->Backend(), &TTranslationBackend::pairsListed, this,
+        [this, asked](const QList<TEnginePair> &pairs, const QString &failure) {
+            if (asked != FReachAsked)
+                return;
+            if (!failure.isEmpty()) {
+                SetReach(std::nullopt);
+                return;
+            }
+            QList<std::pair<QString, QString>> reach;
+            for (const TEnginePair &pair : pairs)
+                reach.append({pair.Source, pair.Target});
+            SetReach(reach);
+        },
+        Qt::SingleShotConnection);
+    FController->Backend().ListPairs();
+}
+
+void TFmTrans::SetReach(const std::optional<QList<std::pair<QString, QString>>> &reach)
+{
+    FReach = reach;
+    FTextPage->Languages()->SetReach(reach);
+    if (FExcelPage)
+        FExcelPage->Languages()->SetReach(reach);
+}
+
 TOptionsPage *TFmTrans::OptionPage()
 {
     if (!FOptionPage) {
         FOptionPage = new TOptionsPage(&FOptions, this);
         FOptionPage->SetHotkeys(FHotkeys.get(), &FMsgHotkey);
         connect(FOptionPage, &TOptionsPage::translateHotkeyChanged, this, &TFmTrans::SetTranslateHint);
+        connect(FOptionPage, &TOptionsPage::engineChanged, this, &TFmTrans::ApplyEngine);
         FOptionPage->hide();
         FOptionPage->setGeometry(10, 65, 393, 445);
         FOptionPage->SetMenuCaptions(FIEOptionCaption, FIETransCaption);

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QFrame;
@@ -124,6 +126,11 @@ private:
     QString MessageText(const QString &key, const QString &fallback) const;
     QString DamagedCopyNotice(const QString &copy) const;
     void ShowDamagedCopies();
+    // The stored engine into the controller, and the pickers of both pages
+    // offered what it translates.
+    void ApplyEngine();
+    void RefreshReach();
+    void SetReach(const std::optional<QList<std::pair<QString, QString>>> &reach);
     void LoadLanguageData();
     void FollowScheme(QWidget *root);
     void ApplyAboutTexts();
@@ -170,6 +177,10 @@ private:
     TTextPage *FTextPage = nullptr;
     TSpreadsheetPage *FExcelPage = nullptr;
     TOptionsPage *FOptionPage = nullptr;
+    // The pairs the engine translates, none for all; listings asked for
+    // before the last one are dropped when they come.
+    std::optional<QList<std::pair<QString, QString>>> FReach;
+    int FReachAsked = 0;
     TQuPaintPanel *qupnlTool = nullptr;
     QMenu *pmTrans = nullptr;
     QMenu *mniLanguage1 = nullptr;

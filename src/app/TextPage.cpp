@@ -178,6 +178,8 @@ void TTextPage::retranslate(const TLanguageSection &section)
         FRunAsUserText = section.Value(u"MSG_RUN_AS_USER"_s);
     if (section.Given(u"MSG_SWAP_DETECT"_s))
         FSwapDetectText = section.Value(u"MSG_SWAP_DETECT"_s);
+    if (section.Given(u"MSG_FELL_BACK"_s))
+        FFellBackText = section.Value(u"MSG_FELL_BACK"_s).replace(u"%s"_s, u"%1"_s);
     if (section.Given(u"MSG_SERVICE_REFUSED"_s))
         FMsgServiceRefused = section.Value(u"MSG_SERVICE_REFUSED"_s).replace(u"%s"_s, u"%1"_s);
     FReasons = section;
@@ -270,11 +272,17 @@ void TTextPage::RunTextTranslation()
             btnTrans->SetStatusDown(false); // a click on Stop latched it
         }
         btnTrans->setEnabled(true);
+        const auto reason = [this](const QString &text) {
+            return TranslateReason(text, [this](const QString &key) { return FReasons.Value(key); });
+        };
+        QStringList notes;
+        if (!job->FellBack().isEmpty())
+            notes.append(FFellBackText.arg(reason(job->FellBack())));
         if (job->FailedParts() > 0)
-            ShowTip(FDst,
-                FailureSentence(FFailedText, job->FailedParts(), job->PartCount(),
-                    TranslateReason(
-                        job->FirstFailure(), [this](const QString &key) { return FReasons.Value(key); })));
+            notes.append(
+                FailureSentence(FFailedText, job->FailedParts(), job->PartCount(), reason(job->FirstFailure())));
+        if (!notes.isEmpty())
+            ShowTip(FDst, notes.join(u' '));
     });
 }
 

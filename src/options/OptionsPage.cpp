@@ -1,5 +1,6 @@
 #include "options/OptionsPage.h"
 
+#include "engine/ServiceSettings.h"
 #include "languages/LanguageData.h"
 #include "languages/TextRows.h"
 #include "look/BalloonTip.h"
@@ -87,6 +88,14 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     SetTextKey(lblHotkeyNotice, u"LBL_HOTKEY_NONE");
     lblHotkeyNotice->hide();
 
+    for (TEngineKind kind :
+        {TEngineKind::Web, TEngineKind::Apertium, TEngineKind::Apy, TEngineKind::LibreTranslate})
+        FUi->cmbEngine->addItem(QString(), EngineName(kind));
+    connect(FUi->cmbEngine, &QComboBox::currentIndexChanged, this, &TOptionsPage::UpdateEngineControls);
+    FUi->edtApiKey->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    LoadEngine(FOptions->service);
+    RetranslateEngines();
+
     // Closing follows the box at once, saved or not.
     connect(FUi->chkMin, &QCheckBox::toggled, this, [this](bool on) { FOptions->minClose = on; });
 }
@@ -133,6 +142,7 @@ void TOptionsPage::LoadSaveOptions(bool load, bool apply, bool report)
         FUi->edtHotkeyShow->setText(FOptions->hotkeyShow);
         FUi->edtHotkeyTrans->setText(FOptions->hotkeyTrans);
         FUi->chkTextMode->setChecked(FOptions->htmlToText);
+        LoadEngine(stored.service);
     } else {
         FOptions->minClose = FUi->chkMin->isChecked();
         FOptions->htmlToText = FUi->chkTextMode->isChecked();
@@ -141,6 +151,7 @@ void TOptionsPage::LoadSaveOptions(bool load, bool apply, bool report)
         QString error;
         if (!FOptions->SaveOptionsPage(&error))
             ReportError(error);
+        SaveEngine();
     }
     // The texts are stored before anything is registered: a refused
     // combination is tried again at the next start.
@@ -191,15 +202,108 @@ void TOptionsPage::ApplyHotkeys(bool report)
         Q_EMIT translateHotkeyChanged(FUi->edtHotkeyTrans->text());
 }
 
-void TOptionsPage::ShowRefusal(QLineEdit *edit)
+// ------------------------------------------------------------------ engine
+
+namespace {
+
+bool IsServer(TEngineKind kind)
+{
+    return kind == TEngineKind::Apy || kind == TEngineKind::LibreTranslate;
+}
+
+} // namespace
+
+TEngineKind TOptionsPage::ChosenEngine() const
+{
+    return ParseEngineName(FUi->cmbEngine->currentData().toString()).value_or(TEngineKind::Web);
+}
+
+// A server left at its default shows an empty address, the default as its
+// placeholder.
+void TOptionsPage::LoadEngine(const TServiceSettings &stored)
+{
+    FUi->cmbEngine->setCurrentIndex(FUi->cmbEngine->findData(EngineName(stored.Engine)));
+    const bool ownAddress = IsServer(stored.Engine) && stored.Address != TServiceSettings::DefaultAddress;
+    FUi->edtAddress->setText(ownAddress ? stored.Address : QString());
+    FUi->edtApiKey->setText(stored.ApiKey);
+    FUi->chkFallback->setChecked(stored.OfflineFallback);
+    UpdateEngineControls();
+}
+
+void TOptionsPage::UpdateEngineControls()
+{
+    const TEngineKind kind = ChosenEngine();
+    TServiceSettings defaults;
+    defaults.Engine = kind;
+    FUi->edtAddress->setEnabled(IsServer(kind));
+    FUi->edtAddress->setPlaceholderText(IsServer(kind) ? defaults.EngineAddress()
+                                                       : MessageText(u"EDT_ADDRESS_EMPTY"_s, u"Server address"_s));
+    FUi->edtApiKey->setPlaceholderText(MessageText(u"EDT_APIKEY_EMPTY"_s, u"API key"_s));
+    FUi->edtApiKey->setEnabled(kind == TEngineKind::LibreTranslate);
+    FUi->chkFallback->setEnabled(kind == TEngineKind::Web);
+}
+
+// Stores the engine's controls; an address that cannot be used keeps all of
+// them unsaved and is shown at its box.
+bool TOptionsPage::SaveEngine()
+{
+    TServiceSettings &service = FOptions->service;
+    const TServiceSettings before = service;
+    const TEngineKind kind = ChosenEngine();
+    QString address = TServiceSettings::DefaultAddress;
+    if (IsServer(kind)) {
+        const QString typed = FUi->edtAddress->text().trimmed();
+        if (!typed.isEmpty()) {
+            QString error;
+            const std::optional<QString> normal = TServiceSettings::NormalizeAddress(typed, &error);
+            if (!normal) {
+                ShowBalloon(FUi->edtAddress, error);
+                return false;
+            }
+            address = *normal;
+        }
+        FOptions->serviceAddressError.clear();
+    } else if (!IsServer(before.Engine)) {
+        // The web service's own address, where the store names one, stays.
+        address = before.Address;
+    }
+    service.Engine = kind;
+    service.Address = address;
+    service.ApiKey = FUi->edtApiKey->text();
+    service.OfflineFallback = FUi->chkFallback->isChecked();
+    QString error;
+    if (!FOptions->SaveEngine(&error))
+        ReportError(error);
+    FOptions->serviceEngineError.clear();
+    if (service.Engine != before.Engine || service.Address != before.Address || service.ApiKey != before.ApiKey
+        || service.OfflineFallback != before.OfflineFallback)
+        Q_EMIT engineChanged();
+    return true;
+}
+
+void TOptionsPage::RetranslateEngines()
+{
+    const std::pair<const char16_t *, const char16_t *> names[] = {{u"CMB_ENGINE_WEB", u"The web service"},
+        {u"CMB_ENGINE_APERTIUM", u"Apertium on this computer"}, {u"CMB_ENGINE_APY", u"An Apertium server"},
+        {u"CMB_ENGINE_LIBRETRANSLATE", u"A LibreTranslate server"}};
+    for (int i = 0; i < FUi->cmbEngine->count() && i < int(std::size(names)); ++i)
+        FUi->cmbEngine->setItemText(
+            i, MessageText(QString::fromUtf16(names[i].first), QString::fromUtf16(names[i].second)));
+}
+
+void TOptionsPage::ShowBalloon(QLineEdit *edit, const QString &text)
 {
     edit->setFocus();
     const QRect box(edit->mapToGlobal(QPoint(0, 0)), edit->size());
     const QPoint point(box.left() + qRound(box.width() / 4.0), box.top() + 10);
     if (FTip)
         FTip->Close();
-    FTip = ShowBalloonTip(FMsgHotkey ? *FMsgHotkey : u"This hotkey key maybe occupied by another program"_s,
-        point, window()->font());
+    FTip = ShowBalloonTip(text, point, window()->font());
+}
+
+void TOptionsPage::ShowRefusal(QLineEdit *edit)
+{
+    ShowBalloon(edit, FMsgHotkey ? *FMsgHotkey : u"This hotkey key maybe occupied by another program"_s);
 }
 
 void TOptionsPage::UpdateHotkeyNotice()
@@ -266,6 +370,8 @@ void TOptionsPage::retranslate(const TLanguageSection &section)
 {
     FSection = section;
     ApplyTextKeys(section, this);
+    RetranslateEngines();
+    UpdateEngineControls();
     ShowBrowsers(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TranslationBackend.h"
 #include "languages/LanguageData.h"
 #include "look/QuPanel.h"
 
@@ -14,13 +15,15 @@ class TGlobalHotkeys;
 class TLanguageSection;
 class TMyTipInfo;
 struct TBrowserSetup;
+struct TServiceSettings;
 struct TOptions;
 namespace Ui {
 class TOptionsPage;
 }
 
 // The Options page: start at login, what closing the window does, how HTML
-// files are translated, the two hotkeys, and the browser additions. Made
+// files are translated, the two hotkeys, the browser additions, and the
+// engine that translates. Made
 // the first time it is shown; showing it again drops unsaved changes.
 class TOptionsPage : public TQuPaintPanel
 {
@@ -62,14 +65,22 @@ public:
 Q_SIGNALS:
     // The translate hotkey's text, for the hints of the Translate buttons.
     void translateHotkeyChanged(const QString &text);
+    // A save changed the engine, its server or the offline fallback.
+    void engineChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void LoadSaveRunEntry(bool load);
+    void LoadEngine(const TServiceSettings &stored);
+    bool SaveEngine();
+    void UpdateEngineControls();
+    void RetranslateEngines();
+    TEngineKind ChosenEngine() const;
     void ApplyHotkeys(bool report);
     void ShowRefusal(QLineEdit *edit);
+    void ShowBalloon(QLineEdit *edit, const QString &text);
     void edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event);
     void UpdateHotkeyNotice();
     void ShowBrowsers(const TBrowserSetup *added);
