@@ -88,15 +88,16 @@ int main(int argc, char **argv)
 
     // 1 MB: both programs on the same file, one after the other.
     const TRun apertium = RunProgram(u"apertium"_s, {u"eng-spa"_s}, input);
-    const TRun quillory = RunProgram(cli, {u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, input);
+    const TRun quillory =
+        RunProgram(cli, {u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, input);
     const QList<QByteArray> a = apertium.Out.split('\n');
     const QList<QByteArray> q = quillory.Out.split('\n');
     int differing = int(qAbs(a.size() - q.size()));
     for (qsizetype i = 0; i < qMin(a.size(), q.size()); ++i)
         differing += a[i] != q[i];
     std::printf("1 MB English to Spanish          apertium eng-spa   quillory-cli --engine apertium\n");
-    std::printf("  wall time                      %10.0f ms      %10.0f ms   (%.2fx)\n", apertium.Ms, quillory.Ms,
-        quillory.Ms / apertium.Ms);
+    std::printf("  wall time                      %10.0f ms      %10.0f ms   (%.2fx)\n", apertium.Ms,
+        quillory.Ms, quillory.Ms / apertium.Ms);
     std::printf("  output lines                   %10lld         %10lld      (%d differ)\n",
         static_cast<long long>(a.size()), static_cast<long long>(q.size()), differing);
 
@@ -111,9 +112,10 @@ int main(int argc, char **argv)
         nextSum += ms;
         nextMax = qMax(nextMax, ms);
     }
-    std::printf("\nen-es pipeline                   first (with start)   next short text (avg / max of %d)\n", rounds);
-    std::printf("  time                           %10.1f ms         %8.2f ms / %.2f ms\n", first, nextSum / rounds,
-        nextMax);
+    std::printf("\nen-es pipeline                   first (with start)   next short text (avg / max of %d)\n",
+        rounds);
+    std::printf("  time                           %10.1f ms         %8.2f ms / %.2f ms\n", first,
+        nextSum / rounds, nextMax);
 
     // Memory of each open pipeline, and the idle close.
     Translate(backend, u"Hello"_s); // keeps en-es open
@@ -142,6 +144,7 @@ int main(int argc, char **argv)
     qint64 left = 0;
     for (TApertiumPipeline *pipeline : backend.Pipelines())
         left += pipeline->MemoryBytes();
-    std::printf("  all closed after %.1f s; memory still held: %.1f MB\n", idle.elapsed() / 1000.0, left / 1048576.0);
+    std::printf(
+        "  all closed after %.1f s; memory still held: %.1f MB\n", idle.elapsed() / 1000.0, left / 1048576.0);
     return 0;
 }

@@ -10,8 +10,6 @@
 // resident memory of the last start after it idled for two seconds, and the
 // ratio of the first program's median to the second's.
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +24,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -64,8 +63,8 @@ bool Painted(xcb_connection_t *c, xcb_window_t window)
         xcb_get_geometry_reply(c, geometryCookie, nullptr), &std::free);
     if (!geometry || geometry->width < 2 || geometry->height < 2)
         return false;
-    const auto cookie = xcb_get_image(
-        c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u);
+    const auto cookie =
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u);
     std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
         xcb_get_image_reply(c, cookie, nullptr), &std::free);
     if (!image)
@@ -220,7 +219,8 @@ int main(int argc, char *argv[])
             program.Starts.empty() ? 0.0 : *std::min_element(program.Starts.begin(), program.Starts.end()),
             program.Starts.size(), double(program.IdleKb) / 1024.0);
     const auto fastest = [](const TProgram &program) {
-        return program.Starts.empty() ? 0.001 : *std::min_element(program.Starts.begin(), program.Starts.end());
+        return program.Starts.empty() ? 0.001
+                                      : *std::min_element(program.Starts.begin(), program.Starts.end());
     };
     std::printf("start ratio %.2fx of the medians, %.2fx of the fastest (aim 1.10x); idle memory %.1f MB "
                 "(aim 40 MB)\n",

@@ -27,6 +27,7 @@ if(QUILLORY_SANITIZE)
     target_compile_options(quillory_common INTERFACE
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(quillory_common INTERFACE -fsanitize=address,undefined)
+    target_compile_definitions(quillory_common INTERFACE QUILLORY_SANITIZED)
 endif()
 
 # A fuzzing build instruments every target for coverage and checks memory.

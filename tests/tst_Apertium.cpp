@@ -21,7 +21,7 @@ struct TAnswer
 };
 
 // Waits for one request's answer.
-template <typename TSource>
+template<typename TSource>
 std::optional<TAnswer> Wait(TSource *source, quint64 request, int timeoutMs = 60000)
 {
     std::optional<TAnswer> answer;
@@ -332,7 +332,8 @@ void TestApertium::missingProgramFailsWithReason()
     TApertiumPipeline pipeline(u"gone"_s, {{u"no-such-apertium-program"_s}});
     const auto answer = Wait(&pipeline, pipeline.Translate(u"a"_s));
     QVERIFY(answer);
-    QVERIFY2(answer->Failure.contains(u"no-such-apertium-program was not found"_s), qPrintable(answer->Failure));
+    QVERIFY2(
+        answer->Failure.contains(u"no-such-apertium-program was not found"_s), qPrintable(answer->Failure));
 }
 
 QTEST_GUILESS_MAIN(TestApertium)

@@ -158,15 +158,17 @@ void TestBrowserOptions::translateRequest()
     Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(LangIndex(w, u"en"_s));
     Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(w, u"de"_s));
     Ctl<TQuSpeedButton>(w, "btnOption")->Click();
-    DispatchInstanceRequest(w, QJsonObject {
-        {u"action"_s, u"translate-text"_s}, {u"text"_s, u"from the page"_s}, {u"html"_s, false}});
+    DispatchInstanceRequest(w,
+        QJsonObject {
+            {u"action"_s, u"translate-text"_s}, {u"text"_s, u"from the page"_s}, {u"html"_s, false}});
     QVERIFY(w.isVisible());
     QVERIFY(Ctl<TTextPage>(w, nullptr)->isVisible());
     QTRY_COMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), u"FROM THE PAGE\n"_s);
 
     // A whole page arrives as a document.
-    DispatchInstanceRequest(w, QJsonObject {{u"action"_s, u"translate-text"_s},
-        {u"text"_s, u"<html><body><p>A page</p></body></html>"_s}, {u"html"_s, true}});
+    DispatchInstanceRequest(w,
+        QJsonObject {{u"action"_s, u"translate-text"_s},
+            {u"text"_s, u"<html><body><p>A page</p></body></html>"_s}, {u"html"_s, true}});
     QVERIFY(Ctl<TTextPage>(w, nullptr)->HtmlSource());
     QTRY_COMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().trimmed(), u"A PAGE"_s);
 }

@@ -23,9 +23,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 // HTML documents in the window: opened or dropped into the source pane,
 // translated with their markup kept, saved, copied back; shown in the panes'

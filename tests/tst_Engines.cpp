@@ -46,7 +46,8 @@ TCliRun RunCli(const QStringList &args, const QByteArray &input)
     process.closeWriteChannel();
     process.waitForFinished(120000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        QString::fromUtf8(process.readAllStandardOutput()),
+        QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace
@@ -193,12 +194,14 @@ void TestEngines::keyMakesTheFileTheUsers()
     QVERIFY(options.Load(TOptions::TLoadMode::CreateKey));
     const QString file = TRegistry::StoreFolder() + u"/user.reg"_s;
     QVERIFY(QFile::exists(file));
-    QVERIFY(QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(
+        file, QFile::permissions(file) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     options.service.Engine = TEngineKind::LibreTranslate;
     options.service.ApiKey = u"k3y"_s;
     QVERIFY(options.SaveEngine());
-    QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                                           | QFileDevice::WriteOther),
+    QCOMPARE(QFile::permissions(file)
+            & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                | QFileDevice::WriteOther),
         QFileDevice::Permissions());
     TOptions again;
     QVERIFY(again.Load());
@@ -207,8 +210,8 @@ void TestEngines::keyMakesTheFileTheUsers()
 
 void TestEngines::cliOfflineTranslation()
 {
-    const TCliRun apertium = RunCli({u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s},
-        "The dog is big.\n");
+    const TCliRun apertium =
+        RunCli({u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
     QCOMPARE(apertium.Status, 0);
     QCOMPARE(apertium.Out, u"El perro es grande.\n"_s);
 
@@ -216,7 +219,8 @@ void TestEngines::cliOfflineTranslation()
     const TCliRun fallback = RunCli({u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
     QCOMPARE(fallback.Status, 0);
     QCOMPARE(fallback.Out, u"El perro es grande.\n"_s);
-    QVERIFY2(fallback.Err.contains(u"translating with Apertium on this computer"_s), qPrintable(fallback.Err));
+    QVERIFY2(
+        fallback.Err.contains(u"translating with Apertium on this computer"_s), qPrintable(fallback.Err));
 
     const TCliRun none =
         RunCli({u"--no-fallback"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
@@ -230,7 +234,8 @@ void TestEngines::cliMissingPairRefusedAtOnce()
         RunCli({u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"gl"_s}, "Hello\n");
     QCOMPARE(run.Status, 2);
     QCOMPARE(run.Out, QString());
-    QVERIFY2(run.Err.contains(u"from en to gl"_s) && run.Err.contains(u"apertium-en-gl"_s), qPrintable(run.Err));
+    QVERIFY2(
+        run.Err.contains(u"from en to gl"_s) && run.Err.contains(u"apertium-en-gl"_s), qPrintable(run.Err));
 
     const TCliRun detect =
         RunCli({u"--engine"_s, u"apertium"_s, u"--from"_s, u"auto"_s, u"--to"_s, u"es"_s}, "Hello\n");

@@ -19,12 +19,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QComboBox>
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
@@ -746,7 +746,6 @@ void TestFmTrans::quitIsNotTheCloseButton()
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
     QVERIFY(reg.ReadBool(u"CopyBack"_s));
 }
-
 
 void TestFmTrans::engineChangeRefreshesPickers_data()
 {

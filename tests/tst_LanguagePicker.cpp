@@ -3,9 +3,9 @@
 
 #include <QAbstractItemView>
 #include <QListView>
-#include <QStandardItemModel>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -121,9 +121,9 @@ void TestLanguagePicker::listUnderTheProgramsStyle()
 void TestLanguagePicker::engineReach()
 {
     TLangList langs;
-    langs.SetLanguages({{u"Detect language"_s, u"auto"_s, {}}, {u"English"_s, u"en"_s, {}},
-        {u"Catalan"_s, u"ca"_s, {}}, {u"German"_s, u"de"_s, {}}, {u"Portuguese"_s, u"pt"_s, {}},
-        {u"Spanish"_s, u"es"_s, {}}});
+    langs.SetLanguages(
+        {{u"Detect language"_s, u"auto"_s, {}}, {u"English"_s, u"en"_s, {}}, {u"Catalan"_s, u"ca"_s, {}},
+            {u"German"_s, u"de"_s, {}}, {u"Portuguese"_s, u"pt"_s, {}}, {u"Spanish"_s, u"es"_s, {}}});
     QWidget page;
     TLanguagePair pair(&page, QString(), &langs, 0, 0);
     pair.LanguagesChanged();
@@ -137,7 +137,8 @@ void TestLanguagePicker::engineReach()
                 codes.append(picker->Languages()->At(i).Code);
         return codes;
     };
-    pair.SetReach(QList<std::pair<QString, QString>> {{u"en"_s, u"es"_s}, {u"en"_s, u"ca"_s}, {u"es"_s, u"pt"_s}});
+    pair.SetReach(
+        QList<std::pair<QString, QString>> {{u"en"_s, u"es"_s}, {u"en"_s, u"ca"_s}, {u"es"_s, u"pt"_s}});
     QCOMPARE(offered(pair.Source()), (QStringList {u"en"_s, u"es"_s}));
     QCOMPARE(pair.Source()->currentIndex(), 1); // the first offered
     QCOMPARE(offered(pair.Destination()), (QStringList {u"ca"_s, u"es"_s}));

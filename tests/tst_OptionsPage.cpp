@@ -136,13 +136,14 @@ void TestOptionsPage::engineSaved_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("fallback");
     QTest::addColumn<QString>("address"); // what is stored
-    QTest::newRow("web, no fallback") << u"web"_s << QString() << QString() << false
-                                      << TServiceSettings::DefaultAddress;
-    QTest::newRow("apertium") << u"apertium"_s << QString() << QString() << true << TServiceSettings::DefaultAddress;
-    QTest::newRow("apy at its default") << u"apy"_s << QString() << QString() << true
-                                        << TServiceSettings::DefaultAddress;
-    QTest::newRow("libretranslate with a key")
-        << u"libretranslate"_s << u" http://localhost:5000/ "_s << u"s3cret key"_s << true << u"http://localhost:5000"_s;
+    QTest::newRow("web, no fallback")
+        << u"web"_s << QString() << QString() << false << TServiceSettings::DefaultAddress;
+    QTest::newRow("apertium") << u"apertium"_s << QString() << QString() << true
+                              << TServiceSettings::DefaultAddress;
+    QTest::newRow("apy at its default")
+        << u"apy"_s << QString() << QString() << true << TServiceSettings::DefaultAddress;
+    QTest::newRow("libretranslate with a key") << u"libretranslate"_s << u" http://localhost:5000/ "_s
+                                               << u"s3cret key"_s << true << u"http://localhost:5000"_s;
 }
 
 // Save stores the engine with the other options; the page shows it again.
@@ -177,7 +178,8 @@ void TestOptionsPage::engineSaved()
 
     auto again = NewPage();
     QCOMPARE(Ctl<QComboBox>(*again, "cmbEngine")->currentData().toString(), engine);
-    QCOMPARE(Ctl<QLineEdit>(*again, "edtAddress")->text(), address == TServiceSettings::DefaultAddress ? QString() : address);
+    QCOMPARE(Ctl<QLineEdit>(*again, "edtAddress")->text(),
+        address == TServiceSettings::DefaultAddress ? QString() : address);
     QCOMPARE(Ctl<QLineEdit>(*again, "edtApiKey")->text(), key);
     QCOMPARE(Ctl<QCheckBox>(*again, "chkFallback")->isChecked(), fallback);
 }
@@ -201,7 +203,8 @@ void TestOptionsPage::engineControlsFollowChoice()
         const char16_t *engine;
         bool address, key, fallback;
         const char16_t *placeholder;
-    } rows[] = {{u"web", false, false, true, u"Server address"}, {u"apertium", false, false, false, u"Server address"},
+    } rows[] = {{u"web", false, false, true, u"Server address"},
+        {u"apertium", false, false, false, u"Server address"},
         {u"apy", true, false, false, u"http://127.0.0.1:2737"},
         {u"libretranslate", true, true, false, u"http://127.0.0.1:5000"}};
     for (const auto &row : rows) {
@@ -516,7 +519,8 @@ void TestOptionsPage::translateTextRequest()
     auto w = std::make_unique<TFmTrans>(true);
     Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
     ShowPage(w, "btnOption");
-    DispatchInstanceRequest(*w, QJsonObject {{u"action"_s, u"translate-text"_s}, {u"text"_s, u"from the browser"_s}});
+    DispatchInstanceRequest(
+        *w, QJsonObject {{u"action"_s, u"translate-text"_s}, {u"text"_s, u"from the browser"_s}});
     QVERIFY(w->isVisible());
     QVERIFY(Ctl<TQuSpeedButton>(w, "btnText")->StatusDown());
     QTRY_COMPARE(FService->RequestTexts().size(), 1);

@@ -61,7 +61,11 @@ void TestReplyLimit::endlessChunkedReplies()
     const qlonglong peakKb = lines.last().trimmed().toLongLong(&ok);
     QVERIFY2(ok, err.constData());
     qInfo("peak memory of quillory-cli: %lld MB", peakKb / 1024);
+#ifndef QUILLORY_SANITIZED
+    // AddressSanitizer's shadow memory and quarantine say nothing of the
+    // program's own.
     QVERIFY2(peakKb < 400 * 1024, qPrintable(u"peak memory %1 MB"_s.arg(peakKb / 1024)));
+#endif
     QCOMPARE(server.Requests().size(), parts);
 }
 

@@ -229,9 +229,9 @@ int main(int argc, char *argv[])
         QStringList known;
         for (const QCommandLineOption &o :
             {helpOption, versionOption, fromOption, toOption, serviceOption, timeoutOption, retriesOption,
-                jobsOption, verboseOption, listOption, maxInputOption, htmlOption, outputOption, showHideOption,
-                translateOption, sheetOption, worksheetOption, columnsOption, rowsOption, commentsOption,
-                backupOption, engineOption, apiKeyOption, noFallbackOption})
+                jobsOption, verboseOption, listOption, maxInputOption, htmlOption, outputOption,
+                showHideOption, translateOption, sheetOption, worksheetOption, columnsOption, rowsOption,
+                commentsOption, backupOption, engineOption, apiKeyOption, noFallbackOption})
             known += o.names();
         const QString glued = parser.unknownOptionNames().isEmpty()
             ? QString()
@@ -453,8 +453,9 @@ int main(int argc, char *argv[])
         }
         TTranslationJob *job = controller.TranslateText(texts[next++], from, to);
         QObject::connect(job, &TTranslationJob::fellBack, &controller, [](const QString &reason) {
-            PrintError(u"the web service could not be reached (%1): translating with Apertium on this computer"_s.arg(
-                reason));
+            PrintError(
+                u"the web service could not be reached (%1): translating with Apertium on this computer"_s
+                    .arg(reason));
         });
         if (verbose) {
             QObject::connect(job, &TTranslationJob::requestFinished, &controller,

@@ -33,7 +33,8 @@ void DispatchInstanceRequest(TFmTrans &window, const QJsonObject &request)
         if (window.Controller()->Busy())
             return;
         window.ShowTextPage();
-        window.TextPage()->PutSourceText(request.value(u"text"_s).toString(), request.value(u"html"_s).toBool());
+        window.TextPage()->PutSourceText(
+            request.value(u"text"_s).toString(), request.value(u"html"_s).toBool());
         window.TextPage()->btnTransClick();
     }
 }

@@ -279,8 +279,8 @@ void TTextPage::RunTextTranslation()
         if (!job->FellBack().isEmpty())
             notes.append(FFellBackText.arg(reason(job->FellBack())));
         if (job->FailedParts() > 0)
-            notes.append(
-                FailureSentence(FFailedText, job->FailedParts(), job->PartCount(), reason(job->FirstFailure())));
+            notes.append(FailureSentence(
+                FFailedText, job->FailedParts(), job->PartCount(), reason(job->FirstFailure())));
         if (!notes.isEmpty())
             ShowTip(FDst, notes.join(u' '));
     });

@@ -99,8 +99,8 @@ private:
 
     QString FServiceRefusal;
     QString FMsgServiceRefused = QStringLiteral("Nothing was sent: this service setting cannot be used: %1");
-    QString FFellBackText =
-        QStringLiteral("The web service could not be reached (%1): translated with Apertium on this computer.");
+    QString FFellBackText = QStringLiteral(
+        "The web service could not be reached (%1): translated with Apertium on this computer.");
 
     bool LoadHtmlSourceFile(const QString &fileName, QString *error);
     void TranslateDocumentMarkup(

@@ -61,7 +61,8 @@ int main(int argc, char *argv[])
             QJsonObject request {{QStringLiteral("action"), QStringLiteral("show")}};
             if (!start.Files.isEmpty()) {
                 request.insert(QStringLiteral("action"), QStringLiteral("open"));
-                request.insert(QStringLiteral("file"), QFileInfo(start.Files.constFirst()).absoluteFilePath());
+                request.insert(
+                    QStringLiteral("file"), QFileInfo(start.Files.constFirst()).absoluteFilePath());
             }
             QString error;
             if (SendToInstance(request, 3000, &error) == TSendResult::Delivered)

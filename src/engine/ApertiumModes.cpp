@@ -19,16 +19,61 @@ struct TCodePair
 };
 
 const TCodePair ThreeLetterCodes[] = {
-    {u"en", u"eng"}, {u"af", u"afr"}, {u"sq", u"sqi"}, {u"ar", u"ara"}, {u"be", u"bel"}, {u"bg", u"bul"},
-    {u"ca", u"cat"}, {u"zh-CN", u"zho"}, {u"zh-CN", u"cmn"}, {u"hr", u"hrv"}, {u"cs", u"ces"},
-    {u"da", u"dan"}, {u"nl", u"nld"}, {u"et", u"est"}, {u"tl", u"tgl"}, {u"fi", u"fin"}, {u"fr", u"fra"},
-    {u"gl", u"glg"}, {u"de", u"deu"}, {u"el", u"ell"}, {u"iw", u"heb"}, {u"hi", u"hin"}, {u"hu", u"hun"},
-    {u"is", u"isl"}, {u"id", u"ind"}, {u"ga", u"gle"}, {u"it", u"ita"}, {u"ja", u"jpn"}, {u"ko", u"kor"},
-    {u"lv", u"lav"}, {u"lt", u"lit"}, {u"mk", u"mkd"}, {u"ms", u"zlm"}, {u"ms", u"msa"}, {u"mt", u"mlt"},
-    {u"no", u"nob"}, {u"no", u"nor"}, {u"fa", u"fas"}, {u"pl", u"pol"}, {u"pt", u"por"}, {u"ro", u"ron"},
-    {u"ru", u"rus"}, {u"sr", u"srp"}, {u"sr", u"hbs"}, {u"sk", u"slk"}, {u"sl", u"slv"}, {u"es", u"spa"},
-    {u"sw", u"swa"}, {u"sv", u"swe"}, {u"th", u"tha"}, {u"tr", u"tur"}, {u"uk", u"ukr"}, {u"vi", u"vie"},
-    {u"cy", u"cym"}, {u"yi", u"yid"},
+    {u"en", u"eng"},
+    {u"af", u"afr"},
+    {u"sq", u"sqi"},
+    {u"ar", u"ara"},
+    {u"be", u"bel"},
+    {u"bg", u"bul"},
+    {u"ca", u"cat"},
+    {u"zh-CN", u"zho"},
+    {u"zh-CN", u"cmn"},
+    {u"hr", u"hrv"},
+    {u"cs", u"ces"},
+    {u"da", u"dan"},
+    {u"nl", u"nld"},
+    {u"et", u"est"},
+    {u"tl", u"tgl"},
+    {u"fi", u"fin"},
+    {u"fr", u"fra"},
+    {u"gl", u"glg"},
+    {u"de", u"deu"},
+    {u"el", u"ell"},
+    {u"iw", u"heb"},
+    {u"hi", u"hin"},
+    {u"hu", u"hun"},
+    {u"is", u"isl"},
+    {u"id", u"ind"},
+    {u"ga", u"gle"},
+    {u"it", u"ita"},
+    {u"ja", u"jpn"},
+    {u"ko", u"kor"},
+    {u"lv", u"lav"},
+    {u"lt", u"lit"},
+    {u"mk", u"mkd"},
+    {u"ms", u"zlm"},
+    {u"ms", u"msa"},
+    {u"mt", u"mlt"},
+    {u"no", u"nob"},
+    {u"no", u"nor"},
+    {u"fa", u"fas"},
+    {u"pl", u"pol"},
+    {u"pt", u"por"},
+    {u"ro", u"ron"},
+    {u"ru", u"rus"},
+    {u"sr", u"srp"},
+    {u"sr", u"hbs"},
+    {u"sk", u"slk"},
+    {u"sl", u"slv"},
+    {u"es", u"spa"},
+    {u"sw", u"swa"},
+    {u"sv", u"swe"},
+    {u"th", u"tha"},
+    {u"tr", u"tur"},
+    {u"uk", u"ukr"},
+    {u"vi", u"vie"},
+    {u"cy", u"cym"},
+    {u"yi", u"yid"},
 };
 
 // Two-letter codes Apertium writes otherwise than the catalogue.
@@ -38,19 +83,61 @@ const TCodePair TwoLetterCodes[] = {{u"iw", u"he"}, {u"no", u"nb"}, {u"zh-CN", u
 // three-letter names come first, as the two-letter ones are older names of
 // many of them.
 const char16_t *const DebianPairs[] = {
-    u"afr-nld", u"arg-cat", u"bel-rus", u"cat-ita", u"cat-srd", u"dan-nor", u"eng-cat", u"eng-spa",
-    u"fra-cat", u"fra-frp", u"hbs-eng", u"hbs-mkd", u"hbs-slv", u"ind-zlm", u"isl-eng", u"isl-swe",
-    u"mkd-bul", u"mkd-eng", u"nno-nob", u"oci-fra", u"pol-szl", u"por-cat", u"rus-ukr", u"spa-arg",
-    u"spa-ast", u"spa-cat", u"spa-ita", u"srd-ita", u"swe-dan", u"swe-nor", u"urd-hin", u"br-fr", u"en-gl",
-    u"eo-ca", u"eo-en", u"eo-es", u"eo-fr", u"es-gl", u"es-pt", u"es-ro", u"eu-en", u"eu-es", u"fr-es",
-    u"is-sv", u"oc-ca", u"oc-es", u"pt-gl",
+    u"afr-nld",
+    u"arg-cat",
+    u"bel-rus",
+    u"cat-ita",
+    u"cat-srd",
+    u"dan-nor",
+    u"eng-cat",
+    u"eng-spa",
+    u"fra-cat",
+    u"fra-frp",
+    u"hbs-eng",
+    u"hbs-mkd",
+    u"hbs-slv",
+    u"ind-zlm",
+    u"isl-eng",
+    u"isl-swe",
+    u"mkd-bul",
+    u"mkd-eng",
+    u"nno-nob",
+    u"oci-fra",
+    u"pol-szl",
+    u"por-cat",
+    u"rus-ukr",
+    u"spa-arg",
+    u"spa-ast",
+    u"spa-cat",
+    u"spa-ita",
+    u"srd-ita",
+    u"swe-dan",
+    u"swe-nor",
+    u"urd-hin",
+    u"br-fr",
+    u"en-gl",
+    u"eo-ca",
+    u"eo-en",
+    u"eo-es",
+    u"eo-fr",
+    u"es-gl",
+    u"es-pt",
+    u"es-ro",
+    u"eu-en",
+    u"eu-es",
+    u"fr-es",
+    u"is-sv",
+    u"oc-ca",
+    u"oc-es",
+    u"pt-gl",
 };
 
 // A mode's name: two languages with optional variants, nothing else (the
 // debugging modes of a pair have more parts).
 const QRegularExpression &ModeName()
 {
-    static const QRegularExpression pattern(u"^([a-z]{2,3}(?:_[A-Za-z0-9_]+)?)-([a-z]{2,3}(?:_[A-Za-z0-9_]+)?)$"_s);
+    static const QRegularExpression pattern(
+        u"^([a-z]{2,3}(?:_[A-Za-z0-9_]+)?)-([a-z]{2,3}(?:_[A-Za-z0-9_]+)?)$"_s);
     return pattern;
 }
 
@@ -144,7 +231,8 @@ TApertiumModes::TApertiumModes(const QString &dataDir)
     for (const QFileInfo &file : files) {
         const QRegularExpressionMatch match = ModeName().match(file.completeBaseName());
         if (match.hasMatch())
-            FModes.append({file.completeBaseName(), file.absoluteFilePath(), match.captured(1), match.captured(2)});
+            FModes.append(
+                {file.completeBaseName(), file.absoluteFilePath(), match.captured(1), match.captured(2)});
     }
 }
 
@@ -179,8 +267,9 @@ QString TApertiumModes::RefusePair(const QString &srcCode, const QString &dstCod
     if (Find(srcCode, dstCode))
         return {};
     const QString package = DebianPackage(srcCode, dstCode);
-    QString text = u"Apertium cannot translate from %1 to %2 on this computer: the pair is not installed"_s.arg(
-        srcCode, dstCode);
+    QString text =
+        u"Apertium cannot translate from %1 to %2 on this computer: the pair is not installed"_s.arg(
+            srcCode, dstCode);
     if (!package.isEmpty())
         text += u" (Debian package %1)"_s.arg(package);
     return text;

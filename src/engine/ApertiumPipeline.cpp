@@ -183,7 +183,8 @@ quint64 TApertiumPipeline::Translate(const QString &text)
                         continue;
                     const bool dropped = FQueue.takeAt(i).Dropped;
                     if (!dropped)
-                        Q_EMIT finished(request, {}, u"apertium %1 could not be started: %2"_s.arg(FName, errors));
+                        Q_EMIT finished(
+                            request, {}, u"apertium %1 could not be started: %2"_s.arg(FName, errors));
                     break;
                 }
                 ArmTimers();

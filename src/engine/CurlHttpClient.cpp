@@ -424,7 +424,8 @@ TCurlHttpClient::TReply TCurlHttpClient::Finish(TTransfer *transfer, CURLcode co
         info.RetryAfter = transfer->RetryAfter;
         info.ContentType = transfer->ContentType;
         // A server's own words on why it refused, when it gives them.
-        if (auto decoded = DecodeContent(transfer->Body.left(64 * 1024), transfer->ContentEncoding, MaxBodySize))
+        if (auto decoded =
+                DecodeContent(transfer->Body.left(64 * 1024), transfer->ContentEncoding, MaxBodySize))
             reply.Body = std::move(*decoded);
     } else if (code != CURLE_OK) {
         std::tie(info.Kind, error) = TCurlCallbacks::NetworkFailure(code, *transfer);

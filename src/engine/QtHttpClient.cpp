@@ -192,7 +192,8 @@ void TQtHttpClient::ReplyDone(quint64 request)
         info.RetryAfter = reply->rawHeader("Retry-After");
         info.ContentType = reply->rawHeader("Content-Type");
         // A server's own words on why it refused, when it gives them.
-        if (auto decoded = DecodeContent(reply->read(64 * 1024), reply->rawHeader("Content-Encoding"), MaxBodySize))
+        if (auto decoded =
+                DecodeContent(reply->read(64 * 1024), reply->rawHeader("Content-Encoding"), MaxBodySize))
             body = std::move(*decoded);
     } else if (reply->error() != QNetworkReply::NoError) {
         std::tie(info.Kind, error) = NetworkFailure(reply);

@@ -28,7 +28,8 @@ QJsonValue ParseJson(const QByteArray &body, QString *failure)
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
         if (failure)
-            *failure = body.trimmed().isEmpty() ? ReasonText(TReason::EmptyReply) : ReasonText(TReason::NoTranslation);
+            *failure = body.trimmed().isEmpty() ? ReasonText(TReason::EmptyReply)
+                                                : ReasonText(TReason::NoTranslation);
         return {};
     }
     return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
@@ -36,7 +37,11 @@ QJsonValue ParseJson(const QByteArray &body, QString *failure)
 
 // LibreTranslate's codes that the catalogue writes otherwise.
 const std::pair<const char16_t *, const char16_t *> LibreCodes[] = {
-    {u"zh-CN", u"zh"}, {u"zh-CN", u"zh-Hans"}, {u"zh-TW", u"zt"}, {u"zh-TW", u"zh-Hant"}, {u"iw", u"he"},
+    {u"zh-CN", u"zh"},
+    {u"zh-CN", u"zh-Hans"},
+    {u"zh-TW", u"zt"},
+    {u"zh-TW", u"zh-Hant"},
+    {u"iw", u"he"},
     {u"no", u"nb"},
 };
 
@@ -67,7 +72,8 @@ quint64 TServerBackend::Translate(const QString &piece, const QString &srcCode, 
     if (start == end) {
         // Nothing to translate: the blanks come back as they are.
         QMetaObject::invokeMethod(
-            this, [this, request, piece] { Q_EMIT pieceFinished(request, piece, {}, {}); }, Qt::QueuedConnection);
+            this, [this, request, piece] { Q_EMIT pieceFinished(request, piece, {}, {}); },
+            Qt::QueuedConnection);
         return request;
     }
     FPieces.insert(SendPiece(piece.mid(start, end - start), srcCode, dstCode), sent);
@@ -187,7 +193,8 @@ quint64 TApyBackend::SendListPairs()
 QString TApyBackend::ReadTranslation(const QByteArray &body, QString *failure) const
 {
     const QJsonObject reply = ParseJson(body, failure).toObject();
-    const QString translation = reply.value(u"responseData"_s).toObject().value(u"translatedText"_s).toString();
+    const QString translation =
+        reply.value(u"responseData"_s).toObject().value(u"translatedText"_s).toString();
     if (translation.isEmpty() && failure && failure->isEmpty()) {
         const QString words = ServerWords(body);
         *failure = words.isEmpty() ? ReasonText(TReason::NoTranslation) : words;
@@ -205,7 +212,8 @@ QList<TEnginePair> TApyBackend::ReadPairs(const QByteArray &body, QString *failu
         const QString to = each.toObject().value(u"targetLanguage"_s).toString();
         FServerPairs.append({from, to});
         const TEnginePair pair {TApertiumModes::CatalogueCode(from), TApertiumModes::CatalogueCode(to)};
-        if (!pair.Source.isEmpty() && !pair.Target.isEmpty() && pair.Source != pair.Target && !pairs.contains(pair))
+        if (!pair.Source.isEmpty() && !pair.Target.isEmpty() && pair.Source != pair.Target
+            && !pairs.contains(pair))
             pairs.append(pair);
     }
     return pairs;

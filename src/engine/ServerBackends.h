@@ -45,7 +45,8 @@ private:
         QString Tail; // and after it
     };
 
-    void ReplyFinished(quint64 http, const QByteArray &body, const QString &error, const THttpReplyInfo &info);
+    void ReplyFinished(
+        quint64 http, const QByteArray &body, const QString &error, const THttpReplyInfo &info);
 
     std::unique_ptr<THttpClient> FHttp;
     QHash<quint64, TPiece> FPieces; // by the HTTP client's number
@@ -91,8 +92,8 @@ public:
     static inline const QString DefaultAddress = QStringLiteral("http://127.0.0.1:5000");
     static constexpr qsizetype PieceChars = 2000;
 
-    TLibreTranslateBackend(
-        const QString &address, const QString &apiKey, std::unique_ptr<THttpClient> client, QObject *parent = nullptr);
+    TLibreTranslateBackend(const QString &address, const QString &apiKey, std::unique_ptr<THttpClient> client,
+        QObject *parent = nullptr);
 
     TEngineKind Kind() const override { return TEngineKind::LibreTranslate; }
     TTranslationPlan PlanText(const QString &text) const override;

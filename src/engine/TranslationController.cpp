@@ -1,17 +1,16 @@
 #include "engine/TranslationController.h"
 
+#include "engine/ApertiumBackend.h"
 #include "engine/FailureReasons.h"
 #include "engine/HttpClient.h"
-#include "engine/ApertiumBackend.h"
 #include "engine/ServerBackends.h"
 #include "engine/ServiceReply.h"
 #include "engine/WebBackend.h"
 
 #include <QRandomGenerator>
-
-#include <algorithm>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <curl/curl.h>
 
 using namespace Qt::StringLiterals;
@@ -158,7 +157,8 @@ void TTranslationJob::PieceFinished(
         return; // another job's
     TInFlight done = *it;
     FInFlight.erase(it);
-    const QString failure = translation.isEmpty() && error.isEmpty() ? ReasonText(TReason::NoTranslation) : error;
+    const QString failure =
+        translation.isEmpty() && error.isEmpty() ? ReasonText(TReason::NoTranslation) : error;
 
     if (info.Status == 429) {
         FLimit = qMax(1, FLimit / 2);

@@ -36,7 +36,8 @@ public:
     const TTranslationEngine &Engine() const { return FEngine; }
 
 private:
-    void ReplyFinished(quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info);
+    void ReplyFinished(
+        quint64 request, const QByteArray &body, const QString &error, const THttpReplyInfo &info);
 
     TTranslationEngine FEngine;
     std::unique_ptr<THttpClient> FHttp;

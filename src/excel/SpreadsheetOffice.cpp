@@ -51,7 +51,8 @@ TSpreadsheetOffice::~TSpreadsheetOffice()
     // The thread ends after what is queued, so that a run's office window
     // is given back before the program goes.
     QThread *thread = FThread;
-    QMetaObject::invokeMethod(FWorker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FWorker, [thread] { thread->quit(); }, Qt::QueuedConnection);
     if (FThread->wait(QDeadlineTimer(DrainMs))) {
         delete FWorker;
         delete FThread;

@@ -57,7 +57,8 @@ Q_SIGNALS:
 private:
     struct TLink;
 
-    TSpreadsheetOffice(std::unique_ptr<TSpreadsheetBridge> owned, TSpreadsheetBridge *bridge, QObject *parent);
+    TSpreadsheetOffice(
+        std::unique_ptr<TSpreadsheetBridge> owned, TSpreadsheetBridge *bridge, QObject *parent);
     void Post(QObject *asker, std::function<void(TSpreadsheetBridge &)> work,
         std::function<void(const QString &)> answer);
     void Answered();

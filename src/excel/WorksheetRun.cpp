@@ -84,7 +84,8 @@ namespace {
 
 // Finds the workbook and the worksheet, makes the backup and locks the
 // workbook's window; on the office's thread.
-void OpenSheet(TWorksheetRun::TSheetState &state, const TWorksheetChoice &choice, TWorksheetRun::TOpened &opened)
+void OpenSheet(
+    TWorksheetRun::TSheetState &state, const TWorksheetChoice &choice, TWorksheetRun::TOpened &opened)
 {
     const QStringList books = state.App->WorkbookNames();
     const qsizetype book = books.indexOf(choice.Workbook);
@@ -111,7 +112,8 @@ void OpenSheet(TWorksheetRun::TSheetState &state, const TWorksheetChoice &choice
     state.WindowDisabled = true;
     // Rows past the last used one hold nothing, so no range can ask for an
     // endless scan.
-    const int rowLimit = choice.Mode == TSelectionMode::Rows ? qMax(1, state.Sheet->UsedRows()) : DefaultRowLimit;
+    const int rowLimit =
+        choice.Mode == TSelectionMode::Rows ? qMax(1, state.Sheet->UsedRows()) : DefaultRowLimit;
     opened.Numbers = ParseSelection(choice.Mode, choice.Selection, rowLimit);
 }
 

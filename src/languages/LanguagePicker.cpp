@@ -273,7 +273,8 @@ void TLanguagePair::ApplyReach()
     show(FSource, [&pairs](const QString &code) {
         return std::any_of(pairs.cbegin(), pairs.cend(), [&code](const auto &p) { return p.first == code; });
     });
-    const QString source = FSource->currentIndex() >= 0 ? FLangs->At(FSource->currentIndex()).Code : QString();
+    const QString source =
+        FSource->currentIndex() >= 0 ? FLangs->At(FSource->currentIndex()).Code : QString();
     show(FDestination, [&pairs, &source](const QString &code) {
         return std::any_of(pairs.cbegin(), pairs.cend(),
             [&](const auto &p) { return p.first == source && p.second == code; });

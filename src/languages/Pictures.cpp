@@ -14,7 +14,8 @@ const QHash<QString, TPicture> &PictureIndex()
         const QResource resource(QStringLiteral(":/pictures/Pictures.bin"));
         const auto *data = resource.data();
         const qint64 size = resource.size();
-        if (!data || resource.compressionAlgorithm() != QResource::NoCompression || size < 4 || QByteArrayView(data, 4) != "QPIC")
+        if (!data || resource.compressionAlgorithm() != QResource::NoCompression || size < 4
+            || QByteArrayView(data, 4) != "QPIC")
             return pictures;
         auto get16 = [data](qint64 at) { return int(data[at]) | int(data[at + 1]) << 8; };
         qint64 at = 4;

@@ -13,8 +13,7 @@ using namespace Qt::StringLiterals;
 
 TQuSysTray::TQuSysTray(QObject *owner)
     : TQuSysTray(owner, CreateTrayIcon())
-{
-}
+{ }
 
 TQuSysTray::TQuSysTray(QObject *owner, std::unique_ptr<TTrayIcon> icon)
     : QObject(owner)

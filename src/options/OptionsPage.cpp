@@ -4,10 +4,10 @@
 #include "languages/LanguageData.h"
 #include "languages/TextRows.h"
 #include "look/BalloonTip.h"
-#include "options/HotkeyRegistration.h"
-#include "options/HotkeyText.h"
 #include "options/BrowserAdditions.h"
 #include "options/BrowserEntries.h"
+#include "options/HotkeyRegistration.h"
+#include "options/HotkeyText.h"
 #include "options/Options.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
@@ -236,8 +236,8 @@ void TOptionsPage::UpdateEngineControls()
     TServiceSettings defaults;
     defaults.Engine = kind;
     FUi->edtAddress->setEnabled(IsServer(kind));
-    FUi->edtAddress->setPlaceholderText(IsServer(kind) ? defaults.EngineAddress()
-                                                       : MessageText(u"EDT_ADDRESS_EMPTY"_s, u"Server address"_s));
+    FUi->edtAddress->setPlaceholderText(
+        IsServer(kind) ? defaults.EngineAddress() : MessageText(u"EDT_ADDRESS_EMPTY"_s, u"Server address"_s));
     FUi->edtApiKey->setPlaceholderText(MessageText(u"EDT_APIKEY_EMPTY"_s, u"API key"_s));
     FUi->edtApiKey->setEnabled(kind == TEngineKind::LibreTranslate);
     FUi->chkFallback->setEnabled(kind == TEngineKind::Web);
@@ -275,8 +275,8 @@ bool TOptionsPage::SaveEngine()
     if (!FOptions->SaveEngine(&error))
         ReportError(error);
     FOptions->serviceEngineError.clear();
-    if (service.Engine != before.Engine || service.Address != before.Address || service.ApiKey != before.ApiKey
-        || service.OfflineFallback != before.OfflineFallback)
+    if (service.Engine != before.Engine || service.Address != before.Address
+        || service.ApiKey != before.ApiKey || service.OfflineFallback != before.OfflineFallback)
         Q_EMIT engineChanged();
     return true;
 }

@@ -1,13 +1,12 @@
 #include "options/Registry.h"
 
-#include <algorithm>
-
 #include "options/AtomicFile.h"
 #include "platform/Autostart.h"
 #include "platform/Backends.h"
 #include "platform/ConfigFolder.h"
 #include "platform/ErrorReport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,10 +14,10 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QCoreApplication>
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -262,7 +261,8 @@ private:
     static void Say(const QString &error)
     {
         if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [error] { ReportError(error); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [error] { ReportError(error); }, Qt::QueuedConnection);
         else
             qWarning("%s", qUtf8Printable(error));
     }

@@ -46,14 +46,14 @@ public:
     bool WaitReady(int timeoutMs = 60000)
     {
         return QTest::qWaitFor(
-            [this] {
-                if (FProcess.state() == QProcess::NotRunning)
-                    return true;
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, FPort);
-                return socket.waitForConnected(200);
-            },
-            timeoutMs)
+                   [this] {
+                       if (FProcess.state() == QProcess::NotRunning)
+                           return true;
+                       QTcpSocket socket;
+                       socket.connectToHost(QHostAddress::LocalHost, FPort);
+                       return socket.waitForConnected(200);
+                   },
+                   timeoutMs)
             && FProcess.state() == QProcess::Running;
     }
     QString Address() const { return u"http://127.0.0.1:%1"_s.arg(FPort); }

@@ -72,7 +72,8 @@ TLibreTranslateStandIn::TLibreTranslateStandIn()
                         continue;
                     }
                     if (method != "POST" || path != "/translate") {
-                        socket->write(Reply(404, "NOT FOUND", QJsonDocument(QJsonObject {{u"error"_s, u"Not Found"_s}})));
+                        socket->write(Reply(
+                            404, "NOT FOUND", QJsonDocument(QJsonObject {{u"error"_s, u"Not Found"_s}})));
                         continue;
                     }
                     QJsonObject request = QJsonDocument::fromJson(body).object();
@@ -86,12 +87,12 @@ TLibreTranslateStandIn::TLibreTranslateStandIn()
                     }
                     if (!key.isEmpty() && request.value(u"api_key"_s).toString() != key) {
                         socket->write(Reply(403, "FORBIDDEN",
-                            QJsonDocument(QJsonObject {
-                                {u"error"_s, u"Invalid API key"_s}})));
+                            QJsonDocument(QJsonObject {{u"error"_s, u"Invalid API key"_s}})));
                         continue;
                     }
                     const QString text = request.value(u"q"_s).toString();
-                    socket->write(Reply(200, "OK", QJsonDocument(QJsonObject {{u"translatedText"_s, text.toUpper()}})));
+                    socket->write(
+                        Reply(200, "OK", QJsonDocument(QJsonObject {{u"translatedText"_s, text.toUpper()}})));
                 }
             });
         }
