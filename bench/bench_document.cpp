@@ -10,7 +10,7 @@
 
 #include "engine/DocumentTranslation.h"
 #include "engine/HtmlDocument.h"
-#include "panes/SourceFile.h"
+#include "text/SourceFile.h"
 
 #include <QCoreApplication>
 #include <QFile>

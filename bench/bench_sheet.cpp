@@ -7,9 +7,9 @@
 // Usage: bench_sheet [CELLS]   (default 2000)
 
 #include "engine/TranslationController.h"
-#include "excel/PrivateOffice.h"
-#include "excel/SpreadsheetBridge.h"
-#include "excel/WorksheetRun.h"
+#include "spreadsheet/PrivateOffice.h"
+#include "spreadsheet/SpreadsheetBridge.h"
+#include "spreadsheet/WorksheetRun.h"
 #include "support/TestService.h"
 
 #include <QCoreApplication>

@@ -10,9 +10,9 @@
 //   bench_window bare     the same as startup for a bare QTextEdit window of
 //                         the same size, the yardstick of the start time.
 
-#include "app/FmTrans.h"
 #include "look/Fonts.h"
-#include "panes/WebBrowserWithUI.h"
+#include "panes/DocumentPane.h"
+#include "window/FmTrans.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,21 +1,3 @@
-# Browser integration: the stored record of the additions, the browsers'
-# files, the native host and the extension.
-target_sources(quillory_core PRIVATE
-    ${CMAKE_CURRENT_SOURCE_DIR}/browser/BrowserHost.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/browser/BrowserHost.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/browser/NativeMessages.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/browser/NativeMessages.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserAdditions.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserAdditions.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserEntries.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserEntries.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserFiles.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/options/BrowserFiles.h
-)
-
-add_executable(quillory-browser-host ${CMAKE_CURRENT_SOURCE_DIR}/app/BrowserHostMain.cpp)
-target_link_libraries(quillory-browser-host PRIVATE quillory_core)
-
 # The browser extension, packed for both browsers next to the programs, in
 # the folder "browser": quillory.crx (Chromium), quillory.xpi (Firefox), the
 # unpacked extension and its ID.
@@ -26,8 +8,6 @@ target_link_libraries(quillory-browser-host PRIVATE quillory_core)
 # folder, and the ID then belongs to that build folder.
 
 set(QUILLORY_CRX_KEY "" CACHE FILEPATH "RSA key (PEM) that signs the Chromium extension; empty: one made in the build folder")
-set(QUILLORY_GECKO_ID "quillory@quillory.github.io")
-set(QUILLORY_HOST_NAME "io.github.quillory.host")
 
 add_executable(crx-pack ${PROJECT_SOURCE_DIR}/tools/CrxPack.cpp)
 target_link_libraries(crx-pack PRIVATE quillory_common Qt6::Core)
@@ -75,12 +55,7 @@ add_custom_command(OUTPUT ${browser_out}/quillory.crx
     COMMENT "Signing the Chromium extension")
 add_custom_target(browser-extension ALL DEPENDS ${browser_out}/quillory.crx ${browser_out}/quillory.xpi)
 
-# The program's side names the same host and Firefox ID.
-target_compile_definitions(quillory_core PUBLIC QUILLORY_HOST_NAME="${QUILLORY_HOST_NAME}"
-    QUILLORY_GECKO_ID="${QUILLORY_GECKO_ID}")
-
-# Installed: the host beside the programs, the packed extension in the data
-# folder, where the program looks for it relative to its own folder.
-install(TARGETS quillory-browser-host RUNTIME DESTINATION bin)
+# Installed: the packed extension in the data folder, where the program looks
+# for it relative to its own folder.
 install(FILES ${browser_out}/quillory.crx ${browser_out}/quillory.xpi
     DESTINATION ${QUILLORY_INSTALL_DATADIR}/browser)

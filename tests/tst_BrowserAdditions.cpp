@@ -1,5 +1,5 @@
-#include "options/BrowserAdditions.h"
-#include "options/BrowserEntries.h"
+#include "browser/BrowserAdditions.h"
+#include "browser/BrowserEntries.h"
 #include "options/Registry.h"
 
 #include <QDir>
@@ -85,7 +85,7 @@ QStringList TestBrowserAdditions::MenuExtKeys() const
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
     QStringList names;
-    if (reg.OpenKey(IEMenuExtKeyPath, false))
+    if (reg.OpenKey(BrowserMenuKeyPath, false))
         reg.GetKeyNames(names);
     names.sort();
     return names;
@@ -95,7 +95,7 @@ QString TestBrowserAdditions::DefaultValue(const QString &name) const
 {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    return reg.OpenKey(IEMenuExtKeyPath + u'\\' + name, false) ? reg.ReadString(QString()) : u"(none)"_s;
+    return reg.OpenKey(BrowserMenuKeyPath + u'\\' + name, false) ? reg.ReadString(QString()) : u"(none)"_s;
 }
 
 QStringList TestBrowserAdditions::BrowserFiles() const
@@ -158,7 +158,7 @@ void TestBrowserAdditions::onlyOptionsEntryAtStart()
     InstallBrowsers();
     {
         TRegistry reg;
-        QVERIFY(reg.OpenKey(IEMenuExtKeyPath + u"\\Old options"_s, true));
+        QVERIFY(reg.OpenKey(BrowserMenuKeyPath + u"\\Old options"_s, true));
         reg.WriteString(QString(), u"/old/quillory-browser-host"_s);
         reg.WriteString(IEMenuOptionMarker, QString());
     }
@@ -212,11 +212,11 @@ void TestBrowserAdditions::addReplacesEntriesUnderOtherNames()
         TRegistry reg;
         for (const auto &[name, marker] : {std::pair {u"Traduire avec Quillory"_s, IEMenuTransMarker},
                  std::pair {u"Options de Quillory"_s, IEMenuOptionMarker}}) {
-            QVERIFY(reg.OpenKey(u'\\' + IEMenuExtKeyPath + u'\\' + name, true));
+            QVERIFY(reg.OpenKey(u'\\' + BrowserMenuKeyPath + u'\\' + name, true));
             reg.WriteString(marker, QString());
         }
         // Someone else's entry, without a marker of ours, stays.
-        QVERIFY(reg.OpenKey(u'\\' + IEMenuExtKeyPath + u"\\Other tool"_s, true));
+        QVERIFY(reg.OpenKey(u'\\' + BrowserMenuKeyPath + u"\\Other tool"_s, true));
         reg.WriteString(QString(), u"/other"_s);
     }
     AddBrowserMenu(u"Options of Quillory"_s, u"Translate by Quillory"_s, FProgram, Places());
@@ -231,7 +231,7 @@ void TestBrowserAdditions::buttonEntry()
     QVERIFY(ToolbarEntryExists());
     TRegistry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    QVERIFY(reg.OpenKey(IEToolbarKeyPath, false));
+    QVERIFY(reg.OpenKey(BrowserToolbarKeyPath, false));
     QCOMPARE(reg.GetDataType(IEBandGuid), REG_BINARY);
     QCOMPARE(reg.DataSize(IEBandGuid), 0);
     QVERIFY(ReadBrowserState().button);

@@ -1,6 +1,6 @@
+#include "browser/BrowserAdditions.h"
 #include "languages/LanguageCatalogue.h"
 #include "languages/LanguageData.h"
-#include "options/BrowserAdditions.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
 #include "support/DevTools.h"

@@ -1,5 +1,5 @@
+#include "browser/BrowserEntries.h"
 #include "browser/NativeMessages.h"
-#include "options/BrowserEntries.h"
 #include "options/Registry.h"
 #include "platform/InstanceChannel.h"
 

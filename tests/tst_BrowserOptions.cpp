@@ -1,13 +1,13 @@
-#include "app/FmTrans.h"
-#include "app/InstanceRequests.h"
-#include "languages/LanguagePicker.h"
-#include "options/BrowserEntries.h"
-#include "options/BrowserFiles.h"
-#include "options/OptionsPage.h"
+#include "browser/BrowserEntries.h"
+#include "browser/BrowserFiles.h"
+#include "look/LanguagePicker.h"
 #include "options/Registry.h"
-#include "panes/WebBrowserWithUI.h"
+#include "pages/options/OptionsPage.h"
+#include "panes/DocumentPane.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
+#include "window/FmTrans.h"
+#include "window/InstanceRequests.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +77,7 @@ QStringList TestBrowserOptions::MenuExtKeys() const
 {
     TRegistry reg;
     QStringList names;
-    if (reg.OpenKey(IEMenuExtKeyPath, false))
+    if (reg.OpenKey(BrowserMenuKeyPath, false))
         reg.GetKeyNames(names);
     names.sort();
     return names;
@@ -123,7 +123,7 @@ void TestBrowserOptions::menuAddWithOnlyOptionsEntryLeft()
     Ctl<TQuSpeedButton>(w, "btnIEAdd2")->Click();
     {
         TRegistry reg;
-        QVERIFY(reg.DeleteKey(IEMenuExtKeyPath + u"\\Translate by Quillory"_s));
+        QVERIFY(reg.DeleteKey(BrowserMenuKeyPath + u"\\Translate by Quillory"_s));
     }
     Ctl<TQuSpeedButton>(w, "btnText")->Click();
     Ctl<TQuSpeedButton>(w, "btnOption")->Click();
@@ -138,7 +138,7 @@ void TestBrowserOptions::entriesRenewedAtStart()
 {
     {
         TRegistry reg;
-        QVERIFY(reg.OpenKey(IEMenuExtKeyPath + u"\\Optionen von Quillory"_s, true));
+        QVERIFY(reg.OpenKey(BrowserMenuKeyPath + u"\\Optionen von Quillory"_s, true));
         reg.WriteString(QString(), u"/old/place/quillory-browser-host"_s);
         reg.WriteString(IEMenuOptionMarker, QString());
     }
@@ -147,7 +147,7 @@ void TestBrowserOptions::entriesRenewedAtStart()
     QTRY_VERIFY(w.StartFinished());
     QCOMPARE(MenuExtKeys(), (QStringList {u"Options of Quillory"_s, u"Translate by Quillory"_s}));
     TRegistry reg;
-    QVERIFY(reg.OpenKey(IEMenuExtKeyPath + u"\\Translate by Quillory"_s, false));
+    QVERIFY(reg.OpenKey(BrowserMenuKeyPath + u"\\Translate by Quillory"_s, false));
     QCOMPARE(
         reg.ReadString(QString()), QDir(QCoreApplication::applicationDirPath()).filePath(BrowserHostProgram));
 }

@@ -1,7 +1,8 @@
-#include "Version.h"
 #include "engine/TextLines.h"
+#include "support/CliRun.h"
 #include "support/MixedText.h"
 #include "support/TestService.h"
+#include "util/Version.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,34 +45,17 @@ private Q_SLOTS:
     void inputAndOutput();
 
 private:
-    struct TRun
+    using TRun = TCliRun;
+    static TRun Run(const QStringList &args, const QByteArray &input = {},
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
-        int ExitCode = -1;
-        QByteArray Out;
-        QByteArray Err;
-    };
-    TRun Run(const QStringList &args, const QByteArray &input = {},
-        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+        return RunCli(args, input, env, 60000);
+    }
     QStringList ServiceArgs() const { return {u"--service"_s, FService->Address()}; }
 
     std::unique_ptr<TTestService> FService;
     QTemporaryDir FDir;
 };
-
-TestCli::TRun TestCli::Run(const QStringList &args, const QByteArray &input, const QProcessEnvironment &env)
-{
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("QUILLORY_CLI"), args);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    // The service runs on a thread of its own, so blocking here is fine.
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 void TestCli::init()
 {

@@ -1,5 +1,6 @@
 #include "engine/DocumentTranslation.h"
 #include "engine/HtmlDocument.h"
+#include "support/CliRun.h"
 #include "support/DocumentFixture.h"
 #include "support/TestService.h"
 
@@ -28,12 +29,7 @@ private Q_SLOTS:
     void manualComesBackWhole();
 
 private:
-    struct TRun
-    {
-        int ExitCode = -1;
-        QByteArray Out;
-        QByteArray Err;
-    };
+    using TRun = TCliRun;
     TRun Run(const QStringList &args);
     QString WriteFile(const QString &name, const QByteArray &bytes);
 
@@ -43,16 +39,9 @@ private:
 
 TestCliHtml::TRun TestCliHtml::Run(const QStringList &args)
 {
-    QProcess process;
-    process.start(qEnvironmentVariable("QUILLORY_CLI"),
-        QStringList {u"--service"_s, FService->Address(), u"--from"_s, u"en"_s, u"--to"_s, u"de"_s} + args);
-    if (!process.waitForStarted())
-        return {};
-    process.closeWriteChannel();
-    // The service runs on a thread of its own, so blocking here is fine.
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardOutput(), process.readAllStandardError()};
+    return RunCli(
+        QStringList {u"--service"_s, FService->Address(), u"--from"_s, u"en"_s, u"--to"_s, u"de"_s} + args,
+        {}, QProcessEnvironment::systemEnvironment(), 60000);
 }
 
 QString TestCliHtml::WriteFile(const QString &name, const QByteArray &bytes)

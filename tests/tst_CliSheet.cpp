@@ -2,8 +2,10 @@
 // headless office the command starts and stops itself; the results are read
 // back with an office of the test's own.
 
-#include "excel/PrivateOffice.h"
-#include "excel/SpreadsheetBridge.h"
+#include "spreadsheet/OfficePipes.h"
+#include "spreadsheet/PrivateOffice.h"
+#include "spreadsheet/SpreadsheetBridge.h"
+#include "support/CliRun.h"
 #include "support/SheetFixtures.h"
 #include "support/TestService.h"
 
@@ -37,11 +39,7 @@ private Q_SLOTS:
     void officeKilled();
 
 private:
-    struct TRun
-    {
-        int ExitCode = -1;
-        QByteArray Err;
-    };
+    using TRun = TCliRun;
     TRun Run(const QStringList &args);
     QString Copy(const QString &fixture);
 
@@ -73,19 +71,11 @@ void TestCliSheet::cleanup()
 
 TestCliSheet::TRun TestCliSheet::Run(const QStringList &args)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_CONFIG_HOME"_s, FWork->filePath(u"config"_s));
-    process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("QUILLORY_CLI"),
-        QStringList {u"--service"_s, FService->Address(), u"--from"_s, u"en"_s, u"--to"_s, u"de"_s} + args);
-    if (!process.waitForStarted())
-        return {};
-    process.closeWriteChannel();
-    // The service runs on a thread of its own, so blocking here is fine.
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardError()};
+    return RunCli(
+        QStringList {u"--service"_s, FService->Address(), u"--from"_s, u"en"_s, u"--to"_s, u"de"_s} + args,
+        {}, environment);
 }
 
 QString TestCliSheet::Copy(const QString &fixture)

@@ -1,7 +1,7 @@
 #include "look/FmAbout.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
-#include "panes/WebBrowserWithUI.h"
+#include "panes/DocumentPane.h"
 #include "support/WindowControls.h"
 #include "support/XServerTest.h"
 

@@ -1,14 +1,14 @@
-#include "app/FileDialogs.h"
-#include "app/FmTrans.h"
-#include "app/TextPage.h"
-#include "languages/LanguagePicker.h"
+#include "look/FileDialogs.h"
+#include "look/LanguagePicker.h"
 #include "look/QuSpeedButton.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
-#include "panes/WebBrowserWithUI.h"
+#include "pages/text/TextPage.h"
+#include "panes/DocumentPane.h"
 #include "support/DocumentFixture.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
+#include "window/FmTrans.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
-#include "app/FmTrans.h"
-#include "app/TextPage.h"
-#include "languages/LanguagePicker.h"
+#include "look/LanguagePicker.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
-#include "panes/WebBrowserWithUI.h"
+#include "pages/text/TextPage.h"
+#include "panes/DocumentPane.h"
 #include "support/DocumentFixture.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
+#include "window/FmTrans.h"
 
 #include <QFile>
 #include <QMimeData>

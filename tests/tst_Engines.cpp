@@ -5,6 +5,7 @@
 #include "engine/TranslationController.h"
 #include "options/Options.h"
 #include "options/Registry.h"
+#include "support/CliRun.h"
 #include "support/JobOutcome.h"
 #include "support/LibreTranslateStandIn.h"
 
@@ -27,27 +28,21 @@ QString ClosedAddress()
     return u"http://127.0.0.1:%1"_s.arg(server.serverPort());
 }
 
-struct TCliRun
+// quillory-cli with no network at all: the web service's address leads
+// nowhere.
+struct TOfflineRun
 {
     int Status = -1;
     QString Out;
     QString Err;
 };
 
-TCliRun RunCli(const QStringList &args, const QByteArray &input)
+TOfflineRun RunOffline(const QStringList &args, const QByteArray &input)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // No network at all: the web service's address leads nowhere.
     env.insert(u"QUILLORY_SERVICE"_s, ClosedAddress());
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("QUILLORY_CLI"), args);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardOutput()),
-        QString::fromUtf8(process.readAllStandardError())};
+    const TCliRun run = RunCli(args, input, env);
+    return {run.ExitCode, QString::fromUtf8(run.Out), QString::fromUtf8(run.Err)};
 }
 
 } // namespace
@@ -210,35 +205,35 @@ void TestEngines::keyMakesTheFileTheUsers()
 
 void TestEngines::cliOfflineTranslation()
 {
-    const TCliRun apertium =
-        RunCli({u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
+    const TOfflineRun apertium = RunOffline(
+        {u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
     QCOMPARE(apertium.Status, 0);
     QCOMPARE(apertium.Out, u"El perro es grande.\n"_s);
 
     // The web service is not there: Apertium stands in, and says so.
-    const TCliRun fallback = RunCli({u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
+    const TOfflineRun fallback = RunOffline({u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
     QCOMPARE(fallback.Status, 0);
     QCOMPARE(fallback.Out, u"El perro es grande.\n"_s);
     QVERIFY2(
         fallback.Err.contains(u"translating with Apertium on this computer"_s), qPrintable(fallback.Err));
 
-    const TCliRun none =
-        RunCli({u"--no-fallback"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
+    const TOfflineRun none =
+        RunOffline({u"--no-fallback"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
     QCOMPARE(none.Status, 3);
     QCOMPARE(none.Out, u"The dog is big.\n"_s);
 }
 
 void TestEngines::cliMissingPairRefusedAtOnce()
 {
-    const TCliRun run =
-        RunCli({u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"gl"_s}, "Hello\n");
+    const TOfflineRun run =
+        RunOffline({u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"gl"_s}, "Hello\n");
     QCOMPARE(run.Status, 2);
     QCOMPARE(run.Out, QString());
     QVERIFY2(
         run.Err.contains(u"from en to gl"_s) && run.Err.contains(u"apertium-en-gl"_s), qPrintable(run.Err));
 
-    const TCliRun detect =
-        RunCli({u"--engine"_s, u"apertium"_s, u"--from"_s, u"auto"_s, u"--to"_s, u"es"_s}, "Hello\n");
+    const TOfflineRun detect =
+        RunOffline({u"--engine"_s, u"apertium"_s, u"--from"_s, u"auto"_s, u"--to"_s, u"es"_s}, "Hello\n");
     QCOMPARE(detect.Status, 2);
 }
 
@@ -248,17 +243,17 @@ void TestEngines::cliRefusedKey()
     server.SetApiKey(u"right"_s);
     const QStringList args {u"--engine"_s, u"libretranslate"_s, u"--service"_s, server.Address(), u"--from"_s,
         u"en"_s, u"--to"_s, u"es"_s};
-    const TCliRun refused = RunCli(args + QStringList {u"--api-key"_s, u"wrong"_s}, "Hello\n");
+    const TOfflineRun refused = RunOffline(args + QStringList {u"--api-key"_s, u"wrong"_s}, "Hello\n");
     QCOMPARE(refused.Status, 3);
     QVERIFY2(refused.Err.contains(u"Invalid API key"_s), qPrintable(refused.Err));
-    const TCliRun accepted = RunCli(args + QStringList {u"--api-key"_s, u"right"_s}, "Hello\n");
+    const TOfflineRun accepted = RunOffline(args + QStringList {u"--api-key"_s, u"right"_s}, "Hello\n");
     QCOMPARE(accepted.Status, 0);
     QCOMPARE(accepted.Out, u"HELLO\n"_s);
 }
 
 void TestEngines::cliListsTheEnginesPairs()
 {
-    const TCliRun run = RunCli({u"--engine"_s, u"apertium"_s, u"--list-languages"_s}, {});
+    const TOfflineRun run = RunOffline({u"--engine"_s, u"apertium"_s, u"--list-languages"_s}, {});
     QCOMPARE(run.Status, 0);
     const QStringList lines = run.Out.split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(lines.contains(u"en\tes\tEnglish\tSpanish"_s));

@@ -1,9 +1,7 @@
-#include "app/FileDialogs.h"
-#include "app/FmTrans.h"
-#include "app/TextPage.h"
 #include "engine/TranslationEngine.h"
 #include "languages/LanguageData.h"
 #include "look/BalloonTip.h"
+#include "look/FileDialogs.h"
 #include "look/FmAbout.h"
 #include "look/Fonts.h"
 #include "look/QuPanel.h"
@@ -12,9 +10,11 @@
 #include "look/WindowChrome.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
-#include "panes/WebBrowserWithUI.h"
+#include "pages/text/TextPage.h"
+#include "panes/DocumentPane.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
+#include "window/FmTrans.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "options/Registry.h"
 #include "options/RegistryFile.h"
-#include "panes/SourceFile.h"
 #include "support/TestService.h"
+#include "text/SourceFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "options/HotkeyText.h"
+#include "platform/HotkeyText.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "app/FmTrans.h"
 #include "languages/LanguageData.h"
 #include "look/QuSpeedButton.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
+#include "window/FmTrans.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "languages/LanguageCatalogue.h"
 #include "languages/LanguageData.h"
 #include "languages/Pictures.h"
-#include "languages/Scramble.h"
+#include "util/Scramble.h"
 
 #include <QFile>
 #include <QTemporaryDir>

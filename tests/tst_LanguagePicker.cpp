@@ -1,4 +1,4 @@
-#include "languages/LanguagePicker.h"
+#include "look/LanguagePicker.h"
 #include "support/WindowControls.h"
 
 #include <QAbstractItemView>

@@ -1,14 +1,14 @@
-#include "app/InstanceRequests.h"
 #include "engine/TranslationController.h"
 #include "look/BalloonTip.h"
-#include "options/HotkeyText.h"
 #include "options/Options.h"
-#include "options/OptionsPage.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
-#include "panes/WebBrowserWithUI.h"
-#include "platform/GlobalHotkeys.h"
+#include "pages/options/OptionsPage.h"
+#include "panes/DocumentPane.h"
+#include "platform/HotkeyText.h"
+#include "platform/gui/GlobalHotkeys.h"
 #include "support/WindowControls.h"
+#include "window/InstanceRequests.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,7 +124,7 @@ std::unique_ptr<TOptionsPage> TestOptionsPage::NewPage()
     auto page = std::make_unique<TOptionsPage>(&FOptions);
     page->SetHotkeys(&FHotkeys, &FMsgHotkey);
     page->SetProgramPath(u"/opt/quillory/bin/quillory"_s);
-    page->LoadSaveOptions(true, false, false);
+    page->LoadSaveOptions(TOptionsPage::TTransfer::Load);
     page->show();
     return page;
 }
@@ -367,7 +367,7 @@ void TestOptionsPage::movedProgram()
     auto page = NewPage();
     QVERIFY(Ctl<QCheckBox>(*page, "chkAutoRun")->isChecked());
     page->SetProgramPath(u"/home/me/Apps/quillory"_s);
-    page->LoadSaveOptions(true, false, false);
+    page->LoadSaveOptions(TOptionsPage::TTransfer::Load);
     QVERIFY(!Ctl<QCheckBox>(*page, "chkAutoRun")->isChecked());
 }
 
@@ -390,7 +390,7 @@ void TestOptionsPage::reloadDropsUnsavedChanges()
     Ctl<QLineEdit>(*page, "edtHotkeyShow")->setText(u"Ctrl + Alt + S"_s);
     Ctl<QCheckBox>(*page, "chkTextMode")->setChecked(false);
     Ctl<QCheckBox>(*page, "chkAutoRun")->setChecked(true);
-    page->LoadSaveOptions(true, false, false);
+    page->LoadSaveOptions(TOptionsPage::TTransfer::Load);
     QCOMPARE(Ctl<QLineEdit>(*page, "edtHotkeyShow")->text(), u"None"_s);
     QVERIFY(Ctl<QCheckBox>(*page, "chkTextMode")->isChecked());
     QVERIFY(!Ctl<QCheckBox>(*page, "chkAutoRun")->isChecked());

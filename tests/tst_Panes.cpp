@@ -1,7 +1,7 @@
-#include "languages/LanguagePicker.h"
 #include "look/Fonts.h"
+#include "look/LanguagePicker.h"
+#include "panes/DocumentPane.h"
 #include "panes/PaneTools.h"
-#include "panes/WebBrowserWithUI.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "platform/Clipboard.h"
-#include "platform/GlobalHotkeys.h"
-#include "platform/GuiBackends.h"
-#include "platform/NullClipboard.h"
-#include "platform/NullGlobalHotkeys.h"
-#include "platform/NullTrayIcon.h"
-#include "platform/TrayIcon.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/gui/GlobalHotkeys.h"
+#include "platform/gui/GuiBackends.h"
+#include "platform/gui/NullClipboard.h"
+#include "platform/gui/NullGlobalHotkeys.h"
+#include "platform/gui/NullTrayIcon.h"
+#include "platform/gui/TrayIcon.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "options/HotkeyText.h"
-#include "platform/PortalGlobalHotkeys.h"
+#include "platform/HotkeyText.h"
+#include "platform/gui/PortalGlobalHotkeys.h"
 #include "support/PrivateSessionBus.h"
 
 #include <QDBusArgument>

@@ -1,4 +1,4 @@
-#include "excel/Selection.h"
+#include "spreadsheet/Selection.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "panes/CodePages.h"
-#include "panes/RtfReader.h"
-#include "panes/SourceFile.h"
+#include "text/CodePages.h"
+#include "text/RtfReader.h"
+#include "text/SourceFile.h"
 
 #include <QDir>
 #include <QFile>

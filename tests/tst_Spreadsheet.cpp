@@ -3,9 +3,9 @@
 // workbooks converted from the CSV fixtures, and the loopback service.
 
 #include "engine/TranslationController.h"
-#include "excel/PrivateOffice.h"
-#include "excel/SpreadsheetBridge.h"
-#include "excel/WorksheetRun.h"
+#include "spreadsheet/PrivateOffice.h"
+#include "spreadsheet/SpreadsheetBridge.h"
+#include "spreadsheet/WorksheetRun.h"
 #include "support/SheetFixtures.h"
 #include "support/TestService.h"
 

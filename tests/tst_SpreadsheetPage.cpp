@@ -2,19 +2,19 @@
 // its own profile for the whole program, which the window reaches as the
 // user's office, real workbooks and the loopback service.
 
-#include "app/FmTrans.h"
-#include "app/InstanceRequests.h"
-#include "excel/PrivateOffice.h"
-#include "excel/SpreadsheetBridge.h"
-#include "excel/SpreadsheetPage.h"
-#include "excel/WorksheetRun.h"
-#include "languages/LanguagePicker.h"
+#include "look/LanguagePicker.h"
 #include "look/QuSpeedButton.h"
 #include "options/Options.h"
+#include "pages/spreadsheet/SpreadsheetPage.h"
 #include "platform/InstanceChannel.h"
+#include "spreadsheet/PrivateOffice.h"
+#include "spreadsheet/SpreadsheetBridge.h"
+#include "spreadsheet/WorksheetRun.h"
 #include "support/SheetFixtures.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
+#include "window/FmTrans.h"
+#include "window/InstanceRequests.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "app/StartArguments.h"
-#include "panes/WebBrowserWithUI.h"
+#include "panes/DocumentPane.h"
 #include "support/WindowControls.h"
+#include "window/StartArguments.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,15 +1,15 @@
-#include "app/FileDialogs.h"
-#include "app/FmTrans.h"
-#include "app/TextPage.h"
 #include "look/BalloonTip.h"
+#include "look/FileDialogs.h"
 #include "look/Fonts.h"
 #include "look/SkinColors.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
+#include "pages/text/TextPage.h"
+#include "panes/DocumentPane.h"
 #include "panes/DocumentView.h"
-#include "panes/WebBrowserWithUI.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
+#include "window/FmTrans.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,15 +1,15 @@
-#include "app/FmTrans.h"
-#include "app/TextPage.h"
 #include "engine/DocumentTranslation.h"
 #include "languages/LanguageData.h"
-#include "languages/LanguagePicker.h"
 #include "look/BalloonTip.h"
 #include "look/Fonts.h"
+#include "look/LanguagePicker.h"
 #include "look/QuSpeedButton.h"
-#include "panes/WebBrowserWithUI.h"
+#include "pages/text/TextPage.h"
+#include "panes/DocumentPane.h"
 #include "support/MixedText.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
+#include "window/FmTrans.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "look/QuSysTray.h"
-#include "platform/NullTrayIcon.h"
+#include "platform/gui/NullTrayIcon.h"
 #include "support/WindowControls.h"
 #include "support/XServerTest.h"
 

@@ -1,11 +1,11 @@
-#include "app/FmTrans.h"
 #include "languages/LanguageCatalogue.h"
-#include "languages/LanguagePicker.h"
 #include "look/Fonts.h"
+#include "look/LanguagePicker.h"
 #include "look/QuSpeedButton.h"
-#include "panes/WebBrowserWithUI.h"
+#include "panes/DocumentPane.h"
 #include "support/TestService.h"
 #include "support/WindowControls.h"
+#include "window/FmTrans.h"
 
 #include <QApplication>
 #include <QDir>

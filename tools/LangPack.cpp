@@ -1,7 +1,7 @@
 // lang-pack OUT FILE...: joins the plain UTF-8 language data files, scrambles
 // the text and writes it as UTF-16LE units, the form the program reads.
 
-#include "languages/Scramble.h"
+#include "util/Scramble.h"
 
 #include <QFile>
 #include <QString>

@@ -1,15 +1,15 @@
-#include "Version.h"
-#include "app/FmTrans.h"
-#include "app/InstanceRequests.h"
-#include "app/StartArguments.h"
-#include "languages/LanguagePicker.h"
 #include "look/Fonts.h"
+#include "look/LanguagePicker.h"
 #include "options/Settings.h"
 #include "platform/Backends.h"
 #include "platform/ErrorReport.h"
 #include "platform/InstanceChannel.h"
 #include "platform/QuitSignals.h"
 #include "platform/RemoteActions.h"
+#include "util/Version.h"
+#include "window/FmTrans.h"
+#include "window/InstanceRequests.h"
+#include "window/StartArguments.h"
 
 #include <QApplication>
 #include <QFileInfo>

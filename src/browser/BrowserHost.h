@@ -1,7 +1,7 @@
 #pragma once
 
+#include "browser/BrowserEntries.h"
 #include "browser/NativeMessages.h"
-#include "options/BrowserEntries.h"
 
 #include <QDeadlineTimer>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "languages/LanguageData.h"
 
 #include "engine/TextLines.h"
-#include "languages/Scramble.h"
+#include "util/Scramble.h"
 
 #include <QFile>
 

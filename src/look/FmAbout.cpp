@@ -4,7 +4,7 @@
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"
 #include "look/WindowChrome.h"
-#include "options/Settings.h"
+#include "util/Product.h"
 
 #include <QKeyEvent>
 #include <QLabel>

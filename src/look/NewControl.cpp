@@ -1,6 +1,6 @@
 #include "look/NewControl.h"
 
-#include "languages/TextRows.h"
+#include "look/TextKeys.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "look/QuSysTray.h"
 
-#include "platform/GuiBackends.h"
-#include "platform/TrayIcon.h"
+#include "platform/gui/GuiBackends.h"
+#include "platform/gui/TrayIcon.h"
 
 #include <QCursor>
 #include <QGuiApplication>

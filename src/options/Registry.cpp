@@ -1,10 +1,10 @@
 #include "options/Registry.h"
 
-#include "options/AtomicFile.h"
 #include "platform/Autostart.h"
 #include "platform/Backends.h"
 #include "platform/ConfigFolder.h"
 #include "platform/ErrorReport.h"
+#include "util/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

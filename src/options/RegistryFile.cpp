@@ -1,6 +1,6 @@
 #include "options/RegistryFile.h"
 
-#include "panes/CodePages.h"
+#include "text/CodePages.h"
 
 #include <QHash>
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Version.h"
+#include "util/Product.h"
 
 #include <QList>
 #include <QString>
@@ -14,8 +14,6 @@ struct TServiceSettings;
 // values, with their types and the defaults that apply when a value is absent.
 
 inline const QString SettingsKeyPath = QStringLiteral("Software\\Quillory\\quillory");
-inline const QString ProductName = QStringLiteral("Quillory");
-inline const QString ProductVersion = QStringLiteral(QUILLORY_VERSION);
 
 // The translation service's address and time-out, and the program's web
 // site, live in subkeys, so the settings key itself holds only the values

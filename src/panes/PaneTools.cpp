@@ -1,6 +1,6 @@
 #include "panes/PaneTools.h"
 
-#include "panes/WebBrowserWithUI.h"
+#include "panes/DocumentPane.h"
 
 #include <QIconEngine>
 #include <QPainter>

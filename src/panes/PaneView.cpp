@@ -1,9 +1,9 @@
 #include "panes/PaneView.h"
 
 #include "languages/LanguageData.h"
-#include "languages/TextRows.h"
 #include "look/SkinColors.h"
-#include "panes/WebBrowserWithUI.h"
+#include "look/TextKeys.h"
+#include "panes/DocumentPane.h"
 
 #include <QAction>
 #include <QMenu>

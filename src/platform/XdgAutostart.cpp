@@ -1,7 +1,7 @@
 #include "platform/XdgAutostart.h"
 
-#include "options/AtomicFile.h"
 #include "platform/ConfigFolder.h"
+#include "util/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

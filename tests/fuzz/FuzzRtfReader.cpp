@@ -1,8 +1,8 @@
 // Fuzz target for the RTF reader and the reading of source files: bytes in,
 // as a file would give them.
 
-#include "panes/RtfReader.h"
-#include "panes/SourceFile.h"
+#include "text/RtfReader.h"
+#include "text/SourceFile.h"
 
 #include <cstddef>
 #include <cstdint>

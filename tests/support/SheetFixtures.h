@@ -1,7 +1,7 @@
 #pragma once
 
-#include "excel/PrivateOffice.h"
-#include "excel/SpreadsheetBridge.h"
+#include "spreadsheet/PrivateOffice.h"
+#include "spreadsheet/SpreadsheetBridge.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,13 +3,13 @@
 // What the window tests share: finding the window's controls by name, and
 // file dialogs that answer as a person would.
 
-#include "app/FileDialogs.h"
-#include "app/FmTrans.h"
-#include "app/TextPage.h"
+#include "look/FileDialogs.h"
 #include "look/Fonts.h"
 #include "look/QuSpeedButton.h"
 #include "look/WindowChrome.h"
+#include "pages/text/TextPage.h"
 #include "support/TestService.h"
+#include "window/FmTrans.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// The stored record of what the user added to the web browsers from the
+// Options page: a toolbar value under the machine root (the Translate
+// button) and two subkeys of the current user's MenuExt key (the page menu
+// entries). The subkeys are named after the entries' captions, which follow
+// the interface language, so they are found by the marker value each holds,
+// never by name. The browser extension mirrors this record.
+
+inline const QString IEBandGuid = QStringLiteral("{A9554614-2EB4-4C28-9773-F49BD5F598BC}");
+inline const QString BrowserToolbarKeyPath =
+    QStringLiteral("Software\\Microsoft\\Internet Explorer\\Toolbar");
+inline const QString BrowserMenuKeyPath = QStringLiteral("Software\\Microsoft\\Internet Explorer\\MenuExt");
+inline const QString IEMenuOptionMarker = QStringLiteral("{E7C8FCA8-B57B-44F1-9297-1C2433A4A798}");
+inline const QString IEMenuTransMarker = QStringLiteral("{A85C50DE-94EB-4A5A-BABA-AC919F12DE58}");
+
+// The name of the MenuExt subkey that carries the options marker (true) or
+// the translate marker (false); empty when there is none.
+QString FindMenuExtEntry(bool options);
+
+// Whether the toolbar value is there. False also when the machine root cannot
+// be written, as the toolbar key is only ever opened for writing.
+bool ToolbarEntryExists();
+// Whether the machine root can be written at all.
+bool ToolbarKeyWritable();
+void WriteToolbarEntry();
+void DeleteToolbarEntry();
+
+// Removes both menu entries, found by their markers.
+void DeleteMenuEntries();
+// Removes the present entries and writes both anew under the given captions;
+// the default value of each names the program that acts for the entry.
+void WriteMenuEntries(const QString &optionCaption, const QString &transCaption, const QString &target);
+
+// What the extension is to offer, as the record holds it now.
+struct TBrowserState
+{
+    bool button = false;
+    QString translate; // the entry's caption; empty: no entry
+    QString options;
+
+    QJsonObject ToJson() const;
+    bool operator==(const TBrowserState &) const = default;
+};
+TBrowserState ReadBrowserState();

@@ -1,6 +1,0 @@
-#include "excel/NullSpreadsheet.h"
-
-std::unique_ptr<TSpreadsheetApp> TNullSpreadsheetBridge::Attach()
-{
-    throw ESpreadsheetError(QStringLiteral("This build of Quillory reaches no spreadsheet application"));
-}

@@ -1,0 +1,464 @@
+#include "pages/options/OptionsPage.h"
+
+#include "browser/BrowserAdditions.h"
+#include "browser/BrowserEntries.h"
+#include "engine/ServiceSettings.h"
+#include "languages/LanguageData.h"
+#include "look/BalloonTip.h"
+#include "look/TextKeys.h"
+#include "options/Options.h"
+#include "options/Registry.h"
+#include "options/Settings.h"
+#include "platform/ErrorReport.h"
+#include "platform/HotkeyText.h"
+#include "platform/gui/GlobalHotkeys.h"
+#include "platform/gui/HotkeyRegistration.h"
+#include "ui_OptionsPage.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString RunKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s;
+
+// Compares as the entry's reader does: ASCII letters without case, the rest
+// as it stands.
+bool SameIgnoringAsciiCase(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y - u'A' + u'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
+    : TQuPaintPanel(parent)
+    , FOptions(options)
+    , FUi(std::make_unique<Ui::TOptionsPage>())
+    , FProgramPath(QCoreApplication::applicationFilePath())
+    , FProgramFolder(QCoreApplication::applicationDirPath())
+    , FIEOptionCaption(u"Options of Quillory"_s)
+    , FIETransCaption(u"Translate by Quillory"_s)
+{
+    FUi->setupUi(this);
+    setMouseTracking(true);
+    FUi->qupnl5->OnPaint = PaintPaneBorder;
+    FUi->btnSave->OnClick = [this](TQuSpeedButton *) { btnSaveClick(); };
+    FUi->btnIEAdd->OnClick = [this](TQuSpeedButton *) { btnIEAddClick(); };
+    FUi->btnIEDel->OnClick = [this](TQuSpeedButton *) { btnIEDelClick(); };
+    FUi->btnIEAdd2->OnClick = [this](TQuSpeedButton *) { btnIEAdd2Click(); };
+    FUi->btnIEDel2->OnClick = [this](TQuSpeedButton *) { btnIEDel2Click(); };
+    UpdateIEButtons();
+
+    // The hotkey boxes take key combinations, never typed text, and their
+    // text cannot be selected.
+    for (QLineEdit *edit : {FUi->edtHotkeyShow, FUi->edtHotkeyTrans}) {
+        edit->installEventFilter(this);
+        edit->setContextMenuPolicy(Qt::NoContextMenu);
+        edit->setAcceptDrops(false);
+        connect(edit, &QLineEdit::selectionChanged, edit, [edit] {
+            if (edit->hasSelectedText())
+                edit->setCursorPosition(int(edit->text().size()));
+        });
+    }
+
+    lblHotkeyNotice = new QLabel(this);
+    lblHotkeyNotice->setObjectName(u"lblHotkeyNotice"_s);
+    lblHotkeyNotice->setGeometry(12, 186, 371, 24);
+    lblHotkeyNotice->setWordWrap(true);
+    QFont small = lblHotkeyNotice->font();
+    small.setPixelSize(9);
+    lblHotkeyNotice->setFont(small);
+    lblHotkeyNotice->setText(
+        u"This desktop lets no program take hotkeys: bind \"quillory-cli --show-hide\" and "
+        "\"quillory-cli --translate\" in its keyboard settings."_s);
+    SetTextKey(lblHotkeyNotice, u"LBL_HOTKEY_NONE");
+    lblHotkeyNotice->hide();
+
+    for (TEngineKind kind :
+        {TEngineKind::Web, TEngineKind::Apertium, TEngineKind::Apy, TEngineKind::LibreTranslate})
+        FUi->cmbEngine->addItem(QString(), EngineName(kind));
+    connect(FUi->cmbEngine, &QComboBox::currentIndexChanged, this, &TOptionsPage::UpdateEngineControls);
+    FUi->edtApiKey->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    LoadEngine(FOptions->service);
+    RetranslateEngines();
+
+    // Closing follows the box at once, saved or not.
+    connect(FUi->chkMin, &QCheckBox::toggled, this, [this](bool on) { FOptions->minClose = on; });
+}
+
+TOptionsPage::~TOptionsPage() = default;
+
+TMyTipInfo *TOptionsPage::Tip() const
+{
+    return FTip.data();
+}
+
+void TOptionsPage::SetHotkeys(TGlobalHotkeys *hotkeys, const QString *msgHotkey)
+{
+    FHotkeys = hotkeys;
+    FMsgHotkey = msgHotkey;
+    UpdateHotkeyNotice();
+}
+
+QString TOptionsPage::RunCommand() const
+{
+    return u"\""_s + FProgramPath + u"\" Start"_s;
+}
+
+void TOptionsPage::btnSaveClick()
+{
+    FUi->btnSave->SetStatusDown(false);
+    LoadSaveOptions(TTransfer::Save);
+    setFocus();
+}
+
+void TOptionsPage::LoadSaveOptions(TTransfer transfer)
+{
+    const bool load = transfer == TTransfer::Load;
+    LoadSaveRunEntry(load);
+    if (load) {
+        // The page shows what is stored; the rest of the options keep what
+        // the window holds.
+        TOptions stored;
+        stored.Load();
+        FOptions->minClose = stored.minClose;
+        FOptions->htmlToText = stored.htmlToText;
+        FOptions->hotkeyShow = stored.hotkeyShow;
+        FOptions->hotkeyTrans = stored.hotkeyTrans;
+        FUi->chkMin->setChecked(FOptions->minClose);
+        FUi->edtHotkeyShow->setText(FOptions->hotkeyShow);
+        FUi->edtHotkeyTrans->setText(FOptions->hotkeyTrans);
+        FUi->chkTextMode->setChecked(FOptions->htmlToText);
+        LoadEngine(stored.service);
+    } else {
+        FOptions->minClose = FUi->chkMin->isChecked();
+        FOptions->htmlToText = FUi->chkTextMode->isChecked();
+        FOptions->hotkeyShow = FUi->edtHotkeyShow->text();
+        FOptions->hotkeyTrans = FUi->edtHotkeyTrans->text();
+        QString error;
+        if (!FOptions->SaveOptionsPage(&error))
+            ReportError(error);
+        SaveEngine();
+    }
+    // The texts are stored before anything is registered: a refused
+    // combination is tried again at the next start.
+    if (!load)
+        ApplyHotkeys(true);
+}
+
+// The start-at-login entry: the box is on when the entry starts this
+// program; a save writes it, or deletes whatever entry has the name.
+void TOptionsPage::LoadSaveRunEntry(bool load)
+{
+    TRegistry reg;
+    try {
+        if (load) {
+            if (!reg.OpenKey(RunKey, false))
+                return;
+            const QString current = reg.ValueExists(ProductName) ? reg.ReadString(ProductName) : QString();
+            FUi->chkAutoRun->setChecked(SameIgnoringAsciiCase(current, RunCommand()));
+        } else {
+            if (!reg.OpenKey(RunKey, true))
+                return;
+            if (FUi->chkAutoRun->isChecked())
+                reg.WriteString(ProductName, RunCommand());
+            else if (reg.ValueExists(ProductName))
+                reg.DeleteValue(ProductName);
+        }
+    } catch (const ERegistryException &failure) {
+        ReportError(QString::fromUtf8(failure.what()));
+    }
+    reg.CloseKey();
+}
+
+void TOptionsPage::ApplyHotkeys(bool report)
+{
+    if (!FHotkeys)
+        return;
+    const THotkeyOutcome outcome =
+        RegisterHotkeys(*FHotkeys, FUi->edtHotkeyShow->text(), FUi->edtHotkeyTrans->text(), true);
+    // A desktop without hotkeys is said on the page itself, not for each key.
+    const auto refused = [this](bool key, TGlobalHotkeys::TResult result) {
+        return key && FHotkeys->IsAvailable() && result != TGlobalHotkeys::TResult::Registered;
+    };
+    if (report && refused(outcome.ShowKey, outcome.ShowResult))
+        ShowRefusal(FUi->edtHotkeyShow);
+    if (report && refused(outcome.TransKey, outcome.TransResult))
+        ShowRefusal(FUi->edtHotkeyTrans);
+    if (outcome.TransKey)
+        Q_EMIT translateHotkeyChanged(FUi->edtHotkeyTrans->text());
+}
+
+// ------------------------------------------------------------------ engine
+
+namespace {
+
+bool IsServer(TEngineKind kind)
+{
+    return kind == TEngineKind::Apy || kind == TEngineKind::LibreTranslate;
+}
+
+} // namespace
+
+TEngineKind TOptionsPage::ChosenEngine() const
+{
+    return ParseEngineName(FUi->cmbEngine->currentData().toString()).value_or(TEngineKind::Web);
+}
+
+// A server left at its default shows an empty address, the default as its
+// placeholder.
+void TOptionsPage::LoadEngine(const TServiceSettings &stored)
+{
+    FUi->cmbEngine->setCurrentIndex(FUi->cmbEngine->findData(EngineName(stored.Engine)));
+    const bool ownAddress = IsServer(stored.Engine) && stored.Address != TServiceSettings::DefaultAddress;
+    FUi->edtAddress->setText(ownAddress ? stored.Address : QString());
+    FUi->edtApiKey->setText(stored.ApiKey);
+    FUi->chkFallback->setChecked(stored.OfflineFallback);
+    UpdateEngineControls();
+}
+
+void TOptionsPage::UpdateEngineControls()
+{
+    const TEngineKind kind = ChosenEngine();
+    TServiceSettings defaults;
+    defaults.Engine = kind;
+    FUi->edtAddress->setEnabled(IsServer(kind));
+    FUi->edtAddress->setPlaceholderText(
+        IsServer(kind) ? defaults.EngineAddress() : MessageText(u"EDT_ADDRESS_EMPTY"_s, u"Server address"_s));
+    FUi->edtApiKey->setPlaceholderText(MessageText(u"EDT_APIKEY_EMPTY"_s, u"API key"_s));
+    FUi->edtApiKey->setEnabled(kind == TEngineKind::LibreTranslate);
+    FUi->chkFallback->setEnabled(kind == TEngineKind::Web);
+}
+
+// Stores the engine's controls; an address that cannot be used keeps all of
+// them unsaved and is shown at its box.
+bool TOptionsPage::SaveEngine()
+{
+    TServiceSettings &service = FOptions->service;
+    const TServiceSettings before = service;
+    const TEngineKind kind = ChosenEngine();
+    QString address = TServiceSettings::DefaultAddress;
+    if (IsServer(kind)) {
+        const QString typed = FUi->edtAddress->text().trimmed();
+        if (!typed.isEmpty()) {
+            QString error;
+            const std::optional<QString> normal = TServiceSettings::NormalizeAddress(typed, &error);
+            if (!normal) {
+                ShowBalloon(FUi->edtAddress, error);
+                return false;
+            }
+            address = *normal;
+        }
+        FOptions->serviceAddressError.clear();
+    } else if (!IsServer(before.Engine)) {
+        // The web service's own address, where the store names one, stays.
+        address = before.Address;
+    }
+    service.Engine = kind;
+    service.Address = address;
+    service.ApiKey = FUi->edtApiKey->text();
+    service.OfflineFallback = FUi->chkFallback->isChecked();
+    QString error;
+    if (!FOptions->SaveEngine(&error))
+        ReportError(error);
+    FOptions->serviceEngineError.clear();
+    if (service.Engine != before.Engine || service.Address != before.Address
+        || service.ApiKey != before.ApiKey || service.OfflineFallback != before.OfflineFallback)
+        Q_EMIT engineChanged();
+    return true;
+}
+
+void TOptionsPage::RetranslateEngines()
+{
+    const std::pair<const char16_t *, const char16_t *> names[] = {{u"CMB_ENGINE_WEB", u"The web service"},
+        {u"CMB_ENGINE_APERTIUM", u"Apertium on this computer"}, {u"CMB_ENGINE_APY", u"An Apertium server"},
+        {u"CMB_ENGINE_LIBRETRANSLATE", u"A LibreTranslate server"}};
+    for (int i = 0; i < FUi->cmbEngine->count() && i < int(std::size(names)); ++i)
+        FUi->cmbEngine->setItemText(
+            i, MessageText(QString::fromUtf16(names[i].first), QString::fromUtf16(names[i].second)));
+}
+
+void TOptionsPage::ShowBalloon(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    const QRect box(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+    const QPoint point(box.left() + qRound(box.width() / 4.0), box.top() + 10);
+    if (FTip)
+        FTip->Close();
+    FTip = ShowBalloonTip(text, point, window()->font());
+}
+
+void TOptionsPage::ShowRefusal(QLineEdit *edit)
+{
+    ShowBalloon(edit, FMsgHotkey ? *FMsgHotkey : u"This hotkey key maybe occupied by another program"_s);
+}
+
+void TOptionsPage::UpdateHotkeyNotice()
+{
+    lblHotkeyNotice->setVisible(FHotkeys && !FHotkeys->IsAvailable());
+}
+
+bool TOptionsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (!edit || (edit != FUi->edtHotkeyShow && edit != FUi->edtHotkeyTrans))
+        return TQuPaintPanel::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Every key is the box's, none a shortcut of the window.
+        event->accept();
+        return true;
+    case QEvent::KeyPress: {
+        // Tab moves on as in any form; nothing else reaches the box.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            return false;
+        edtHotkeyTransKeyDown(edit, key);
+        return true;
+    }
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // The text cannot be selected: the caret stays at its end.
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->deselect();
+        edit->setCursorPosition(int(edit->text().size()));
+        return true;
+    default:
+        return TQuPaintPanel::eventFilter(watched, event);
+    }
+}
+
+// The capture: a named key with the modifiers held makes the text; any
+// other key clears it to "None".
+void TOptionsPage::edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers held = event->modifiers();
+    quint32 virtualKey = 0;
+    // Keypad keys have no name here, whatever their key.
+    if (!(held & Qt::KeypadModifier))
+        virtualKey = VirtualKeyFromQtKey(event->key());
+    // A modifier key counts as held while it goes down, whatever the
+    // platform says of its own press.
+    const int key = event->key();
+    const auto text = CaptureHotkeyText(virtualKey, (held & Qt::ShiftModifier) || key == Qt::Key_Shift,
+        (held & Qt::ControlModifier) || key == Qt::Key_Control,
+        (held & Qt::AltModifier) || key == Qt::Key_Alt);
+    edit->setText(text.value_or(u"None"_s));
+    edit->deselect();
+    edit->setCursorPosition(int(edit->text().size()));
+}
+
+void TOptionsPage::retranslate(const TLanguageSection &section)
+{
+    FSection = section;
+    ApplyTextKeys(section, this);
+    RetranslateEngines();
+    UpdateEngineControls();
+    ShowBrowsers(nullptr);
+}
+
+// ---------------------------------------------------------------- browsers
+
+void TOptionsPage::SetMenuCaptions(const QString &optionCaption, const QString &transCaption)
+{
+    FIEOptionCaption = optionCaption;
+    FIETransCaption = transCaption;
+}
+
+void TOptionsPage::UpdateIEButtons()
+{
+    FUi->btnIEDel->setEnabled(false);
+    FUi->btnIEAdd->setEnabled(true);
+    if (ToolbarKeyWritable()) {
+        FUi->btnIEDel->setEnabled(ToolbarEntryExists());
+        FUi->btnIEAdd->setEnabled(!FUi->btnIEDel->isEnabled());
+    }
+    // Only the translate entry counts: Add renews an options entry left alone.
+    FUi->btnIEDel2->setEnabled(!FindMenuExtEntry(false).isEmpty());
+    FUi->btnIEAdd2->setEnabled(!FUi->btnIEDel2->isEnabled());
+}
+
+void TOptionsPage::btnIEAddClick()
+{
+    FUi->btnIEAdd->SetStatusDown(false);
+    const TBrowserSetup setup = AddBrowserButton(FProgramFolder);
+    UpdateIEButtons();
+    ShowBrowsers(&setup);
+}
+
+void TOptionsPage::btnIEDelClick()
+{
+    FUi->btnIEDel->SetStatusDown(false);
+    RemoveBrowserButton(FProgramFolder);
+    UpdateIEButtons();
+    ShowBrowsers(nullptr);
+}
+
+void TOptionsPage::btnIEAdd2Click()
+{
+    FUi->btnIEAdd2->SetStatusDown(false);
+    const TBrowserSetup setup = AddBrowserMenu(FIEOptionCaption, FIETransCaption, FProgramFolder);
+    UpdateIEButtons();
+    ShowBrowsers(&setup);
+}
+
+void TOptionsPage::btnIEDel2Click()
+{
+    FUi->btnIEDel2->SetStatusDown(false);
+    RemoveBrowserMenu(FProgramFolder);
+    UpdateIEButtons();
+    ShowBrowsers(nullptr);
+}
+
+QString TOptionsPage::MessageText(const QString &key, const QString &fallback) const
+{
+    QString text = FSection.Given(key) ? FSection.Value(key) : fallback;
+    return text.replace(u"%s"_s, u"%1"_s);
+}
+
+// Which browsers have the extension, and what they do with it next; after an
+// Add, also what could not be set up.
+void TOptionsPage::ShowBrowsers(const TBrowserSetup *added)
+{
+    const TBrowserSetup present = BrowsersSetUp();
+    QStringList lines;
+    QStringList names;
+    if (present.chromium)
+        names.append(u"Chromium"_s);
+    if (present.firefox)
+        names.append(u"Firefox"_s);
+    if (!names.isEmpty()) {
+        lines.append(MessageText(u"MSG_BROWSERS_SET_UP"_s, u"Set up for: %s."_s).arg(names.join(u", "_s)));
+        if (present.chromium)
+            lines.append(MessageText(
+                u"MSG_BROWSERS_CHROMIUM"_s, u"Chromium takes the extension when it is next started."_s));
+        if (present.firefox)
+            lines.append(MessageText(u"MSG_BROWSERS_FIREFOX"_s,
+                u"Firefox asks you to enable the extension when it is next started."_s));
+    } else if (added) {
+        lines.append(MessageText(
+            u"MSG_BROWSERS_NONE"_s, u"No web browser was set up: neither Chromium nor Firefox was found."_s));
+    }
+    if (added)
+        lines.append(added->errors);
+    FUi->lblBrowsers->setText(lines.join(u' '));
+}

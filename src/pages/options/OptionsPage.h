@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/TranslationBackend.h"
+#include "languages/LanguageData.h"
+#include "look/QuPanel.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class TGlobalHotkeys;
+class TLanguageSection;
+class TMyTipInfo;
+struct TBrowserSetup;
+struct TServiceSettings;
+struct TOptions;
+namespace Ui {
+class TOptionsPage;
+}
+
+// The Options page: start at login, what closing the window does, how HTML
+// files are translated, the two hotkeys, the browser additions, and the
+// engine that translates. Made
+// the first time it is shown; showing it again drops unsaved changes.
+class TOptionsPage : public TQuPaintPanel
+{
+    Q_OBJECT
+
+public:
+    explicit TOptionsPage(TOptions *options, QWidget *parent = nullptr);
+    ~TOptionsPage() override;
+
+    // Load: the stored options into the controls. Save (the Save button): the
+    // controls into the store, then the hotkeys registered anew, with a
+    // balloon for a combination that is taken.
+    enum class TTransfer
+    {
+        Load,
+        Save
+    };
+    void LoadSaveOptions(TTransfer transfer);
+    void retranslate(const TLanguageSection &section);
+
+    // The window's hotkeys, and its words for a combination that is taken.
+    void SetHotkeys(TGlobalHotkeys *hotkeys, const QString *msgHotkey);
+    // The program that starts at login: this one unless a test says which.
+    void SetProgramPath(const QString &path) { FProgramPath = path; }
+    // The command of the start-at-login entry: "<program>" Start.
+    QString RunCommand() const;
+    void btnSaveClick();
+    // The balloon of a refused hotkey, while it is up.
+    TMyTipInfo *Tip() const;
+
+    // The browser additions: the Add and Remove buttons of each show whether
+    // it is present, and a line below says which browsers are set up.
+    void UpdateIEButtons();
+    // The captions the menu entries get when they are added.
+    void SetMenuCaptions(const QString &optionCaption, const QString &transCaption);
+    // Where the program's host and packed extension are; the program's own
+    // folder unless set.
+    void SetProgramFolder(const QString &folder) { FProgramFolder = folder; }
+    void btnIEAddClick();
+    void btnIEDelClick();
+    void btnIEAdd2Click();
+    void btnIEDel2Click();
+
+Q_SIGNALS:
+    // The translate hotkey's text, for the hints of the Translate buttons.
+    void translateHotkeyChanged(const QString &text);
+    // A save changed the engine, its server or the offline fallback.
+    void engineChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void LoadSaveRunEntry(bool load);
+    void LoadEngine(const TServiceSettings &stored);
+    bool SaveEngine();
+    void UpdateEngineControls();
+    void RetranslateEngines();
+    TEngineKind ChosenEngine() const;
+    void ApplyHotkeys(bool report);
+    void ShowRefusal(QLineEdit *edit);
+    void ShowBalloon(QLineEdit *edit, const QString &text);
+    void edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event);
+    void UpdateHotkeyNotice();
+    void ShowBrowsers(const TBrowserSetup *added);
+    QString MessageText(const QString &key, const QString &fallback) const;
+
+    TOptions *FOptions;
+    std::unique_ptr<Ui::TOptionsPage> FUi;
+    TGlobalHotkeys *FHotkeys = nullptr;
+    const QString *FMsgHotkey = nullptr;
+    QString FProgramPath;
+    QLabel *lblHotkeyNotice = nullptr;
+    QPointer<TMyTipInfo> FTip;
+    TLanguageSection FSection;
+    QString FProgramFolder;
+    QString FIEOptionCaption;
+    QString FIETransCaption;
+};

@@ -1,0 +1,576 @@
+#include "pages/text/TextPage.h"
+
+#include "engine/DocumentTranslation.h"
+#include "engine/FailureReasons.h"
+#include "engine/HtmlDocument.h"
+#include "engine/TextLines.h"
+#include "engine/TranslationController.h"
+#include "languages/LanguageData.h"
+#include "look/BalloonTip.h"
+#include "look/FileDialogs.h"
+#include "look/LanguagePicker.h"
+#include "look/NewControl.h"
+#include "look/QuSpeedButton.h"
+#include "look/TextKeys.h"
+#include "options/Options.h"
+#include "panes/DocumentPane.h"
+#include "panes/DocumentView.h"
+#include "panes/PaneView.h"
+#include "platform/ErrorReport.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/gui/GuiBackends.h"
+#include "text/SourceFile.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QShortcut>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The Open dialog shows every readable kind first. SrcType keeps the
+// numbering stores have always had (1 text, 2 RTF, 3 HTML, 4 all files);
+// the readable kinds are number 5 there.
+const QStringList OpenFilters = {u"All supported files (*.txt *.rtf *.wri *.htm *.html)"_s,
+    u"Text File (*.txt)"_s, u"Rich Text Format (*.wri *.rtf)"_s, u"HTML File (*.htm *.html)"_s,
+    u"All Files (*)"_s};
+constexpr int StoredSupportedType = 5;
+const QStringList SaveFilters = {u"Text File (*.txt)"_s, u"HTML File (*.htm *.html)"_s};
+constexpr int SaveHtmlType = 2;
+
+int OpenFilterOfStored(int stored)
+{
+    return stored >= 1 && stored < StoredSupportedType ? stored + 1 : 1;
+}
+
+int StoredOfOpenFilter(int filter)
+{
+    return filter == 1 ? StoredSupportedType : filter - 1;
+}
+
+} // namespace
+
+TTextPage::TTextPage(
+    TTranslationController *controller, TOptions *options, const TLangList *langs, QWidget *parent)
+    : TQuPaintPanel(parent)
+    , FController(controller)
+    , FOptions(options)
+    , FLangs(langs)
+    , FDialogs(std::make_unique<TQtFileDialogs>())
+    , FWaitText(u"Please wait for translation..."_s)
+    , FProgressText(u"Translating… %1 of %2"_s)
+    , FStopCaption(u"Stop"_s)
+    , FFailedText(u"%1 of %2 parts could not be translated: %3."_s)
+    , FChooseDstText(u"Please choose the language to translate into."_s)
+    , FSwapDetectText(u"Automatic detection cannot be the language to translate into."_s)
+{
+    setObjectName(u"qupnlText"_s);
+    setMouseTracking(true);
+
+    FSrc = new TPaneView(TPaneView::TRole::Source, this);
+    FDst = new TPaneView(TPaneView::TRole::Destination, this);
+
+    FPair = new TLanguagePair(this, QString(), FLangs, 0, 0);
+    SetHintKey(FPair->SwapButton(), u"BTN_SWAP");
+    connect(
+        FPair, &TLanguagePair::swapRefused, this, [this] { ShowTip(FPair->SwapButton(), FSwapDetectText); });
+    btnTrans = NewControl<TQuSpeedButton>(u"btnTrans"_s, this);
+    btnTrans->setGeometry(306, 0, 87, 21);
+    btnTrans->SetCaption(u"Translate"_s);
+    SetTextKey(btnTrans, u"BTN_TRANS");
+    FDst->ToolStrip()->setParent(this);
+    FDst->ToolStrip()->move(440, 0);
+
+    chkWatch = NewControl<QCheckBox>(u"chkWatch"_s, u"Watch clipboard"_s, this);
+    SetTextKey(chkWatch, u"CHK_WATCH");
+    chkWatch->setGeometry(0, 0, 149, 17);
+    chkWatch->setChecked(FOptions->watch);
+    chkAutoCopy =
+        NewControl<QCheckBox>(u"chkAutoCopy"_s, u"Copy result to clipboard after translation"_s, this);
+    SetTextKey(chkAutoCopy, u"CHK_COPY");
+    chkAutoCopy->setGeometry(156, 0, 233, 17);
+    chkAutoCopy->setChecked(FOptions->autoCopy);
+    connect(chkWatch, &QCheckBox::toggled, this, [this](bool on) {
+        FOptions->watch = on;
+        chkWatchClick();
+    });
+    connect(chkAutoCopy, &QCheckBox::toggled, this, [this](bool on) { FOptions->autoCopy = on; });
+
+    btnTrans->OnClick = [this](TQuSpeedButton *) {
+        // While a long translation runs the button is its Stop.
+        if (FStopping)
+            StopTranslation();
+        else
+            btnTransClick();
+    };
+    connect(FSrc, &TPaneView::cleared, this, [this] {
+        FHtmlSource = false;
+        FSourceFile.clear();
+    });
+    connect(FSrc, &TPaneView::openRequested, this, &TTextPage::btnOpenSrcClick);
+    connect(FSrc, &TPaneView::saveRequested, this, [this] { SavePane(FSrc->Pane()); });
+    connect(FDst, &TPaneView::saveRequested, this, [this] { SavePane(FDst->Pane()); });
+    FSrc->Pane()->OnDropFile = [this](TQuWebBrowser *, const QString &file) { quwbSrcDropFile(file); };
+
+    // Esc in either pane stops a running translation.
+    for (TPaneView *view : {FSrc, FDst}) {
+        auto *stop = new QShortcut(
+            QKeySequence(Qt::Key_Escape), view, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(stop, &QShortcut::activated, this, &TTextPage::StopTranslation);
+    }
+
+    FSrc->Pane()->InitDocument();
+    FDst->Pane()->InitDocument();
+    FClipArmed = true;
+
+    FClipboard = CreateClipboard();
+    connect(FClipboard.get(), &TClipboard::changed, this, &TTextPage::ClipboardChanged);
+    // A stored Watch switches the watch on at start.
+    if (chkWatch->isChecked())
+        chkWatchClick();
+}
+
+TTextPage::~TTextPage() = default;
+
+QWidget *TTextPage::SourceTools() const
+{
+    return FSrc->ToolStrip();
+}
+
+void TTextPage::Arrange()
+{
+    const int h = (height() - 56) / 2;
+    FDst->resize(width() - 1, h);
+    FSrc->resize(width() - 1, h);
+    FDst->move(FDst->x(), height() - 26 - FDst->height());
+    const int row = FSrc->y() + FSrc->height() + 5;
+    FPair->MoveTo(row);
+    for (QWidget *w : std::initializer_list<QWidget *> {btnTrans, FDst->ToolStrip()})
+        w->move(w->x(), row);
+    // The two check boxes share their row; each is as wide as its words in
+    // the interface language need, and as at design where there is room.
+    const int checks = FDst->y() + FDst->height() + 5;
+    chkWatch->setGeometry(0, checks, std::max(149, chkWatch->sizeHint().width()), 17);
+    const int copyLeft = std::max(156, chkWatch->width() + 7);
+    chkAutoCopy->setGeometry(
+        copyLeft, checks, std::max(chkAutoCopy->sizeHint().width(), std::min(233, width() - copyLeft)), 17);
+}
+
+void TTextPage::retranslate(const TLanguageSection &section)
+{
+    ApplyTextKeys(section, this);
+    if (section.Given(u"MSG_WAIT"_s))
+        FWaitText = section.Value(u"MSG_WAIT"_s);
+    if (section.Given(u"MSG_PROGRESS"_s))
+        FProgressText = section.Value(u"MSG_PROGRESS"_s);
+    if (section.Given(u"BTN_STOP"_s))
+        FStopCaption = section.Value(u"BTN_STOP"_s);
+    if (section.Given(u"MSG_PARTS_FAILED"_s))
+        FFailedText = section.Value(u"MSG_PARTS_FAILED"_s);
+    if (section.Given(u"MSG_CHOOSE_DST"_s))
+        FChooseDstText = section.Value(u"MSG_CHOOSE_DST"_s);
+    if (section.Given(u"MSG_DOCS_AS_TEXT"_s))
+        FDocumentsAsText = section.Value(u"MSG_DOCS_AS_TEXT"_s).replace(u"%s"_s, u"%1"_s);
+    if (section.Given(u"MSG_RUN_AS_USER"_s))
+        FRunAsUserText = section.Value(u"MSG_RUN_AS_USER"_s);
+    if (section.Given(u"MSG_SWAP_DETECT"_s))
+        FSwapDetectText = section.Value(u"MSG_SWAP_DETECT"_s);
+    if (section.Given(u"MSG_FELL_BACK"_s))
+        FFellBackText = section.Value(u"MSG_FELL_BACK"_s).replace(u"%s"_s, u"%1"_s);
+    if (section.Given(u"MSG_SERVICE_REFUSED"_s))
+        FMsgServiceRefused = section.Value(u"MSG_SERVICE_REFUSED"_s).replace(u"%s"_s, u"%1"_s);
+    FReasons = section;
+    FSrc->retranslate(section);
+    FDst->retranslate(section);
+    Arrange();
+}
+
+void TTextPage::AppIdle()
+{
+    FSrc->UpdateTools();
+    FDst->UpdateTools();
+}
+
+bool TTextPage::Busy() const
+{
+    return FController->Busy();
+}
+
+// ---------------------------------------------------------------- translation
+
+void TTextPage::btnTransClick()
+{
+    if (FOptions->htmlToText || !FHtmlSource)
+        RunTextTranslation();
+    else
+        RunDocumentTranslation();
+}
+
+// The steps both Translate commands begin with: a command that is under way,
+// an unusable service or no language to translate into refuses it; the pair
+// is stored, and a source with nothing to translate ends it there. The
+// chosen languages, or nothing when the command ends.
+std::optional<std::pair<int, int>> TTextPage::BeginTranslation()
+{
+    if (FController->Busy() || RefuseService())
+        return std::nullopt;
+    FDst->Pane()->setFocus();
+    btnTrans->SetStatusDown(false);
+
+    const int s = FPair->Source()->currentIndex();
+    const int d = FPair->Destination()->currentIndex();
+    if (d == 0) {
+        // Automatic detection is no language to translate into.
+        ShowTip(FPair->Destination(), FChooseDstText);
+        return std::nullopt;
+    }
+    if (s < 0 || d < 0 || s >= FLangs->Size() || d >= FLangs->Size())
+        return std::nullopt;
+    StoreLastLanguages(s, d);
+    if (TrimsToNothing(FSrc->Pane()->GetText()))
+        return std::nullopt;
+    return std::pair {s, d};
+}
+
+void TTextPage::RunTextTranslation()
+{
+    const auto languages = BeginTranslation();
+    if (!languages)
+        return;
+    const auto [s, d] = *languages;
+    TQuWebBrowser *destination = FDst->Pane();
+    const QString text = FSrc->Pane()->GetText();
+    TTranslationJob *job = FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(d).Code);
+    if (!job)
+        return;
+    destination->SetText(FWaitText);
+    FClipArmed = false;
+    if (job->Total() > 1) {
+        // A long translation shows how far it got and may be stopped.
+        FStopping = true;
+        FTransCaption = btnTrans->Caption();
+        btnTrans->SetCaption(FStopCaption);
+        destination->SetText(FProgressText.arg(0).arg(job->Total()));
+        connect(job, &TTranslationJob::progress, this, [this, destination](int done, int total) {
+            destination->SetText(FProgressText.arg(done).arg(total));
+        });
+    } else {
+        btnTrans->setEnabled(false);
+    }
+    connect(job, &TTranslationJob::finished, this, [this, job, destination] {
+        const QString result = job->Result();
+        destination->SetText(result);
+        if (chkAutoCopy->isChecked())
+            CopyTextToClipboard(result);
+        FClipArmed = true;
+        if (FStopping) {
+            FStopping = false;
+            btnTrans->SetCaption(FTransCaption);
+            btnTrans->SetStatusDown(false); // a click on Stop latched it
+        }
+        btnTrans->setEnabled(true);
+        const auto reason = [this](const QString &text) {
+            return TranslateReason(text, [this](const QString &key) { return FReasons.Value(key); });
+        };
+        QStringList notes;
+        if (!job->FellBack().isEmpty())
+            notes.append(FFellBackText.arg(reason(job->FellBack())));
+        if (job->FailedParts() > 0)
+            notes.append(FailureSentence(
+                FFailedText, job->FailedParts(), job->PartCount(), reason(job->FirstFailure())));
+        if (!notes.isEmpty())
+            ShowTip(FDst, notes.join(u' '));
+    });
+}
+
+// ---------------------------------------------------------------- clipboard
+
+void TTextPage::chkWatchClick()
+{
+    FWatching = chkWatch->isChecked();
+    FClipArmed = FWatching;
+}
+
+// Every change of the clipboard: only another program's text, and only while
+// nothing runs, is translated. The program's own copy of a result comes back
+// here too, marked as its own. A password manager's secret is never read, so
+// it never reaches the service.
+void TTextPage::ClipboardChanged(const TClipboardChange &change)
+{
+    if (!FWatching || change.Own || change.Secret)
+        return;
+    if (!FClipArmed || FController->Busy() || !btnTrans->isEnabled() || (FWatchBlocked && FWatchBlocked()))
+        return;
+    if (ReadClipboardToSource())
+        btnTrans->Click();
+}
+
+bool TTextPage::ReadClipboardToSource()
+{
+    const auto text = FClipboard->Text();
+    // A clipboard left empty by a program that ended holds nothing to read.
+    if (!text || text->isEmpty())
+        return false;
+    FSrc->Pane()->SetText(*text);
+    return true;
+}
+
+void TTextPage::PutSourceText(const QString &text, bool html)
+{
+    FSourceFile.clear();
+    if (html) {
+        SayWhyDocumentsAreText();
+        FSrc->Pane()->LoadDocument(text);
+        FHtmlSource = true;
+    } else {
+        FSrc->Pane()->SetText(text);
+        FHtmlSource = false;
+    }
+}
+
+void TTextPage::SetTranslateHint(const QString &hint)
+{
+    btnTrans->setToolTip(hint);
+}
+
+void TTextPage::SetTranslateEnabled(bool enabled)
+{
+    btnTrans->setEnabled(enabled);
+}
+
+TMyTipInfo *TTextPage::Tip() const
+{
+    return FTip.data();
+}
+
+void TTextPage::StopTranslation()
+{
+    FController->Stop();
+}
+
+QString TTextPage::FailureSentence(const QString &format, int failed, int parts, const QString &reason)
+{
+    return format.arg(failed).arg(parts).arg(reason);
+}
+
+void TTextPage::ShowTip(QWidget *target, const QString &text)
+{
+    // A balloon that lost activation to the click that brought us here has
+    // closed already and only waits to be freed.
+    if (FTip)
+        FTip->Close();
+    const QPoint point = target->mapToGlobal(QPoint(target->width() / 2, target->height() / 2));
+    FTip = ShowBalloonTip(text, point, window()->font());
+}
+
+// Without the document view, the first document says once why it is shown
+// as text.
+void TTextPage::SayWhyDocumentsAreText()
+{
+    if (FDocumentsTextSaid)
+        return;
+    FDocumentsTextSaid = true;
+    const QString reason = DocumentViewUnavailableReason();
+    if (reason.isEmpty())
+        return;
+    QString text = FDocumentsAsText.arg(reason);
+    if (RunsAsRoot())
+        text += u' ' + FRunAsUserText;
+    ShowTip(FSrc, text);
+}
+
+bool TTextPage::RefuseService()
+{
+    if (FServiceRefusal.isEmpty())
+        return false;
+    ShowBalloonTip(FMsgServiceRefused.arg(FServiceRefusal),
+        btnTrans->mapToGlobal(QPoint(btnTrans->width() / 2, 0)), window()->font());
+    return true;
+}
+
+void TTextPage::RunDocumentTranslation()
+{
+    const auto languages = BeginTranslation();
+    if (!languages)
+        return;
+    const auto [s, d] = *languages;
+    TQuWebBrowser *source = FSrc->Pane();
+    const QUrl base = source->DocumentBase();
+    // The source document's markup may have to be read from its view first;
+    // the command goes on when it comes.
+    btnTrans->setEnabled(false);
+    source->ReadHTML([page = QPointer<TTextPage>(this), base, from = FLangs->At(s).Code,
+                         to = FLangs->At(d).Code](const QString &html) {
+        if (page)
+            page->TranslateDocumentMarkup(html, base, from, to);
+    });
+}
+
+void TTextPage::TranslateDocumentMarkup(
+    const QString &html, const QUrl &base, const QString &from, const QString &to)
+{
+    TQuWebBrowser *destination = FDst->Pane();
+    // The work copy: the source document's markup, translated in place.
+    auto document = std::make_shared<THtmlDocument>(html);
+    auto *translation = new TDocumentTranslation(document.get(), this);
+    if (!translation->TranslateDocument(FController, from, to)) {
+        delete translation;
+        btnTrans->setEnabled(true);
+        return;
+    }
+    destination->SetText(FWaitText);
+    FClipArmed = false;
+    connect(
+        translation, &TDocumentTranslation::finished, this, [this, translation, document, destination, base] {
+            translation->deleteLater();
+            document->SetCharset(u"utf-8"_s);
+            destination->SetRemoteContentAllowed(FOptions->remoteContent);
+            destination->LoadDocument(document->Html(), base);
+            if (chkAutoCopy->isChecked())
+                destination->CopyWholeDocument();
+            FClipArmed = true;
+            btnTrans->setEnabled(true);
+        });
+}
+
+// A store that cannot be written was said once at start; the saves made on
+// the way are not said again.
+void TTextPage::StoreLastLanguages(int source, int destination)
+{
+    FOptions->lastSource = source;
+    FOptions->lastDestination = destination;
+    FOptions->lastSourceCode = FLangs->At(source).Code;
+    FOptions->lastDestinationCode = FLangs->At(destination).Code;
+    QString error;
+    if (!FOptions->SaveLastLanguages(&error) && FOptions->saveRefusal.isEmpty())
+        ReportError(error);
+}
+
+// ---------------------------------------------------------------- files
+
+void TTextPage::SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs)
+{
+    FDialogs = std::move(dialogs);
+}
+
+void TTextPage::btnOpenSrcClick()
+{
+    FDialogs->GetOpenFileName(this, FOptions->srcDir.value_or(QString()), OpenFilters,
+        OpenFilterOfStored(FOptions->srcType.value_or(StoredSupportedType)),
+        [this](const QString &fileName, int filterIndex) {
+            if (fileName.isEmpty() || !LoadSourceFile(fileName))
+                return;
+            FOptions->srcDir = FolderOf(fileName);
+            FOptions->srcType = StoredOfOpenFilter(filterIndex);
+            QString error;
+            if (!FOptions->SaveSourceDialog(&error) && FOptions->saveRefusal.isEmpty())
+                ReportError(error);
+        });
+}
+
+bool TTextPage::LoadSourceFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isDir())
+        return false;
+    QString error;
+    if (IsHtmlFileName(fileName)) {
+        if (LoadHtmlSourceFile(fileName, &error))
+            return true;
+        ShowError(this, error);
+        return false;
+    }
+    FHtmlSource = false;
+    const auto text = ReadSourceText(fileName, &error);
+    if (!text) {
+        FSrc->Pane()->SetText(QString());
+        ShowError(this, error);
+        return false;
+    }
+    FSrc->Pane()->SetText(*text);
+    return true;
+}
+
+// An HTML file becomes the source pane's document; it is translated as a
+// document, its markup kept.
+bool TTextPage::LoadHtmlSourceFile(const QString &fileName, QString *error)
+{
+    FHtmlSource = false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = u"%1: %2"_s.arg(fileName, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = u"%1: %2"_s.arg(fileName, file.errorString());
+        return false;
+    }
+    SayWhyDocumentsAreText();
+    FSrc->Pane()->SetRemoteContentAllowed(FOptions->remoteContent);
+    FSrc->Pane()->LoadDocument(
+        DecodeTextFile(bytes), QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+    FHtmlSource = true;
+    FSourceFile = fileName;
+    return true;
+}
+
+void TTextPage::quwbSrcDropFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isDir())
+        return;
+    // A dropped file that cannot be read changes nothing and says nothing.
+    if (IsHtmlFileName(fileName)) {
+        LoadHtmlSourceFile(fileName, nullptr);
+        return;
+    }
+    FHtmlSource = false;
+    if (const auto text = ReadSourceText(fileName))
+        FSrc->Pane()->SetText(*text);
+}
+
+void TTextPage::SavePane(TQuWebBrowser *pane)
+{
+    // A document is offered as HTML, the opened one under its own name.
+    QString place = FOptions->dstDir.value_or(QString());
+    int type = FOptions->dstType.value_or(1);
+    if (pane->HasHtmlDocument()) {
+        type = SaveHtmlType;
+        if (pane == FSrc->Pane() && !FSourceFile.isEmpty())
+            place = QDir(place.isEmpty() ? QFileInfo(FSourceFile).path() : place)
+                        .filePath(QFileInfo(FSourceFile).fileName());
+    }
+    FDialogs->GetSaveFileName(
+        this, place, SaveFilters, type, [this, pane](const QString &fileName, int filterIndex) {
+            if (fileName.isEmpty())
+                return;
+            if (filterIndex == 1) {
+                SavePaneContent(fileName, filterIndex, pane->GetText());
+                return;
+            }
+            // The markup may have to be read from the document view first.
+            pane->ReadHTML([page = QPointer<TTextPage>(this), fileName, filterIndex](const QString &html) {
+                if (page)
+                    page->SavePaneContent(fileName, filterIndex, html);
+            });
+        });
+}
+
+void TTextPage::SavePaneContent(const QString &fileName, int filterIndex, const QString &content)
+{
+    QString error;
+    if (!SaveTextFile(fileName, content, &error)) {
+        ShowError(this, error);
+        return;
+    }
+    FOptions->dstDir = FolderOf(fileName);
+    FOptions->dstType = filterIndex;
+    if (!FOptions->SaveDestinationDialog(&error) && FOptions->saveRefusal.isEmpty())
+        ReportError(error);
+}

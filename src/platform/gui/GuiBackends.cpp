@@ -1,0 +1,58 @@
+#include "platform/gui/GuiBackends.h"
+
+#include "platform/gui/NullGlobalHotkeys.h"
+
+#if defined(QUILLORY_HOTKEYS_X11)
+#include "platform/gui/X11GlobalHotkeys.h"
+#endif
+#if defined(QUILLORY_HOTKEYS_PORTAL)
+#include "platform/gui/PortalGlobalHotkeys.h"
+
+#include <QGuiApplication>
+#endif
+
+#if defined(QUILLORY_CLIPBOARD_QT)
+#include "platform/gui/QtClipboard.h"
+using TClipboardImpl = TQtClipboard;
+#else
+#include "platform/gui/NullClipboard.h"
+using TClipboardImpl = TNullClipboard;
+#endif
+
+#if defined(QUILLORY_TRAY_QT)
+#include "platform/gui/QtTrayIcon.h"
+using TTrayIconImpl = TQtTrayIcon;
+#else
+#include "platform/gui/NullTrayIcon.h"
+using TTrayIconImpl = TNullTrayIcon;
+#endif
+
+std::unique_ptr<TClipboard> CreateClipboard()
+{
+    return std::make_unique<TClipboardImpl>();
+}
+
+std::unique_ptr<TGlobalHotkeys> CreateGlobalHotkeys()
+{
+#if defined(QUILLORY_HOTKEYS_X11)
+    if (TX11GlobalHotkeys::Usable())
+        return std::make_unique<TX11GlobalHotkeys>();
+#endif
+#if defined(QUILLORY_HOTKEYS_PORTAL)
+    // Wayland gives no grabs; its desktop may bind shortcuts for us.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        && TPortalGlobalHotkeys::Offered())
+        return std::make_unique<TPortalGlobalHotkeys>();
+#endif
+    return std::make_unique<TNullGlobalHotkeys>();
+}
+
+std::unique_ptr<TTrayIcon> CreateTrayIcon()
+{
+    return std::make_unique<TTrayIconImpl>();
+}
+
+void CopyTextToClipboard(const QString &text)
+{
+    TClipboardImpl().SetText(text);
+}
