@@ -7,6 +7,7 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 
 target_compile_options(quillory_common INTERFACE
     -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+    -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-qual
     $<$<BOOL:${QUILLORY_WERROR}>:-Werror>)
 
 target_compile_definitions(quillory_common INTERFACE
