@@ -78,6 +78,8 @@ private Q_SLOTS:
     void doubleClickOnTheIcon();
     void hiddenStartShownByTrayClick();
     void trayMenuShowsTheWindow();
+    void rightClickBringsWindowForward_data();
+    void rightClickBringsWindowForward();
 
 private:
     void NeedTray();
@@ -371,6 +373,46 @@ void TestTrayIcon::trayMenuShowsTheWindow()
     QTRY_VERIFY(menu->isVisible());
     QVERIFY(!show->isVisible());
     menu->close();
+}
+
+void TestTrayIcon::rightClickBringsWindowForward_data()
+{
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("behind another window") << false;
+    QTest::newRow("minimised") << true;
+}
+
+// A right click on the icon brings the window to the front, restored, and
+// opens the menu; once the menu is gone the window has the keyboard.
+void TestTrayIcon::rightClickBringsWindowForward()
+{
+    QFETCH(bool, minimised);
+    NeedTray();
+    auto w = std::make_unique<TFmTrans>(false);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QWidget other;
+    other.setWindowTitle(u"Another program"_s);
+    other.setGeometry(w->geometry().adjusted(60, 60, -60, -60));
+    other.show();
+    other.raise();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    const QPoint inBoth = other.geometry().center();
+    QTRY_COMPARE(QApplication::topLevelAt(inBoth), &other);
+    if (minimised) {
+        w->showMinimized();
+        QTRY_VERIFY(w->isMinimized());
+    }
+
+    auto *tray = Ctl<TQuSysTray>(w, "qusystry1");
+    auto *menu = Ctl<QMenu>(w, "pmTrans");
+    Click(WaitForIcon(*tray), 3);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(!w->isMinimized());
+    QTRY_COMPARE(QApplication::topLevelAt(inBoth), w.get());
+    menu->close();
+    QTRY_COMPARE(QApplication::activeWindow(), w.get());
 }
 
 int main(int argc, char *argv[])
