@@ -82,7 +82,6 @@ private Q_SLOTS:
     void rightClickBringsWindowForward();
 
 private:
-    void NeedTray();
     QPoint WaitForIcon(const TQuSysTray &tray);
     void Click(const QPoint &at, int button, int repeat = 1);
 
@@ -126,12 +125,6 @@ void TestTrayIcon::cleanup()
 {
     FService.reset();
     FConfig.reset();
-}
-
-void TestTrayIcon::NeedTray()
-{
-    if (!FTrayer)
-        QSKIP("needs an X server and trayer");
 }
 
 QPoint TestTrayIcon::WaitForIcon(const TQuSysTray &tray)
@@ -288,7 +281,8 @@ void TestTrayIcon::animation()
 
 void TestTrayIcon::leftClickOnTheIcon()
 {
-    NeedTray();
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
     QMenu popup;
     popup.addAction(u"Quit"_s);
     TQuSysTray tray;
@@ -304,7 +298,8 @@ void TestTrayIcon::leftClickOnTheIcon()
 
 void TestTrayIcon::rightClickOpensMenu()
 {
-    NeedTray();
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
     QWidget owner;
     // Away from the tray at the top left.
     owner.setGeometry(400, 400, 200, 100);
@@ -325,7 +320,8 @@ void TestTrayIcon::rightClickOpensMenu()
 
 void TestTrayIcon::doubleClickOnTheIcon()
 {
-    NeedTray();
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
     TQuSysTray tray;
     tray.SetIcon(Picture(Qt::blue));
     tray.SetActive(true);
@@ -342,7 +338,8 @@ void TestTrayIcon::doubleClickOnTheIcon()
 // the icon brings it.
 void TestTrayIcon::hiddenStartShownByTrayClick()
 {
-    NeedTray();
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
     auto w = std::make_unique<TFmTrans>(true);
     QVERIFY(!w->isVisible());
     auto *tray = Ctl<TQuSysTray>(w, "qusystry1");
@@ -356,7 +353,8 @@ void TestTrayIcon::hiddenStartShownByTrayClick()
 // does not.
 void TestTrayIcon::trayMenuShowsTheWindow()
 {
-    NeedTray();
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
     auto w = std::make_unique<TFmTrans>(true);
     auto *tray = Ctl<TQuSysTray>(w, "qusystry1");
     auto *menu = Ctl<QMenu>(w, "pmTrans");
@@ -387,7 +385,8 @@ void TestTrayIcon::rightClickBringsWindowForward_data()
 void TestTrayIcon::rightClickBringsWindowForward()
 {
     QFETCH(bool, minimised);
-    NeedTray();
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
     auto w = std::make_unique<TFmTrans>(false);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
