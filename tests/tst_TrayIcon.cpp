@@ -406,8 +406,11 @@ void TestTrayIcon::rightClickBringsWindowForward()
 
     auto *tray = Ctl<TQuSysTray>(w, "qusystry1");
     auto *menu = Ctl<QMenu>(w, "pmTrans");
-    Click(WaitForIcon(*tray), 3);
+    const QPoint at = WaitForIcon(*tray);
+    Click(at, 3);
     QTRY_VERIFY(menu->isVisible());
+    // At the pointer, as far as the screen's edge lets it.
+    QVERIFY(menu->geometry().adjusted(0, 0, 1, 1).contains(at));
     QVERIFY(!w->isMinimized());
     QTRY_COMPARE(QApplication::topLevelAt(inBoth), w.get());
     menu->close();
