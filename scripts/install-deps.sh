@@ -51,8 +51,8 @@ test_packages=(
     xdotool
     # the document benchmark's yardstick (html2po)
     translate-toolkit
-    # a tray host, a clipboard owner, a session bus
-    trayer xclip dbus dbus-x11
+    # a tray host, a clipboard owner, a session bus, a window manager
+    trayer xclip dbus dbus-x11 openbox
     # the browser the end-to-end tests drive
     chromium
     # packaging and its checks

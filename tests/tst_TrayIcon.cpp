@@ -78,9 +78,10 @@ private Q_SLOTS:
     void doubleClickOnTheIcon();
     void hiddenStartShownByTrayClick();
     void trayMenuShowsTheWindow();
+    void rightClickBringsWindowForward_data();
+    void rightClickBringsWindowForward();
 
 private:
-    void NeedTray();
     QPoint WaitForIcon(const TQuSysTray &tray);
     void Click(const QPoint &at, int button, int repeat = 1);
 
@@ -124,12 +125,6 @@ void TestTrayIcon::cleanup()
 {
     FService.reset();
     FConfig.reset();
-}
-
-void TestTrayIcon::NeedTray()
-{
-    if (!FTrayer)
-        QSKIP("needs an X server and trayer");
 }
 
 QPoint TestTrayIcon::WaitForIcon(const TQuSysTray &tray)
@@ -286,7 +281,8 @@ void TestTrayIcon::animation()
 
 void TestTrayIcon::leftClickOnTheIcon()
 {
-    NeedTray();
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
     QMenu popup;
     popup.addAction(u"Quit"_s);
     TQuSysTray tray;
@@ -302,7 +298,8 @@ void TestTrayIcon::leftClickOnTheIcon()
 
 void TestTrayIcon::rightClickOpensMenu()
 {
-    NeedTray();
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
     QWidget owner;
     // Away from the tray at the top left.
     owner.setGeometry(400, 400, 200, 100);
@@ -323,7 +320,8 @@ void TestTrayIcon::rightClickOpensMenu()
 
 void TestTrayIcon::doubleClickOnTheIcon()
 {
-    NeedTray();
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
     TQuSysTray tray;
     tray.SetIcon(Picture(Qt::blue));
     tray.SetActive(true);
@@ -340,7 +338,8 @@ void TestTrayIcon::doubleClickOnTheIcon()
 // the icon brings it.
 void TestTrayIcon::hiddenStartShownByTrayClick()
 {
-    NeedTray();
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
     auto w = std::make_unique<TFmTrans>(true);
     QVERIFY(!w->isVisible());
     auto *tray = Ctl<TQuSysTray>(w, "qusystry1");
@@ -354,7 +353,8 @@ void TestTrayIcon::hiddenStartShownByTrayClick()
 // does not.
 void TestTrayIcon::trayMenuShowsTheWindow()
 {
-    NeedTray();
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
     auto w = std::make_unique<TFmTrans>(true);
     auto *tray = Ctl<TQuSysTray>(w, "qusystry1");
     auto *menu = Ctl<QMenu>(w, "pmTrans");
@@ -371,6 +371,50 @@ void TestTrayIcon::trayMenuShowsTheWindow()
     QTRY_VERIFY(menu->isVisible());
     QVERIFY(!show->isVisible());
     menu->close();
+}
+
+void TestTrayIcon::rightClickBringsWindowForward_data()
+{
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("behind another window") << false;
+    QTest::newRow("minimised") << true;
+}
+
+// A right click on the icon brings the window to the front, restored, and
+// opens the menu; once the menu is gone the window has the keyboard.
+void TestTrayIcon::rightClickBringsWindowForward()
+{
+    QFETCH(bool, minimised);
+    if (!FTrayer)
+        QSKIP("needs an X server and trayer");
+    auto w = std::make_unique<TFmTrans>(false);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QWidget other;
+    other.setWindowTitle(u"Another program"_s);
+    other.setGeometry(w->geometry().adjusted(60, 60, -60, -60));
+    other.show();
+    other.raise();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    const QPoint inBoth = other.geometry().center();
+    QTRY_COMPARE(QApplication::topLevelAt(inBoth), &other);
+    if (minimised) {
+        w->showMinimized();
+        QTRY_VERIFY(w->isMinimized());
+    }
+
+    auto *tray = Ctl<TQuSysTray>(w, "qusystry1");
+    auto *menu = Ctl<QMenu>(w, "pmTrans");
+    const QPoint at = WaitForIcon(*tray);
+    Click(at, 3);
+    QTRY_VERIFY(menu->isVisible());
+    // At the pointer, as far as the screen's edge lets it.
+    QVERIFY(menu->geometry().adjusted(0, 0, 1, 1).contains(at));
+    QVERIFY(!w->isMinimized());
+    QTRY_COMPARE(QApplication::topLevelAt(inBoth), w.get());
+    menu->close();
+    QTRY_COMPARE(QApplication::activeWindow(), w.get());
 }
 
 int main(int argc, char *argv[])
