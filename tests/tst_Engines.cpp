@@ -63,6 +63,8 @@ private Q_SLOTS:
 
     void jobThroughApertium();
     void htmlDocumentThroughApertium();
+    void documentRunsTranslatedApart_data();
+    void documentRunsTranslatedApart();
     void offlineFallback_data();
     void offlineFallback();
     void settingsStored();
@@ -120,6 +122,54 @@ void TestEngines::htmlDocumentThroughApertium()
     QCOMPARE(doc.Body()->InnerHtml(),
         u"<p class=\"a\">El perro es grande. <b>La casa es pequeña.</b></p><script>var x = 1;</script>"_s);
     QCOMPARE(doc.Head()->InnerHtml(), u"<title>t</title>"_s);
+}
+
+void TestEngines::documentRunsTranslatedApart_data()
+{
+    QTest::addColumn<bool>("fallback");
+    QTest::newRow("apertium") << false;
+    QTest::newRow("fallback for the web service") << true;
+}
+
+// Each run of a document comes back as it does alone: run into each other,
+// "Open" and "file" would come back as "Lima abierta", the noun first.
+void TestEngines::documentRunsTranslatedApart()
+{
+    QFETCH(bool, fallback);
+    TTranslationController controller;
+    TServiceSettings settings;
+    if (fallback)
+        settings.Address = ClosedAddress();
+    else
+        settings.Engine = TEngineKind::Apertium;
+    controller.ApplySettings(settings);
+    const QStringList runs {u"Open"_s, u"file"_s, u"The dog is"_s, u"big"_s};
+    TTranslationController apertium;
+    TServiceSettings apertiumSettings;
+    apertiumSettings.Engine = TEngineKind::Apertium;
+    apertium.ApplySettings(apertiumSettings);
+    QStringList alone;
+    for (const QString &run : runs) {
+        const auto outcome = RunJob(apertium.TranslateText(run, u"en"_s, u"es"_s), 120000);
+        QVERIFY(outcome);
+        QVERIFY(!outcome->Result.isEmpty());
+        alone.append(outcome->Result);
+    }
+    // The fixture shows the fault: the runs translated together differ.
+    const auto together = RunJob(apertium.TranslateText(runs.join(u'\n'), u"en"_s, u"es"_s), 120000);
+    QVERIFY(together);
+    QVERIFY(together->Result.split(u'\n') != alone);
+
+    THtmlDocument doc(
+        u"<html><body><ul><li>Open</li><li>file</li></ul><p>The dog is</p><p>big</p></body></html>"_s);
+    TDocumentTranslation translation(&doc);
+    QSignalSpy finished(&translation, &TDocumentTranslation::finished);
+    QVERIFY(translation.TranslateDocument(&controller, u"en"_s, u"es"_s));
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(translation.FailedParts(), 0);
+    QCOMPARE(doc.Body()->InnerHtml(),
+        u"<ul><li>%1</li><li>%2</li></ul><p>%3</p><p>%4</p>"_s.arg(alone[0], alone[1], alone[2], alone[3]));
+    QCOMPARE(!translation.FellBack().isEmpty(), fallback);
 }
 
 void TestEngines::offlineFallback_data()

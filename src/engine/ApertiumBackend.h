@@ -25,6 +25,7 @@ public:
     TEngineKind Kind() const override { return TEngineKind::Apertium; }
     TTranslationPlan PlanText(const QString &text) const override;
     quint64 Translate(const QString &piece, const QString &srcCode, const QString &dstCode) override;
+    quint64 TranslateLines(const QString &piece, const QString &srcCode, const QString &dstCode) override;
     void Abort(quint64 request) override;
     void SetTimeoutMs(int timeoutMs) override;
     QString RefusePair(const QString &srcCode, const QString &dstCode) const override;
@@ -37,6 +38,7 @@ public:
 
 private:
     TApertiumPipeline *Pipeline(const TApertiumMode &mode, QString *error);
+    quint64 Send(const QString &piece, const QString &srcCode, const QString &dstCode, bool linesApart);
 
     const TApertiumModes FModes;
     QHash<QString, TApertiumPipeline *> FPipelines; // by mode name

@@ -30,6 +30,42 @@ QProcessEnvironment PipelineEnvironment()
     return env;
 }
 
+// The lines of a text with something to translate, and what lies around
+// them: line breaks, blank lines and the white space at the text's ends.
+// Between has one more item than the result.
+QStringList LinesOf(const QString &text, QStringList *between)
+{
+    QStringList lines;
+    QString gap;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = QStringView(text).sliced(i, end - i);
+        qsizetype first = 0;
+        qsizetype last = line.size();
+        while (first < last && (IsBlank(line[first]) || line[first].isNull()))
+            ++first;
+        while (last > first && (IsBlank(line[last - 1]) || line[last - 1].isNull()))
+            --last;
+        if (first == last) {
+            gap += line;
+        } else {
+            between->append(gap + line.first(first));
+            lines.append(line.sliced(first, last - first).toString());
+            gap = line.sliced(last).toString();
+        }
+        qsizetype next = end;
+        while (next < text.size() && (text[next] == u'\n' || text[next] == u'\r'))
+            ++next;
+        gap += QStringView(text).sliced(end, next - end);
+        i = next;
+    }
+    between->append(gap);
+    return lines;
+}
+
 QString LastLine(const QByteArray &errors)
 {
     const QList<QByteArray> lines = errors.trimmed().split('\n');
@@ -167,10 +203,20 @@ QString TApertiumPipeline::DecodeText(const QByteArray &stream)
     return out;
 }
 
-quint64 TApertiumPipeline::Translate(const QString &text)
+quint64 TApertiumPipeline::Translate(const QString &text, bool linesApart)
 {
     const quint64 request = ++FLastRequest;
-    TPending pending {request, EncodeText(text) + '\0', false};
+    TPending pending {request, {}, false, {}, {}};
+    const QStringList lines = linesApart ? LinesOf(text, &pending.Between) : QStringList();
+    if (lines.size() > 1) {
+        // One null-flush block a line: each comes back as if it were the
+        // only text.
+        for (const QString &line : lines)
+            pending.Stream += EncodeText(line) + '\0';
+    } else {
+        pending.Between.clear();
+        pending.Stream = EncodeText(text) + '\0';
+    }
     FIdle.stop();
     if (!IsRunning() && !Start()) {
         // Nothing to write to: the failure is told once the call returned.
@@ -288,7 +334,18 @@ void TApertiumPipeline::ReadOutput()
         FOutput.remove(0, end + 1);
         if (FQueue.isEmpty())
             continue; // a NUL of the program's own: nothing waits for it
-        Answer(DecodeText(stream), {});
+        TPending &head = FQueue.first();
+        if (head.Between.isEmpty()) {
+            Answer(DecodeText(stream), {});
+            continue;
+        }
+        head.Lines.append(DecodeText(stream));
+        if (head.Lines.size() + 1 < head.Between.size())
+            continue;
+        QString translation = head.Between.first();
+        for (qsizetype i = 0; i < head.Lines.size(); ++i)
+            translation += head.Lines[i] + head.Between[i + 1];
+        Answer(translation, {});
     }
 }
 

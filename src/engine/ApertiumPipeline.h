@@ -26,8 +26,10 @@ public:
     ~TApertiumPipeline() override;
 
     // Queues a text and returns the number its answer carries. NULs are
-    // taken out: they end a text in null-flush mode.
-    quint64 Translate(const QString &text);
+    // taken out: they end a text in null-flush mode. With linesApart, each
+    // line goes through as a text of its own, so that no line's translation
+    // depends on the others, and the answer has the text's line breaks.
+    quint64 Translate(const QString &text, bool linesApart = false);
     // The answer no longer goes out; the text still runs through.
     void Abort(quint64 request);
 
@@ -57,6 +59,10 @@ private:
         quint64 Request = 0;
         QByteArray Stream; // what was written, to write again after a restart
         bool Dropped = false;
+        // Lines apart: what lies around the lines, one more than there are
+        // lines, and the lines' translations so far.
+        QStringList Between;
+        QStringList Lines;
     };
 
     bool Start();

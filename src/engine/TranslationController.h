@@ -109,6 +109,7 @@ private:
     QList<qsizetype> FFailedSlots;
     QList<qsizetype> FResend; // slots to send again before the next planned one
     const QList<TPlanSlot> FSlots;
+    const bool FLinesApart;
     QList<QString> FResults; // one per slot
     qsizetype FNext = 0; // the first slot not yet taken
     QHash<quint64, TInFlight> FInFlight;
@@ -162,6 +163,9 @@ public:
     // Plans the text and starts sending; nullptr while another job runs. The
     // job is owned by the controller and deleted (deleteLater) after finished().
     TTranslationJob *TranslateText(const QString &text, const QString &srcCode, const QString &dstCode);
+    // As TranslateText, for a text each line of which is translated as a
+    // text of its own: the runs of a document.
+    TTranslationJob *TranslateLines(const QString &text, const QString &srcCode, const QString &dstCode);
     // Sends a plan made beforehand, as TranslateText does.
     TTranslationJob *TranslatePlan(TTranslationPlan plan, const QString &srcCode, const QString &dstCode);
 
