@@ -71,6 +71,7 @@ private Q_SLOTS:
     void keyMakesTheFileTheUsers();
 
     void cliOfflineTranslation();
+    void cliDocumentFallbackSaid();
     void cliMissingPairRefusedAtOnce();
     void cliRefusedKey();
     void cliListsTheEnginesPairs();
@@ -276,6 +277,23 @@ void TestEngines::cliOfflineTranslation()
         RunCli({u"--no-fallback"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
     QCOMPARE(none.Status, 3);
     QCOMPARE(none.Out, u"The dog is big.\n"_s);
+}
+
+void TestEngines::cliDocumentFallbackSaid()
+{
+    QTemporaryDir dir;
+    QFile page(dir.filePath(u"page.html"_s));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><p>The dog is big.</p></body></html>");
+    page.close();
+    const QString out = dir.filePath(u"out.html"_s);
+    const TCliRun run =
+        RunCli({u"--from"_s, u"en"_s, u"--to"_s, u"es"_s, u"--html"_s, page.fileName(), u"-o"_s, out}, {});
+    QCOMPARE(run.Status, 0);
+    QVERIFY2(run.Err.contains(u"translating with Apertium on this computer"_s), qPrintable(run.Err));
+    QFile translated(out);
+    QVERIFY(translated.open(QIODevice::ReadOnly));
+    QVERIFY(translated.readAll().contains("<p>El perro es grande.</p>"));
 }
 
 void TestEngines::cliMissingPairRefusedAtOnce()
