@@ -1,6 +1,7 @@
 #include "engine/ApertiumPipeline.h"
 
 #include "engine/ApertiumModes.h"
+#include "engine/FailureReasons.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,8 +84,7 @@ TApertiumPipeline::TApertiumPipeline(const QString &name, const QList<QStringLis
     FIdle.setSingleShot(true);
     FIdle.setInterval(DefaultIdleMs);
     connect(&FTimeout, &QTimer::timeout, this, [this] {
-        FailHead(u"apertium %1 did not answer within %2 s and was started again"_s.arg(FName).arg(
-            QString::number(FTimeoutMs / 1000.0, 'g', 6)));
+        FailHead(ReasonText(TReason::PipelineStuck, {FName, QString::number(FTimeoutMs / 1000.0, 'g', 6)}));
     });
     connect(&FIdle, &QTimer::timeout, this, [this] {
         if (FQueue.isEmpty() && IsRunning()) {
@@ -230,7 +230,7 @@ quint64 TApertiumPipeline::Translate(const QString &text, bool linesApart)
                     const bool dropped = FQueue.takeAt(i).Dropped;
                     if (!dropped)
                         Q_EMIT finished(
-                            request, {}, u"apertium %1 could not be started: %2"_s.arg(FName, errors));
+                            request, {}, ReasonText(TReason::PipelineNotStarted, {FName, errors}));
                     break;
                 }
                 ArmTimers();
@@ -312,7 +312,7 @@ void TApertiumPipeline::Close()
     const QList<TPending> queue = std::exchange(FQueue, {});
     for (const TPending &pending : queue)
         if (!pending.Dropped)
-            Q_EMIT finished(pending.Request, {}, u"apertium %1 was closed"_s.arg(FName));
+            Q_EMIT finished(pending.Request, {}, ReasonText(TReason::PipelineClosed, {FName}));
     FIdle.stop();
 }
 
@@ -373,12 +373,13 @@ void TApertiumPipeline::StageEnded(QProcess *process)
         return;
     ReadErrors(process);
     const QString program = QFileInfo(process->program()).fileName();
-    QString reason = process->error() == QProcess::FailedToStart
-        ? u"apertium %1 could not start %2"_s.arg(FName, program)
-        : u"apertium %1 stopped: %2 ended"_s.arg(FName, program);
-    if (const QString said = LastLine(FErrors); !said.isEmpty())
-        reason += u" (%1)"_s.arg(said);
-    FailHead(reason);
+    const QString said = LastLine(FErrors);
+    if (process->error() == QProcess::FailedToStart)
+        FailHead(ReasonText(TReason::StageNotStarted, {FName, program}));
+    else if (said.isEmpty())
+        FailHead(ReasonText(TReason::StageEnded, {FName, program}));
+    else
+        FailHead(ReasonText(TReason::StageEndedSaying, {FName, program, said}));
 }
 
 void TApertiumPipeline::FailHead(const QString &reason)
@@ -390,7 +391,7 @@ void TApertiumPipeline::FailHead(const QString &reason)
         return;
     // The texts behind it go through a new pipeline.
     if (!Start()) {
-        const QString failure = u"apertium %1 could not be started: %2"_s.arg(FName, LastLine(FErrors));
+        const QString failure = ReasonText(TReason::PipelineNotStarted, {FName, LastLine(FErrors)});
         const QList<TPending> queue = std::exchange(FQueue, {});
         for (const TPending &pending : queue)
             if (!pending.Dropped)
