@@ -175,40 +175,51 @@ void TestEngines::documentRunsTranslatedApart()
 
 void TestEngines::offlineFallback_data()
 {
+    QTest::addColumn<QString>("address"); // empty: a port where nothing listens
     QTest::addColumn<bool>("fallback");
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("translated");
-    QTest::newRow("installed pair") << true << u"es"_s << true;
-    QTest::newRow("switched off") << false << u"es"_s << false;
-    QTest::newRow("pair not installed") << true << u"de"_s << false;
+    QTest::addColumn<QString>("reason");
+    const QString refused = u"connection was refused"_s;
+    QTest::newRow("installed pair") << QString() << true << u"es"_s << true << refused;
+    QTest::newRow("switched off") << QString() << false << u"es"_s << false << refused;
+    QTest::newRow("pair not installed") << QString() << true << u"de"_s << false << refused;
+    // A connection to a multicast address has no route on any network
+    // (ENETUNREACH), whatever the computer is connected to.
+    QTest::newRow("no route") << u"http://224.0.0.1:9"_s << true << u"es"_s << true
+                              << u"cannot reach the service at 224.0.0.1: "_s;
+    QTest::newRow("no such host") << u"http://nohost.invalid:9"_s << true << u"es"_s << true
+                                  << u"nohost.invalid"_s;
 }
 
 void TestEngines::offlineFallback()
 {
+    QFETCH(QString, address);
     QFETCH(bool, fallback);
     QFETCH(QString, to);
     QFETCH(bool, translated);
+    QFETCH(QString, reason);
     TTranslationController controller;
     TServiceSettings settings;
-    settings.Address = ClosedAddress();
+    settings.Address = address.isEmpty() ? ClosedAddress() : address;
     settings.OfflineFallback = fallback;
     controller.ApplySettings(settings);
     TTranslationJob *job = controller.TranslateText(u"The dog is big.\nThe house.\n"_s, u"en"_s, to);
     QVERIFY(job);
-    QString reason;
-    connect(job, &TTranslationJob::fellBack, this, [&reason](const QString &why) { reason = why; });
+    QString fellBack;
+    connect(job, &TTranslationJob::fellBack, this, [&fellBack](const QString &why) { fellBack = why; });
     const auto outcome = RunJob(job, 120000);
     QVERIFY(outcome);
     if (translated) {
         // The web engine's groups end their lines with CR LF.
         QCOMPARE(outcome->Result, u"El perro es grande.\r\nLa casa.\r\n"_s);
         QCOMPARE(outcome->FailedCount, 0);
-        QVERIFY2(reason.contains(u"connection was refused"_s), qPrintable(reason));
+        QVERIFY2(fellBack.contains(reason), qPrintable(fellBack));
     } else {
         QCOMPARE(outcome->Result, u"The dog is big.\r\nThe house.\r\n"_s);
         QVERIFY(outcome->FailedCount > 0);
-        QVERIFY(outcome->FirstFailure.contains(u"connection was refused"_s));
-        QCOMPARE(reason, QString());
+        QVERIFY2(outcome->FirstFailure.contains(reason), qPrintable(outcome->FirstFailure));
+        QCOMPARE(fellBack, QString());
     }
 }
 
