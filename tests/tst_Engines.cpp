@@ -62,6 +62,7 @@ private Q_SLOTS:
     void init();
 
     void jobThroughApertium();
+    void pipelinePreparedAhead();
     void htmlDocumentThroughApertium();
     void documentRunsTranslatedApart_data();
     void documentRunsTranslatedApart();
@@ -103,6 +104,32 @@ void TestEngines::jobThroughApertium()
     QCOMPARE(outcome->Result, u"El perro es grande.\n\nLa casa es pequeña.\n"_s.repeated(2000));
     QCOMPARE(controller.Apertium().Pipelines().size(), 1);
     QCOMPARE(controller.Apertium().Pipelines().first()->StartCount(), 1);
+}
+
+// Prepare starts the pair's pipeline with Apertium as the engine only; the
+// first translation then goes through it.
+void TestEngines::pipelinePreparedAhead()
+{
+    TTranslationController controller;
+    controller.Prepare(u"en"_s, u"es"_s); // the web service: nothing started
+    QVERIFY(controller.Apertium().Pipelines().isEmpty());
+    TServiceSettings settings;
+    settings.Engine = TEngineKind::Apertium;
+    controller.ApplySettings(settings);
+    controller.Prepare(u"en"_s, u"gl"_s); // not installed
+    controller.Prepare(u"auto"_s, u"es"_s);
+    QVERIFY(controller.Apertium().Pipelines().isEmpty());
+    controller.Prepare(u"en"_s, u"es"_s);
+    QCOMPARE(controller.Apertium().Pipelines().size(), 1);
+    TApertiumPipeline *pipeline = controller.Apertium().Pipelines().first();
+    QVERIFY(pipeline->IsRunning());
+    // The empty text sent to warm it up answers nobody.
+    QTRY_VERIFY_WITH_TIMEOUT(!pipeline->Busy(), 60000);
+    controller.Prepare(u"en"_s, u"es"_s);
+    const auto outcome = RunJob(controller.TranslateText(u"The dog is big."_s, u"en"_s, u"es"_s), 60000);
+    QVERIFY(outcome);
+    QCOMPARE(outcome->Result, u"El perro es grande."_s);
+    QCOMPARE(pipeline->StartCount(), 1);
 }
 
 // A document goes through Apertium run by run, as through the web service:

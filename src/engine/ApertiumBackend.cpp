@@ -107,6 +107,14 @@ quint64 TApertiumBackend::Send(
     return request;
 }
 
+void TApertiumBackend::Prepare(const QString &srcCode, const QString &dstCode)
+{
+    if (!FModes.RefusePair(srcCode, dstCode).isEmpty())
+        return;
+    if (TApertiumPipeline *pipeline = Pipeline(*FModes.Find(srcCode, dstCode), nullptr))
+        pipeline->Warm();
+}
+
 void TApertiumBackend::Abort(quint64 request)
 {
     const auto it = FRequests.constFind(request);

@@ -31,6 +31,10 @@ public:
     QString RefusePair(const QString &srcCode, const QString &dstCode) const override;
     void ListPairs() override;
 
+    // Starts the pair's pipeline ahead of its first text; nothing for a
+    // pair that is not installed.
+    void Prepare(const QString &srcCode, const QString &dstCode);
+
     const TApertiumModes &Modes() const { return FModes; }
     // The pipelines started so far, open or closed.
     QList<TApertiumPipeline *> Pipelines() const { return FPipelines.values(); }

@@ -251,6 +251,13 @@ void TApertiumPipeline::Abort(quint64 request)
             pending.Dropped = true;
 }
 
+void TApertiumPipeline::Warm()
+{
+    if (IsRunning())
+        return;
+    Abort(Translate(QString()));
+}
+
 bool TApertiumPipeline::Start()
 {
     Kill();

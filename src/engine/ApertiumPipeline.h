@@ -32,6 +32,12 @@ public:
     quint64 Translate(const QString &text, bool linesApart = false);
     // The answer no longer goes out; the text still runs through.
     void Abort(quint64 request);
+    // Starts the programs ahead of the first text, and sends an empty text
+    // through them that nobody waits for, so that each has read its data
+    // and the first text comes back as fast as the next.
+    void Warm();
+    // Whether a text is on its way through the programs.
+    bool Busy() const { return !FQueue.isEmpty(); }
 
     void SetTimeoutMs(int timeoutMs) { FTimeoutMs = timeoutMs; }
     void SetIdleMs(int idleMs);

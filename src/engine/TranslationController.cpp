@@ -392,6 +392,12 @@ TApertiumBackend &TTranslationController::Apertium()
     return *FApertium;
 }
 
+void TTranslationController::Prepare(const QString &srcCode, const QString &dstCode)
+{
+    if (FSettings.Engine == TEngineKind::Apertium && !FTerminated)
+        Apertium().Prepare(srcCode, dstCode);
+}
+
 TTranslationBackend &TTranslationController::Backend() const
 {
     switch (FSettings.Engine) {

@@ -156,6 +156,9 @@ public:
     // Why the chosen engine cannot translate the pair, empty when it can or
     // only its server can tell.
     QString RefusePair(const QString &srcCode, const QString &dstCode) const;
+    // With Apertium as the engine, starts the pair's pipeline ahead of the
+    // first translation; nothing with the other engines.
+    void Prepare(const QString &srcCode, const QString &dstCode);
     // Apertium on this computer, made on first use and kept with its pipelines.
     TApertiumBackend &Apertium();
     bool Busy() const { return FJob != nullptr || FHolder != nullptr; }
