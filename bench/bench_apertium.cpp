@@ -70,6 +70,14 @@ double Translate(TApertiumBackend &backend, const QString &text)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+QString LoadAverage()
+{
+    QFile file(u"/proc/loadavg"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return u"unknown"_s;
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -101,9 +109,36 @@ int main(int argc, char **argv)
     std::printf("  output lines                   %10lld         %10lld      (%d differ)\n",
         static_cast<long long>(a.size()), static_cast<long long>(q.size()), differing);
 
-    // First translation, the pipeline's start included, then short ones.
+    // First translation, cold: the pipeline's start included; how long the
+    // call that starts the programs takes, the rest is their loading and the
+    // first text through them. Then warmed ahead, as the window does once it
+    // is shown: the pipeline started and idle before the first text.
+    std::printf("\nen-es pipeline                   load average %s\n", qPrintable(LoadAverage()));
+    for (int round = 1; round <= 3; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        TApertiumBackend cold;
+        const double modes = double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        QSignalSpy done(&cold, &TTranslationBackend::pieceFinished);
+        cold.Translate(u"Good morning."_s, u"en"_s, u"es"_s);
+        const double startCall = double(timer.nsecsElapsed()) / 1e6;
+        done.wait(120000);
+        const double first = double(timer.nsecsElapsed()) / 1e6;
+
+        TApertiumBackend warmed;
+        warmed.Prepare(u"en"_s, u"es"_s);
+        TApertiumPipeline *pipeline = warmed.Pipelines().value(0);
+        (void)QTest::qWaitFor([pipeline] { return !pipeline || !pipeline->Busy(); }, 120000);
+        const double warmFirst = Translate(warmed, u"Good morning."_s);
+        std::printf(
+            "  first, cold (start included)   %8.1f ms   (reading the installed pairs before: %.1f ms; "
+            "starting the programs: %.1f ms)\n",
+            first, modes, startCall);
+        std::printf("  first, warmed ahead            %8.1f ms\n", warmFirst);
+    }
     TApertiumBackend backend;
-    const double first = Translate(backend, u"Good morning."_s);
+    Translate(backend, u"Good morning."_s);
     double nextSum = 0;
     double nextMax = 0;
     const int rounds = 20;
@@ -112,10 +147,9 @@ int main(int argc, char **argv)
         nextSum += ms;
         nextMax = qMax(nextMax, ms);
     }
-    std::printf("\nen-es pipeline                   first (with start)   next short text (avg / max of %d)\n",
-        rounds);
-    std::printf("  time                           %10.1f ms         %8.2f ms / %.2f ms\n", first,
-        nextSum / rounds, nextMax);
+    std::printf(
+        "  next short text (avg / max of %d) %6.2f ms / %.2f ms\n", rounds, nextSum / rounds, nextMax);
+    std::printf("  load average after             %s\n", qPrintable(LoadAverage()));
 
     // Memory of each open pipeline, and the idle close.
     Translate(backend, u"Hello"_s); // keeps en-es open

@@ -82,6 +82,8 @@ private Q_SLOTS:
 
     void translatesWithTheRealPipeline();
     void sameAsTheApertiumProgram();
+    void linesApartKeepTheirBreaks_data();
+    void linesApartKeepTheirBreaks();
     void pipelineStartedOnceAndKept();
     void oddTextCannotWedgeIt_data();
     void oddTextCannotWedgeIt();
@@ -219,6 +221,28 @@ void TestApertium::sameAsTheApertiumProgram()
     const auto answer = Wait(&backend, backend.Translate(text, u"en"_s, u"es"_s));
     QVERIFY(answer);
     QCOMPARE(answer->Translation, ApertiumProgram(u"eng-spa"_s, text));
+}
+
+void TestApertium::linesApartKeepTheirBreaks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("translation");
+    // Together, "Open" and "file" would come back as "Lima abierta".
+    QTest::newRow("CR LF") << u"Open\r\nfile\r\n"_s << u"Abierto\r\nLima\r\n"_s;
+    QTest::newRow("blank lines and ends") << u" \nOpen \n\n\tfile"_s << u" \nAbierto \n\n\tLima"_s;
+    QTest::newRow("one line") << u"Open\r\n"_s << u"Abierto\r\n"_s;
+    QTest::newRow("blanks only") << u"\r\n \r\n"_s << u"\r\n \r\n"_s;
+}
+
+void TestApertium::linesApartKeepTheirBreaks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, translation);
+    TApertiumBackend backend;
+    const auto answer = Wait(&backend, backend.TranslateLines(text, u"en"_s, u"es"_s));
+    QVERIFY(answer);
+    QCOMPARE(answer->Failure, QString());
+    QCOMPARE(answer->Translation, translation);
 }
 
 void TestApertium::pipelineStartedOnceAndKept()

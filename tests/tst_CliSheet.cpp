@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void badArguments_data();
     void badArguments();
     void failedRequests();
+    void fallbackSaid();
     void officeKilled();
 
 private:
@@ -174,6 +176,25 @@ void TestCliSheet::failedRequests()
     const auto workbook = app->OpenWorkbook(book);
     QCOMPARE(workbook->Sheet(0)->CellText(1, 3), u"c one"_s);
     QCOMPARE(workbook->Sheet(0)->CellText(2, 3), u"C TWO"_s);
+    workbook->Close();
+}
+
+// With the web service out of reach, the cells are translated on this
+// computer, and standard error says so once.
+void TestCliSheet::fallbackSaid()
+{
+    const QString book = Copy(u"scan.xlsx"_s);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const QString address = u"http://127.0.0.1:%1"_s.arg(closed.serverPort());
+    closed.close();
+    const TRun run = Run({u"--service"_s, address, u"--to"_s, u"es"_s, u"--sheet"_s, book, u"--worksheet"_s,
+        u"scan"_s, u"--columns"_s, u"A"_s});
+    QVERIFY2(run.ExitCode == 0, run.Err.constData());
+    QCOMPARE(run.Err.count("translating with Apertium on this computer"), 1);
+    const auto app = FOffice.Bridge()->Attach();
+    const auto workbook = app->OpenWorkbook(book);
+    QCOMPARE(workbook->Sheet(0)->CellText(1, 1), u"Uno"_s);
     workbook->Close();
 }
 

@@ -1,3 +1,4 @@
+#include "look/BalloonTip.h"
 #include "look/FileDialogs.h"
 #include "look/LanguagePicker.h"
 #include "look/QuSpeedButton.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void otherFilesClearTheDocument();
     void dropOpensDocument();
     void copyBackGivesHtmlAndText();
+    void fallbackSaid();
     void paneKeepsTheDocumentsMarkup();
     void hostileDocumentShown_data();
     void hostileDocumentShown();
@@ -221,6 +224,31 @@ void TestDocumentPane::copyBackGivesHtmlAndText()
     QVERIFY(data->hasHtml());
     QVERIFY(data->html().contains(u"<p>HELLO <b>WORLD</b> AGAIN</p>"_s));
     QVERIFY(data->text().contains(u"HELLO WORLD AGAIN"_s));
+}
+
+// With the web service out of reach, the document is translated on this
+// computer and the balloon says so.
+void TestDocumentPane::fallbackSaid()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    qputenv("QUILLORY_SERVICE", u"http://127.0.0.1:%1"_s.arg(closed.serverPort()).toUtf8());
+    closed.close();
+    auto w = NewWindow();
+    TTextPage *page = w->findChild<TTextPage *>(u"qupnlText"_s);
+    for (qsizetype i = 0; i < w->Langs().Size(); ++i)
+        if (w->Langs().At(i).Code == u"es"_s)
+            Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(int(i));
+    FDialogs->Answer = WriteSource(u"manual.html"_s);
+    FDialogs->AnswerFilter = 4;
+    Ctl<QToolButton>(w, "btnOpenSrc")->click();
+    QVERIFY(page->HtmlSource());
+    Translate(w);
+    const QString html = Ctl<TQuWebBrowser>(w, "quwbDst")->GetHTML();
+    QVERIFY2(html.contains(u"<p>Hola <b>"_s), qPrintable(html));
+    QVERIFY(page->Tip());
+    QVERIFY2(page->Tip()->Text().contains(u"translated with Apertium on this computer"_s),
+        qPrintable(page->Tip()->Text()));
 }
 
 void TestDocumentPane::paneKeepsTheDocumentsMarkup()

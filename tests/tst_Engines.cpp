@@ -57,13 +57,17 @@ private Q_SLOTS:
     void init();
 
     void jobThroughApertium();
+    void pipelinePreparedAhead();
     void htmlDocumentThroughApertium();
+    void documentRunsTranslatedApart_data();
+    void documentRunsTranslatedApart();
     void offlineFallback_data();
     void offlineFallback();
     void settingsStored();
     void keyMakesTheFileTheUsers();
 
     void cliOfflineTranslation();
+    void cliDocumentFallbackSaid();
     void cliMissingPairRefusedAtOnce();
     void cliRefusedKey();
     void cliListsTheEnginesPairs();
@@ -97,6 +101,32 @@ void TestEngines::jobThroughApertium()
     QCOMPARE(controller.Apertium().Pipelines().first()->StartCount(), 1);
 }
 
+// Prepare starts the pair's pipeline with Apertium as the engine only; the
+// first translation then goes through it.
+void TestEngines::pipelinePreparedAhead()
+{
+    TTranslationController controller;
+    controller.Prepare(u"en"_s, u"es"_s); // the web service: nothing started
+    QVERIFY(controller.Apertium().Pipelines().isEmpty());
+    TServiceSettings settings;
+    settings.Engine = TEngineKind::Apertium;
+    controller.ApplySettings(settings);
+    controller.Prepare(u"en"_s, u"gl"_s); // not installed
+    controller.Prepare(u"auto"_s, u"es"_s);
+    QVERIFY(controller.Apertium().Pipelines().isEmpty());
+    controller.Prepare(u"en"_s, u"es"_s);
+    QCOMPARE(controller.Apertium().Pipelines().size(), 1);
+    TApertiumPipeline *pipeline = controller.Apertium().Pipelines().first();
+    QVERIFY(pipeline->IsRunning());
+    // The empty text sent to warm it up answers nobody.
+    QTRY_VERIFY_WITH_TIMEOUT(!pipeline->Busy(), 60000);
+    controller.Prepare(u"en"_s, u"es"_s);
+    const auto outcome = RunJob(controller.TranslateText(u"The dog is big."_s, u"en"_s, u"es"_s), 60000);
+    QVERIFY(outcome);
+    QCOMPARE(outcome->Result, u"El perro es grande."_s);
+    QCOMPARE(pipeline->StartCount(), 1);
+}
+
 // A document goes through Apertium run by run, as through the web service:
 // the text is translated, the markup stays where it was.
 void TestEngines::htmlDocumentThroughApertium()
@@ -117,42 +147,101 @@ void TestEngines::htmlDocumentThroughApertium()
     QCOMPARE(doc.Head()->InnerHtml(), u"<title>t</title>"_s);
 }
 
+void TestEngines::documentRunsTranslatedApart_data()
+{
+    QTest::addColumn<bool>("fallback");
+    QTest::newRow("apertium") << false;
+    QTest::newRow("fallback for the web service") << true;
+}
+
+// Each run of a document comes back as it does alone: run into each other,
+// "Open" and "file" would come back as "Lima abierta", the noun first.
+void TestEngines::documentRunsTranslatedApart()
+{
+    QFETCH(bool, fallback);
+    TTranslationController controller;
+    TServiceSettings settings;
+    if (fallback)
+        settings.Address = ClosedAddress();
+    else
+        settings.Engine = TEngineKind::Apertium;
+    controller.ApplySettings(settings);
+    const QStringList runs {u"Open"_s, u"file"_s, u"The dog is"_s, u"big"_s};
+    TTranslationController apertium;
+    TServiceSettings apertiumSettings;
+    apertiumSettings.Engine = TEngineKind::Apertium;
+    apertium.ApplySettings(apertiumSettings);
+    QStringList alone;
+    for (const QString &run : runs) {
+        const auto outcome = RunJob(apertium.TranslateText(run, u"en"_s, u"es"_s), 120000);
+        QVERIFY(outcome);
+        QVERIFY(!outcome->Result.isEmpty());
+        alone.append(outcome->Result);
+    }
+    // The fixture shows the fault: the runs translated together differ.
+    const auto together = RunJob(apertium.TranslateText(runs.join(u'\n'), u"en"_s, u"es"_s), 120000);
+    QVERIFY(together);
+    QVERIFY(together->Result.split(u'\n') != alone);
+
+    THtmlDocument doc(
+        u"<html><body><ul><li>Open</li><li>file</li></ul><p>The dog is</p><p>big</p></body></html>"_s);
+    TDocumentTranslation translation(&doc);
+    QSignalSpy finished(&translation, &TDocumentTranslation::finished);
+    QVERIFY(translation.TranslateDocument(&controller, u"en"_s, u"es"_s));
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(translation.FailedParts(), 0);
+    QCOMPARE(doc.Body()->InnerHtml(),
+        u"<ul><li>%1</li><li>%2</li></ul><p>%3</p><p>%4</p>"_s.arg(alone[0], alone[1], alone[2], alone[3]));
+    QCOMPARE(!translation.FellBack().isEmpty(), fallback);
+}
+
 void TestEngines::offlineFallback_data()
 {
+    QTest::addColumn<QString>("address"); // empty: a port where nothing listens
     QTest::addColumn<bool>("fallback");
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("translated");
-    QTest::newRow("installed pair") << true << u"es"_s << true;
-    QTest::newRow("switched off") << false << u"es"_s << false;
-    QTest::newRow("pair not installed") << true << u"de"_s << false;
+    QTest::addColumn<QString>("reason");
+    const QString refused = u"connection was refused"_s;
+    QTest::newRow("installed pair") << QString() << true << u"es"_s << true << refused;
+    QTest::newRow("switched off") << QString() << false << u"es"_s << false << refused;
+    QTest::newRow("pair not installed") << QString() << true << u"de"_s << false << refused;
+    // A connection to a multicast address has no route on any network
+    // (ENETUNREACH), whatever the computer is connected to.
+    QTest::newRow("no route") << u"http://224.0.0.1:9"_s << true << u"es"_s << true
+                              << u"cannot reach the service at 224.0.0.1: "_s;
+    QTest::newRow("no such host") << u"http://nohost.invalid:9"_s << true << u"es"_s << true
+                                  << u"nohost.invalid"_s;
 }
 
 void TestEngines::offlineFallback()
 {
+    QFETCH(QString, address);
     QFETCH(bool, fallback);
     QFETCH(QString, to);
     QFETCH(bool, translated);
+    QFETCH(QString, reason);
     TTranslationController controller;
     TServiceSettings settings;
-    settings.Address = ClosedAddress();
+    settings.Address = address.isEmpty() ? ClosedAddress() : address;
     settings.OfflineFallback = fallback;
     controller.ApplySettings(settings);
     TTranslationJob *job = controller.TranslateText(u"The dog is big.\nThe house.\n"_s, u"en"_s, to);
     QVERIFY(job);
-    QString reason;
-    connect(job, &TTranslationJob::fellBack, this, [&reason](const QString &why) { reason = why; });
+    QString fellBack;
+    connect(job, &TTranslationJob::fellBack, this, [&fellBack](const QString &why) { fellBack = why; });
     const auto outcome = RunJob(job, 120000);
     QVERIFY(outcome);
     if (translated) {
         // The web engine's groups end their lines with CR LF.
         QCOMPARE(outcome->Result, u"El perro es grande.\r\nLa casa.\r\n"_s);
         QCOMPARE(outcome->FailedCount, 0);
-        QVERIFY2(reason.contains(u"connection was refused"_s), qPrintable(reason));
+        QVERIFY2(fellBack.contains(reason), qPrintable(fellBack));
     } else {
         QCOMPARE(outcome->Result, u"The dog is big.\r\nThe house.\r\n"_s);
         QVERIFY(outcome->FailedCount > 0);
-        QVERIFY(outcome->FirstFailure.contains(u"connection was refused"_s));
-        QCOMPARE(reason, QString());
+        QVERIFY2(outcome->FirstFailure.contains(reason), qPrintable(outcome->FirstFailure));
+        QCOMPARE(fellBack, QString());
     }
 }
 
@@ -221,6 +310,23 @@ void TestEngines::cliOfflineTranslation()
         RunOffline({u"--no-fallback"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, "The dog is big.\n");
     QCOMPARE(none.Status, 3);
     QCOMPARE(none.Out, u"The dog is big.\n"_s);
+}
+
+void TestEngines::cliDocumentFallbackSaid()
+{
+    QTemporaryDir dir;
+    QFile page(dir.filePath(u"page.html"_s));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><p>The dog is big.</p></body></html>");
+    page.close();
+    const QString out = dir.filePath(u"out.html"_s);
+    const TOfflineRun run = RunOffline(
+        {u"--from"_s, u"en"_s, u"--to"_s, u"es"_s, u"--html"_s, page.fileName(), u"-o"_s, out}, {});
+    QCOMPARE(run.Status, 0);
+    QVERIFY2(run.Err.contains(u"translating with Apertium on this computer"_s), qPrintable(run.Err));
+    QFile translated(out);
+    QVERIFY(translated.open(QIODevice::ReadOnly));
+    QVERIFY(translated.readAll().contains("<p>El perro es grande.</p>"));
 }
 
 void TestEngines::cliMissingPairRefusedAtOnce()

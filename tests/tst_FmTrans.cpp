@@ -1,3 +1,6 @@
+#include "engine/ApertiumBackend.h"
+#include "engine/ApertiumPipeline.h"
+#include "engine/TranslationController.h"
 #include "engine/TranslationEngine.h"
 #include "languages/LanguageData.h"
 #include "look/BalloonTip.h"
@@ -78,6 +81,7 @@ private Q_SLOTS:
     void engineChangeRefreshesPickers_data();
     void engineChangeRefreshesPickers();
     void fallbackSaid();
+    void apertiumPairStartedAhead();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -830,6 +834,38 @@ void TestFmTrans::fallbackSaid()
     QVERIFY(Page(w)->Tip());
     QVERIFY2(Page(w)->Tip()->Text().contains(u"translated with Apertium on this computer"_s),
         qPrintable(Page(w)->Tip()->Text()));
+}
+
+// With Apertium chosen, the pair on the Text page has its pipeline running
+// before the first translation, and a newly chosen pair gets its own.
+void TestFmTrans::apertiumPairStartedAhead()
+{
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"es"_s));
+    ShowPage(w, "btnOption");
+    auto *choice = Ctl<QComboBox>(w, "cmbEngine");
+    choice->setCurrentIndex(choice->findData(u"apertium"_s));
+    Ctl<TQuSpeedButton>(w, "btnSave")->Click();
+    TApertiumBackend &apertium = w->Controller()->Apertium();
+    const auto running = [&apertium](const QString &name) {
+        for (TApertiumPipeline *pipeline : apertium.Pipelines())
+            if (pipeline->Name() == name && pipeline->IsRunning())
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(running(u"eng-spa"_s));
+    ShowPage(w, "btnText");
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"ca"_s));
+    QTRY_VERIFY(running(u"eng-cat"_s));
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"The house."_s);
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Page(w)->Busy(), 60000);
+    QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), u"La casa."_s);
+    for (TApertiumPipeline *pipeline : apertium.Pipelines())
+        QCOMPARE(pipeline->StartCount(), 1);
 }
 
 QTEST_MAIN(TestFmTrans)

@@ -38,8 +38,8 @@ QStringList SourceFolders()
 // engine).
 QMap<QString, QSet<QString>> FolderIncludes()
 {
-    static const QRegularExpression include(uR"(^\s*#\s*include\s+"([^"]+)/[^/"]+")"_s,
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression include(
+        uR"(^\s*#\s*include\s+"([^"]+)/[^/"]+")"_s, QRegularExpression::MultilineOption);
     QMap<QString, QSet<QString>> edges;
     const QDir root(SourceRoot());
     QDirIterator it(SourceRoot(), {u"*.h"_s, u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
@@ -63,7 +63,12 @@ QMap<QString, QSet<QString>> FolderIncludes()
 // A circle of folders, each including the next, or empty when there is none.
 QStringList FindCircle(const QMap<QString, QSet<QString>> &edges)
 {
-    enum class TMark { None, Open, Done };
+    enum class TMark
+    {
+        None,
+        Open,
+        Done
+    };
     QMap<QString, TMark> marks;
     QStringList path;
     QStringList circle;
@@ -146,7 +151,8 @@ void TestSourceLayout::everyFolderOneTarget()
         QStringList targets;
         for (auto match = target.globalMatch(text); match.hasNext();) {
             const auto found = match.next();
-            if (!found.captured(2).startsWith(u"${PROJECT_SOURCE_DIR}"_s) && found.captured(2) != u"INTERFACE"_s)
+            if (!found.captured(2).startsWith(u"${PROJECT_SOURCE_DIR}"_s)
+                && found.captured(2) != u"INTERFACE"_s)
                 targets << found.captured(1);
         }
         QVERIFY2(targets.size() == 1, qPrintable(folder + u": "_s + targets.join(u", "_s)));

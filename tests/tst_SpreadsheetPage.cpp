@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void runFromPage();
     void pagePickersIndependent();
     void errorShownOnceInStatusLine();
+    void fallbackSaidInStatusLine();
     void stopWithEscape();
     void quitDuringRun();
     void stoppedOfficeHoldsNothing();
@@ -382,6 +384,31 @@ void TestSpreadsheetPage::errorShownOnceInStatusLine()
     QVERIFY(FErrors.isEmpty());
     QVERIFY(book->WindowEnabled());
     QCOMPARE(book->Sheet(2)->CellText(1, 1), u"locked text"_s);
+}
+
+// With the web service out of reach, the cells are translated on this
+// computer and the status line says so.
+void TestSpreadsheetPage::fallbackSaidInStatusLine()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    qputenv("QUILLORY_SERVICE", u"http://127.0.0.1:%1"_s.arg(closed.serverPort()).toUtf8());
+    closed.close();
+    const auto book = Open(u"scan.xlsx"_s);
+    const auto w = NewWindow();
+    Choose(w, u"scan.xlsx"_s, u"scan"_s);
+    Ctl<QRadioButton>(w, "rbCol")->setChecked(true);
+    Ctl<QLineEdit>(w, "edtCol")->setText(u"A"_s);
+    Ctl<QCheckBox>(w, "chkReplace")->setChecked(true);
+    Ctl<QCheckBox>(w, "chkBackup")->setChecked(false);
+    Ctl<TLangComboBox>(w, "cbbSrc2")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"es"_s));
+    QVERIFY(RunFromPage(w));
+    const QString status = Ctl<TSpreadsheetPage>(w, "qupnlExcel")->StatusText();
+    QVERIFY2(status.startsWith(u"63 cells read, 4 translated. The web service could not be reached ("_s)
+            && status.endsWith(u"): translated with Apertium on this computer."_s),
+        qPrintable(status));
+    QCOMPARE(book->Sheet(0)->CellText(1, 1), u"Uno"_s);
 }
 
 void TestSpreadsheetPage::stopWithEscape()

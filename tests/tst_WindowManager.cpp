@@ -1,6 +1,6 @@
 #include "look/BalloonTip.h"
 #include "look/FmAbout.h"
-#include "panes/WebBrowserWithUI.h"
+#include "panes/DocumentPane.h"
 #include "support/WindowControls.h"
 #include "support/XServerTest.h"
 

@@ -71,6 +71,8 @@ int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TSer
         PrintError(u"the translation could not start"_s);
         return ExitRequestsFailed;
     }
+    if (translation.Job())
+        QObject::connect(translation.Job(), &TTranslationJob::fellBack, &controller, &PrintFellBack);
     if (verbose && translation.Job()) {
         QObject::connect(translation.Job(), &TTranslationJob::requestFinished, &controller,
             [&reported](qsizetype urlLength, bool ok, const QString &detail) {

@@ -154,3 +154,9 @@ void PrintError(const QString &message)
 {
     std::fprintf(stderr, "quillory-cli: %s\n", qUtf8Printable(message));
 }
+
+void PrintFellBack(const QString &reason)
+{
+    PrintError(u"the web service could not be reached (%1): translating with Apertium on this computer"_s.arg(
+        reason));
+}

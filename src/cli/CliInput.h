@@ -30,6 +30,10 @@ QString ExitStatusHelp();
 // Says a failure on standard error, after the program's name.
 void PrintError(const QString &message);
 
+// Says on standard error that the web service could not be reached (reason)
+// and the translation goes on with Apertium on this computer.
+void PrintFellBack(const QString &reason);
+
 // The bound on the input, 64 MB unless --max-input says otherwise. A text
 // is held several times over on its way (bytes, text, parts, translations),
 // so a bound above MaxInputMb could not be kept in memory.

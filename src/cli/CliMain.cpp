@@ -452,11 +452,7 @@ int main(int argc, char *argv[])
             return;
         }
         TTranslationJob *job = controller.TranslateText(texts[next++], from, to);
-        QObject::connect(job, &TTranslationJob::fellBack, &controller, [](const QString &reason) {
-            PrintError(
-                u"the web service could not be reached (%1): translating with Apertium on this computer"_s
-                    .arg(reason));
-        });
+        QObject::connect(job, &TTranslationJob::fellBack, &controller, &PrintFellBack);
         if (verbose) {
             QObject::connect(job, &TTranslationJob::requestFinished, &controller,
                 [&reported](qsizetype urlLength, bool ok, const QString &detail) {

@@ -96,6 +96,11 @@ int RunSheetTranslation(const TSheetRequest &request, const TServiceSettings &se
             std::fflush(stderr);
         }
     });
+    QObject::connect(&run, &TWorksheetRun::fellBack, &run, [showProgress](const QString &reason) {
+        if (showProgress)
+            std::fprintf(stderr, "\r\033[K");
+        PrintFellBack(reason);
+    });
     // Ctrl+C ends the run at the next cell; what was written is saved.
     bool interrupted = false;
     const std::unique_ptr<TQuitSignals> quitSignals = CreateQuitSignals();

@@ -76,6 +76,17 @@ TApertiumPipeline *TApertiumBackend::Pipeline(const TApertiumMode &mode, QString
 
 quint64 TApertiumBackend::Translate(const QString &piece, const QString &srcCode, const QString &dstCode)
 {
+    return Send(piece, srcCode, dstCode, false);
+}
+
+quint64 TApertiumBackend::TranslateLines(const QString &piece, const QString &srcCode, const QString &dstCode)
+{
+    return Send(piece, srcCode, dstCode, true);
+}
+
+quint64 TApertiumBackend::Send(
+    const QString &piece, const QString &srcCode, const QString &dstCode, bool linesApart)
+{
     const quint64 request = ++FLastRequest;
     QString failure = FModes.RefusePair(srcCode, dstCode);
     TApertiumPipeline *pipeline = nullptr;
@@ -92,8 +103,16 @@ quint64 TApertiumBackend::Translate(const QString &piece, const QString &srcCode
             Qt::QueuedConnection);
         return request;
     }
-    FRequests.insert(request, {pipeline, pipeline->Translate(piece)});
+    FRequests.insert(request, {pipeline, pipeline->Translate(piece, linesApart)});
     return request;
+}
+
+void TApertiumBackend::Prepare(const QString &srcCode, const QString &dstCode)
+{
+    if (!FModes.RefusePair(srcCode, dstCode).isEmpty())
+        return;
+    if (TApertiumPipeline *pipeline = Pipeline(*FModes.Find(srcCode, dstCode), nullptr))
+        pipeline->Warm();
 }
 
 void TApertiumBackend::Abort(quint64 request)

@@ -25,10 +25,15 @@ public:
     TEngineKind Kind() const override { return TEngineKind::Apertium; }
     TTranslationPlan PlanText(const QString &text) const override;
     quint64 Translate(const QString &piece, const QString &srcCode, const QString &dstCode) override;
+    quint64 TranslateLines(const QString &piece, const QString &srcCode, const QString &dstCode) override;
     void Abort(quint64 request) override;
     void SetTimeoutMs(int timeoutMs) override;
     QString RefusePair(const QString &srcCode, const QString &dstCode) const override;
     void ListPairs() override;
+
+    // Starts the pair's pipeline ahead of its first text; nothing for a
+    // pair that is not installed.
+    void Prepare(const QString &srcCode, const QString &dstCode);
 
     const TApertiumModes &Modes() const { return FModes; }
     // The pipelines started so far, open or closed.
@@ -37,6 +42,7 @@ public:
 
 private:
     TApertiumPipeline *Pipeline(const TApertiumMode &mode, QString *error);
+    quint64 Send(const QString &piece, const QString &srcCode, const QString &dstCode, bool linesApart);
 
     const TApertiumModes FModes;
     QHash<QString, TApertiumPipeline *> FPipelines; // by mode name

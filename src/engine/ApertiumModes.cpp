@@ -1,5 +1,7 @@
 #include "engine/ApertiumModes.h"
 
+#include "engine/FailureReasons.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -263,16 +265,13 @@ std::optional<TApertiumMode> TApertiumModes::Find(const QString &srcCode, const 
 QString TApertiumModes::RefusePair(const QString &srcCode, const QString &dstCode) const
 {
     if (srcCode == u"auto"_s)
-        return u"Apertium cannot detect the language: choose the source language"_s;
+        return ReasonText(TReason::ApertiumCannotDetect);
     if (Find(srcCode, dstCode))
         return {};
     const QString package = DebianPackage(srcCode, dstCode);
-    QString text =
-        u"Apertium cannot translate from %1 to %2 on this computer: the pair is not installed"_s.arg(
-            srcCode, dstCode);
-    if (!package.isEmpty())
-        text += u" (Debian package %1)"_s.arg(package);
-    return text;
+    if (package.isEmpty())
+        return ReasonText(TReason::PairMissing, {srcCode, dstCode});
+    return ReasonText(TReason::PairMissingPackage, {srcCode, dstCode, package});
 }
 
 QString TApertiumModes::CatalogueCode(const QString &apertiumCode)

@@ -1,6 +1,7 @@
 #include "engine/ApertiumPipeline.h"
 
 #include "engine/ApertiumModes.h"
+#include "engine/FailureReasons.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,42 @@ QProcessEnvironment PipelineEnvironment()
     return env;
 }
 
+// The lines of a text with something to translate, and what lies around
+// them: line breaks, blank lines and the white space at the text's ends.
+// Between has one more item than the result.
+QStringList LinesOf(const QString &text, QStringList *between)
+{
+    QStringList lines;
+    QString gap;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = QStringView(text).sliced(i, end - i);
+        qsizetype first = 0;
+        qsizetype last = line.size();
+        while (first < last && (IsBlank(line[first]) || line[first].isNull()))
+            ++first;
+        while (last > first && (IsBlank(line[last - 1]) || line[last - 1].isNull()))
+            --last;
+        if (first == last) {
+            gap += line;
+        } else {
+            between->append(gap + line.first(first));
+            lines.append(line.sliced(first, last - first).toString());
+            gap = line.sliced(last).toString();
+        }
+        qsizetype next = end;
+        while (next < text.size() && (text[next] == u'\n' || text[next] == u'\r'))
+            ++next;
+        gap += QStringView(text).sliced(end, next - end);
+        i = next;
+    }
+    between->append(gap);
+    return lines;
+}
+
 QString LastLine(const QByteArray &errors)
 {
     const QList<QByteArray> lines = errors.trimmed().split('\n');
@@ -47,8 +84,7 @@ TApertiumPipeline::TApertiumPipeline(const QString &name, const QList<QStringLis
     FIdle.setSingleShot(true);
     FIdle.setInterval(DefaultIdleMs);
     connect(&FTimeout, &QTimer::timeout, this, [this] {
-        FailHead(u"apertium %1 did not answer within %2 s and was started again"_s.arg(FName).arg(
-            QString::number(FTimeoutMs / 1000.0, 'g', 6)));
+        FailHead(ReasonText(TReason::PipelineStuck, {FName, QString::number(FTimeoutMs / 1000.0, 'g', 6)}));
     });
     connect(&FIdle, &QTimer::timeout, this, [this] {
         if (FQueue.isEmpty() && IsRunning()) {
@@ -167,10 +203,20 @@ QString TApertiumPipeline::DecodeText(const QByteArray &stream)
     return out;
 }
 
-quint64 TApertiumPipeline::Translate(const QString &text)
+quint64 TApertiumPipeline::Translate(const QString &text, bool linesApart)
 {
     const quint64 request = ++FLastRequest;
-    TPending pending {request, EncodeText(text) + '\0', false};
+    TPending pending {request, {}, false, {}, {}};
+    const QStringList lines = linesApart ? LinesOf(text, &pending.Between) : QStringList();
+    if (lines.size() > 1) {
+        // One null-flush block a line: each comes back as if it were the
+        // only text.
+        for (const QString &line : lines)
+            pending.Stream += EncodeText(line) + '\0';
+    } else {
+        pending.Between.clear();
+        pending.Stream = EncodeText(text) + '\0';
+    }
     FIdle.stop();
     if (!IsRunning() && !Start()) {
         // Nothing to write to: the failure is told once the call returned.
@@ -184,7 +230,7 @@ quint64 TApertiumPipeline::Translate(const QString &text)
                     const bool dropped = FQueue.takeAt(i).Dropped;
                     if (!dropped)
                         Q_EMIT finished(
-                            request, {}, u"apertium %1 could not be started: %2"_s.arg(FName, errors));
+                            request, {}, ReasonText(TReason::PipelineNotStarted, {FName, errors}));
                     break;
                 }
                 ArmTimers();
@@ -203,6 +249,13 @@ void TApertiumPipeline::Abort(quint64 request)
     for (TPending &pending : FQueue)
         if (pending.Request == request)
             pending.Dropped = true;
+}
+
+void TApertiumPipeline::Warm()
+{
+    if (IsRunning())
+        return;
+    Abort(Translate(QString()));
 }
 
 bool TApertiumPipeline::Start()
@@ -266,7 +319,7 @@ void TApertiumPipeline::Close()
     const QList<TPending> queue = std::exchange(FQueue, {});
     for (const TPending &pending : queue)
         if (!pending.Dropped)
-            Q_EMIT finished(pending.Request, {}, u"apertium %1 was closed"_s.arg(FName));
+            Q_EMIT finished(pending.Request, {}, ReasonText(TReason::PipelineClosed, {FName}));
     FIdle.stop();
 }
 
@@ -288,7 +341,18 @@ void TApertiumPipeline::ReadOutput()
         FOutput.remove(0, end + 1);
         if (FQueue.isEmpty())
             continue; // a NUL of the program's own: nothing waits for it
-        Answer(DecodeText(stream), {});
+        TPending &head = FQueue.first();
+        if (head.Between.isEmpty()) {
+            Answer(DecodeText(stream), {});
+            continue;
+        }
+        head.Lines.append(DecodeText(stream));
+        if (head.Lines.size() + 1 < head.Between.size())
+            continue;
+        QString translation = head.Between.first();
+        for (qsizetype i = 0; i < head.Lines.size(); ++i)
+            translation += head.Lines[i] + head.Between[i + 1];
+        Answer(translation, {});
     }
 }
 
@@ -316,12 +380,13 @@ void TApertiumPipeline::StageEnded(QProcess *process)
         return;
     ReadErrors(process);
     const QString program = QFileInfo(process->program()).fileName();
-    QString reason = process->error() == QProcess::FailedToStart
-        ? u"apertium %1 could not start %2"_s.arg(FName, program)
-        : u"apertium %1 stopped: %2 ended"_s.arg(FName, program);
-    if (const QString said = LastLine(FErrors); !said.isEmpty())
-        reason += u" (%1)"_s.arg(said);
-    FailHead(reason);
+    const QString said = LastLine(FErrors);
+    if (process->error() == QProcess::FailedToStart)
+        FailHead(ReasonText(TReason::StageNotStarted, {FName, program}));
+    else if (said.isEmpty())
+        FailHead(ReasonText(TReason::StageEnded, {FName, program}));
+    else
+        FailHead(ReasonText(TReason::StageEndedSaying, {FName, program, said}));
 }
 
 void TApertiumPipeline::FailHead(const QString &reason)
@@ -333,7 +398,7 @@ void TApertiumPipeline::FailHead(const QString &reason)
         return;
     // The texts behind it go through a new pipeline.
     if (!Start()) {
-        const QString failure = u"apertium %1 could not be started: %2"_s.arg(FName, LastLine(FErrors));
+        const QString failure = ReasonText(TReason::PipelineNotStarted, {FName, LastLine(FErrors)});
         const QList<TPending> queue = std::exchange(FQueue, {});
         for (const TPending &pending : queue)
             if (!pending.Dropped)

@@ -26,10 +26,18 @@ public:
     ~TApertiumPipeline() override;
 
     // Queues a text and returns the number its answer carries. NULs are
-    // taken out: they end a text in null-flush mode.
-    quint64 Translate(const QString &text);
+    // taken out: they end a text in null-flush mode. With linesApart, each
+    // line goes through as a text of its own, so that no line's translation
+    // depends on the others, and the answer has the text's line breaks.
+    quint64 Translate(const QString &text, bool linesApart = false);
     // The answer no longer goes out; the text still runs through.
     void Abort(quint64 request);
+    // Starts the programs ahead of the first text, and sends an empty text
+    // through them that nobody waits for, so that each has read its data
+    // and the first text comes back as fast as the next.
+    void Warm();
+    // Whether a text is on its way through the programs.
+    bool Busy() const { return !FQueue.isEmpty(); }
 
     void SetTimeoutMs(int timeoutMs) { FTimeoutMs = timeoutMs; }
     void SetIdleMs(int idleMs);
@@ -57,6 +65,10 @@ private:
         quint64 Request = 0;
         QByteArray Stream; // what was written, to write again after a restart
         bool Dropped = false;
+        // Lines apart: what lies around the lines, one more than there are
+        // lines, and the lines' translations so far.
+        QStringList Between;
+        QStringList Lines;
     };
 
     bool Start();

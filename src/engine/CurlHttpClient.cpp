@@ -7,6 +7,8 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -164,8 +166,17 @@ struct TCurlCallbacks
         using K = THttpReplyInfo::TKind;
         const QString host = QString::fromLatin1(transfer.Host);
         switch (code) {
-        case CURLE_COULDNT_CONNECT:
-            return {K::Unreachable, ReasonText(TReason::Refused, {host})};
+        case CURLE_COULDNT_CONNECT: {
+            // A network without a route to the host fails here too, in the
+            // system's words; a refusal is said as such.
+            long osError = 0;
+            curl_easy_getinfo(transfer.Easy, CURLINFO_OS_ERRNO, &osError);
+            if (osError == 0 || osError == ECONNREFUSED)
+                return {K::Unreachable, ReasonText(TReason::Refused, {host})};
+            return {K::Unreachable,
+                ReasonText(
+                    TReason::Unreachable, {host, QString::fromLocal8Bit(std::strerror(int(osError)))})};
+        }
         case CURLE_COULDNT_RESOLVE_HOST:
             return {K::Unreachable, ReasonText(TReason::HostNotFound, {host})};
         case CURLE_URL_MALFORMAT:

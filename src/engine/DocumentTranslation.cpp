@@ -263,12 +263,13 @@ bool TDocumentTranslation::TranslateDocument(
     FPartCount = 0;
     FFailedParts = 0;
     FFirstFailure.clear();
+    FFellBack.clear();
     CollectRuns(FTransList, FDocument->Body());
     if (FTransList.Count() == 0) {
         QMetaObject::invokeMethod(this, &TDocumentTranslation::finished, Qt::QueuedConnection);
         return true;
     }
-    TTranslationJob *job = controller->TranslateText(RunsText(FTransList), srcCode, dstCode);
+    TTranslationJob *job = controller->TranslateLines(RunsText(FTransList), srcCode, dstCode);
     if (!job)
         return false;
     FJob = job;
@@ -279,6 +280,7 @@ bool TDocumentTranslation::TranslateDocument(
         FPartCount = job->PartCount();
         FFailedParts = job->FailedParts();
         FFirstFailure = job->FirstFailure();
+        FFellBack = job->FellBack();
         MapTranslatedLines(FTransList, job->Result());
         WriteBackRuns(FTransList);
         Q_EMIT finished();

@@ -66,8 +66,9 @@ void MapTranslatedLines(TTransList &list, QStringView translation);
 void WriteBackRuns(const TTransList &list);
 
 // Translates a document in place, run by run, its markup kept: collects the
-// runs, sends them through the controller as one text and writes the lines
-// back when the job has finished. Reports by signal.
+// runs, sends them through the controller as one text whose lines are each
+// translated on their own, and writes the lines back when the job has
+// finished. Reports by signal.
 class TDocumentTranslation : public QObject
 {
     Q_OBJECT
@@ -89,6 +90,9 @@ public:
     int PartCount() const { return FPartCount; }
     int FailedParts() const { return FFailedParts; }
     QString FirstFailure() const { return FFirstFailure; }
+    // Why the translation went on with Apertium on this computer; empty when
+    // it did not.
+    QString FellBack() const { return FFellBack; }
     // The job under way, for its progress; null when none.
     TTranslationJob *Job() const { return FJob; }
 
@@ -104,4 +108,5 @@ private:
     int FPartCount = 0;
     int FFailedParts = 0;
     QString FFirstFailure;
+    QString FFellBack;
 };

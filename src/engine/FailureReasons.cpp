@@ -32,6 +32,23 @@ const TReasonText Reasons[] = {
     {TReason::ErrorObject, u"MSG_WHY_ERROR", u"the service answered with an error instead of a translation"},
     {TReason::LineTooLong, u"MSG_WHY_LONG_LINE", u"a line without spaces is too long for one request"},
     {TReason::Cancelled, u"MSG_WHY_CANCELLED", u"request cancelled"},
+    {TReason::Unreachable, u"MSG_WHY_UNREACHABLE", u"cannot reach the service at %1: %2"},
+    {TReason::ApertiumCannotDetect, u"MSG_WHY_APERTIUM_DETECT",
+        u"Apertium cannot detect the language: choose the source language"},
+    {TReason::ServerCannotDetect, u"MSG_WHY_SERVER_DETECT",
+        u"an Apertium server cannot detect the language: choose the source language"},
+    {TReason::PairMissingPackage, u"MSG_WHY_NO_PAIR_PACKAGE",
+        u"Apertium cannot translate from %1 to %2 on this computer: the pair is not installed (Debian "
+        u"package %3)"},
+    {TReason::PairMissing, u"MSG_WHY_NO_PAIR",
+        u"Apertium cannot translate from %1 to %2 on this computer: the pair is not installed"},
+    {TReason::PipelineStuck, u"MSG_WHY_APERTIUM_STUCK",
+        u"apertium %1 did not answer within %2 s and was started again"},
+    {TReason::PipelineNotStarted, u"MSG_WHY_APERTIUM_START", u"apertium %1 could not be started: %2"},
+    {TReason::PipelineClosed, u"MSG_WHY_APERTIUM_CLOSED", u"apertium %1 was closed"},
+    {TReason::StageNotStarted, u"MSG_WHY_APERTIUM_PROGRAM", u"apertium %1 could not start %2"},
+    {TReason::StageEndedSaying, u"MSG_WHY_APERTIUM_ENDED_SAID", u"apertium %1 stopped: %2 ended (%3)"},
+    {TReason::StageEnded, u"MSG_WHY_APERTIUM_ENDED", u"apertium %1 stopped: %2 ended"},
 };
 
 QString Fill(QString text, const QStringList &details)

@@ -26,6 +26,17 @@ enum class TReason
     ErrorObject,
     LineTooLong,
     Cancelled,
+    Unreachable,
+    ApertiumCannotDetect,
+    ServerCannotDetect,
+    PairMissing,
+    PairMissingPackage,
+    PipelineStuck,
+    PipelineNotStarted,
+    PipelineClosed,
+    StageNotStarted,
+    StageEnded,
+    StageEndedSaying,
 };
 
 // The English words of a reason with its details filled in (%1, %2...).

@@ -40,6 +40,12 @@ std::pair<THttpReplyInfo::TKind, QString> NetworkFailure(QNetworkReply *reply)
         return {K::Unreachable, ReasonText(TReason::Refused, {host})};
     case QNetworkReply::HostNotFoundError:
         return {K::Unreachable, ReasonText(TReason::HostNotFound, {host})};
+    // No route to the host or its network, a network that is down: the
+    // socket's errors without a code of their own.
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return {K::Unreachable, ReasonText(TReason::Unreachable, {host, reply->errorString()})};
     case QNetworkReply::TimeoutError:
         return {K::TimedOut, ReasonText(TReason::NoAnswer)};
     case QNetworkReply::RemoteHostClosedError:

@@ -162,7 +162,7 @@ TTranslationPlan TApyBackend::PlanText(const QString &text) const
 QString TApyBackend::RefusePair(const QString &srcCode, const QString &dstCode) const
 {
     if (srcCode == u"auto"_s)
-        return u"an Apertium server cannot detect the language: choose the source language"_s;
+        return ReasonText(TReason::ServerCannotDetect);
     Q_UNUSED(dstCode)
     return {};
 }

@@ -49,6 +49,12 @@ public:
     virtual TTranslationPlan PlanText(const QString &text) const = 0;
     // Starts translating one piece; the number its answer carries.
     virtual quint64 Translate(const QString &piece, const QString &srcCode, const QString &dstCode) = 0;
+    // Starts translating a piece each line of which is a text of its own (the
+    // runs of a document), so that no line's translation depends on another.
+    virtual quint64 TranslateLines(const QString &piece, const QString &srcCode, const QString &dstCode)
+    {
+        return Translate(piece, srcCode, dstCode);
+    }
     // Drops a piece on its way; no pieceFinished follows for it.
     virtual void Abort(quint64 request) = 0;
     // How large a piece is on its way, as the job reports it.

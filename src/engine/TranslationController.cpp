@@ -66,6 +66,7 @@ TTranslationJob::TTranslationJob(TTranslationPlan plan, const QString &srcCode, 
     , FBackend(backend)
     , FFallback(fallback)
     , FSlots(std::move(plan.Slots))
+    , FLinesApart(plan.LinesApart)
     , FResults(FSlots.size())
     , FMaxRetries(qBound(0, settings.Retries, TServiceSettings::MaxRetries))
     , FParallel(qBound(1, settings.Parallel, TServiceSettings::MaxParallel))
@@ -146,7 +147,9 @@ void TTranslationJob::Send(const TInFlight &request)
     TInFlight sent = request;
     sent.UrlLength = FBackend->RequestSize(text, FSrcCode, FDstCode);
     sent.Failure.clear();
-    FInFlight.insert(FBackend->Translate(text, FSrcCode, FDstCode), sent);
+    FInFlight.insert(FLinesApart ? FBackend->TranslateLines(text, FSrcCode, FDstCode)
+                                 : FBackend->Translate(text, FSrcCode, FDstCode),
+        sent);
 }
 
 void TTranslationJob::PieceFinished(
@@ -389,6 +392,12 @@ TApertiumBackend &TTranslationController::Apertium()
     return *FApertium;
 }
 
+void TTranslationController::Prepare(const QString &srcCode, const QString &dstCode)
+{
+    if (FSettings.Engine == TEngineKind::Apertium && !FTerminated)
+        Apertium().Prepare(srcCode, dstCode);
+}
+
 TTranslationBackend &TTranslationController::Backend() const
 {
     switch (FSettings.Engine) {
@@ -416,6 +425,16 @@ TTranslationJob *TTranslationController::TranslateText(
     if (FJob || FHolder || FTerminated)
         return nullptr;
     return StartJob(Backend().PlanText(text), srcCode, dstCode);
+}
+
+TTranslationJob *TTranslationController::TranslateLines(
+    const QString &text, const QString &srcCode, const QString &dstCode)
+{
+    if (FJob || FHolder || FTerminated)
+        return nullptr;
+    TTranslationPlan plan = Backend().PlanText(text);
+    plan.LinesApart = true;
+    return StartJob(std::move(plan), srcCode, dstCode);
 }
 
 TTranslationJob *TTranslationController::TranslatePlan(

@@ -109,6 +109,7 @@ private:
     QList<qsizetype> FFailedSlots;
     QList<qsizetype> FResend; // slots to send again before the next planned one
     const QList<TPlanSlot> FSlots;
+    const bool FLinesApart;
     QList<QString> FResults; // one per slot
     qsizetype FNext = 0; // the first slot not yet taken
     QHash<quint64, TInFlight> FInFlight;
@@ -155,6 +156,9 @@ public:
     // Why the chosen engine cannot translate the pair, empty when it can or
     // only its server can tell.
     QString RefusePair(const QString &srcCode, const QString &dstCode) const;
+    // With Apertium as the engine, starts the pair's pipeline ahead of the
+    // first translation; nothing with the other engines.
+    void Prepare(const QString &srcCode, const QString &dstCode);
     // Apertium on this computer, made on first use and kept with its pipelines.
     TApertiumBackend &Apertium();
     bool Busy() const { return FJob != nullptr || FHolder != nullptr; }
@@ -162,6 +166,9 @@ public:
     // Plans the text and starts sending; nullptr while another job runs. The
     // job is owned by the controller and deleted (deleteLater) after finished().
     TTranslationJob *TranslateText(const QString &text, const QString &srcCode, const QString &dstCode);
+    // As TranslateText, for a text each line of which is translated as a
+    // text of its own: the runs of a document.
+    TTranslationJob *TranslateLines(const QString &text, const QString &srcCode, const QString &dstCode);
     // Sends a plan made beforehand, as TranslateText does.
     TTranslationJob *TranslatePlan(TTranslationPlan plan, const QString &srcCode, const QString &dstCode);
 

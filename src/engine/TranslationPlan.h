@@ -17,6 +17,8 @@ struct TPlanSlot
 struct TTranslationPlan
 {
     QList<TPlanSlot> Slots;
+    // Each line of the text is a text of its own (a document's runs).
+    bool LinesApart = false;
 
     void AddRequest(QString text) { Slots.append({std::move(text), true}); }
     void AddLiteral(QString text) { Slots.append({std::move(text), false}); }

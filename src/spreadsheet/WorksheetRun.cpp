@@ -314,6 +314,10 @@ void TWorksheetRun::CellTranslated(TTranslationJob *job)
     FPartCount += job->PartCount();
     if (FFirstFailure.isEmpty())
         FFirstFailure = job->FirstFailure();
+    if (FFellBack.isEmpty() && !job->FellBack().isEmpty()) {
+        FFellBack = job->FellBack();
+        Q_EMIT fellBack(FFellBack);
+    }
     if (FController->Terminated()) {
         Quit();
         return;

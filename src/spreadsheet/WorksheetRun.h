@@ -90,9 +90,14 @@ public:
     int FailedCount() const { return FFailedCount; } // parts that kept their source text
     int PartCount() const { return FPartCount; }
     QString FirstFailure() const { return FFirstFailure; }
+    // Why cells went through Apertium on this computer instead of the web
+    // service; empty when none did.
+    QString FellBack() const { return FFellBack; }
 
 Q_SIGNALS:
     void progress(int cellsRead, int cellsTranslated);
+    // The first cell that went through Apertium on this computer, and why.
+    void fellBack(const QString &reason);
     void finished();
 
 public:
@@ -149,4 +154,5 @@ private:
     int FFailedCount = 0;
     int FPartCount = 0;
     QString FFirstFailure;
+    QString FFellBack;
 };

@@ -88,6 +88,8 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     FTextPage = new TTextPage(FController, &FOptions, &FLangs, this);
     FTextPage->SetServiceRefusal(serviceRefusal);
     RefreshReach();
+    for (TLangComboBox *picker : {FTextPage->Languages()->Source(), FTextPage->Languages()->Destination()})
+        connect(picker, &QComboBox::currentIndexChanged, this, &TFmTrans::PrepareEngine);
     NewPagePanel(FTextPage)->move(10, 65);
     FTextPage->SourceTools()->setParent(qupnlTool);
     FTextPage->SourceTools()->move(-2, 1);
@@ -430,6 +432,18 @@ void TFmTrans::ApplyEngine()
     FController->ApplySettings(service);
     FTextPage->SetServiceRefusal(refusal);
     RefreshReach();
+    PrepareEngine();
+}
+
+void TFmTrans::PrepareEngine()
+{
+    if (!isVisible() || FController->EngineKind() != TEngineKind::Apertium)
+        return;
+    const int source = FTextPage->Languages()->Source()->currentIndex();
+    const int destination = FTextPage->Languages()->Destination()->currentIndex();
+    if (source < 0 || destination < 0 || source >= FLangs.Size() || destination >= FLangs.Size())
+        return;
+    FController->Prepare(FLangs.At(source).Code, FLangs.At(destination).Code);
 }
 
 // With another engine than the web service, the pickers offer only the pairs
@@ -691,6 +705,8 @@ void TFmTrans::showEvent(QShowEvent *event)
     if (FStoreNoticeShown)
         return;
     FStoreNoticeShown = true;
+    // Once the window has been painted.
+    QTimer::singleShot(0, this, &TFmTrans::PrepareEngine);
     const QString notice = StoreNotice();
     if (!notice.isEmpty())
         ShowBalloonTip(notice, lblCap->mapToGlobal(QPoint(lblCap->width() / 2, lblCap->height())), font());

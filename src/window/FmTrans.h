@@ -130,6 +130,10 @@ private:
     // offered what it translates.
     void ApplyEngine();
     void RefreshReach();
+    // With Apertium as the engine, starts the Text page's pair's pipeline
+    // once the window is shown, so that the first translation need not wait
+    // for it.
+    void PrepareEngine();
     void SetReach(const std::optional<QList<std::pair<QString, QString>>> &reach);
     void LoadLanguageData();
     void FollowScheme(QWidget *root);

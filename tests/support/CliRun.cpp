@@ -2,7 +2,8 @@
 
 #include <QProcess>
 
-TCliRun RunCli(const QStringList &args, const QByteArray &input, const QProcessEnvironment &env, int timeoutMs)
+TCliRun RunCli(
+    const QStringList &args, const QByteArray &input, const QProcessEnvironment &env, int timeoutMs)
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -12,6 +13,6 @@ TCliRun RunCli(const QStringList &args, const QByteArray &input, const QProcessE
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(timeoutMs);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-        process.readAllStandardError()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardOutput(), process.readAllStandardError()};
 }

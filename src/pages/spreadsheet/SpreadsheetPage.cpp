@@ -97,6 +97,8 @@ void TSpreadsheetPage::retranslate(const TLanguageSection &section)
     for (const auto &[key, text] : texts)
         if (section.Given(QString::fromUtf16(key)))
             *text = section.Value(QString::fromUtf16(key));
+    if (section.Given(u"MSG_FELL_BACK"_s))
+        FFellBackText = section.Value(u"MSG_FELL_BACK"_s).replace(u"%s"_s, u"%1"_s);
     FReasons = section;
 }
 
@@ -357,11 +359,14 @@ void TSpreadsheetPage::RunFinished()
         status = FEndedText.arg(run->Error());
         break;
     }
-    if (run->FailedCount() > 0) {
-        const QString reason =
-            TranslateReason(run->FirstFailure(), [this](const QString &key) { return FReasons.Value(key); });
-        status += u' ' + FFailedText.arg(run->FailedCount()).arg(run->PartCount()).arg(reason);
-    }
+    const auto reason = [this](const QString &text) {
+        return TranslateReason(text, [this](const QString &key) { return FReasons.Value(key); });
+    };
+    if (!run->FellBack().isEmpty())
+        status += u' ' + FFellBackText.arg(reason(run->FellBack()));
+    if (run->FailedCount() > 0)
+        status +=
+            u' ' + FFailedText.arg(run->FailedCount()).arg(run->PartCount()).arg(reason(run->FirstFailure()));
     // A backup that could not be written is said as the office put it, in
     // a message box; no cell was touched.
     if (run->BackupFailed()) {

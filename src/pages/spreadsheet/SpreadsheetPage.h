@@ -94,5 +94,7 @@ private:
     QString FFailedText = QStringLiteral("%1 of %2 parts could not be translated: %3.");
     QString FSwapDetectText = QStringLiteral("Automatic detection cannot be the language to translate into.");
     QString FWaitingText = QStringLiteral("Waiting for LibreOffice…");
+    QString FFellBackText = QStringLiteral(
+        "The web service could not be reached (%1): translated with Apertium on this computer.");
     TLanguageSection FReasons;
 };

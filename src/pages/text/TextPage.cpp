@@ -272,17 +272,7 @@ void TTextPage::RunTextTranslation()
             btnTrans->SetStatusDown(false); // a click on Stop latched it
         }
         btnTrans->setEnabled(true);
-        const auto reason = [this](const QString &text) {
-            return TranslateReason(text, [this](const QString &key) { return FReasons.Value(key); });
-        };
-        QStringList notes;
-        if (!job->FellBack().isEmpty())
-            notes.append(FFellBackText.arg(reason(job->FellBack())));
-        if (job->FailedParts() > 0)
-            notes.append(FailureSentence(
-                FFailedText, job->FailedParts(), job->PartCount(), reason(job->FirstFailure())));
-        if (!notes.isEmpty())
-            ShowTip(FDst, notes.join(u' '));
+        ShowOutcome(job->FellBack(), job->FailedParts(), job->PartCount(), job->FirstFailure());
     });
 }
 
@@ -354,6 +344,21 @@ void TTextPage::StopTranslation()
 QString TTextPage::FailureSentence(const QString &format, int failed, int parts, const QString &reason)
 {
     return format.arg(failed).arg(parts).arg(reason);
+}
+
+void TTextPage::ShowOutcome(
+    const QString &fellBack, int failedParts, int partCount, const QString &firstFailure)
+{
+    const auto reason = [this](const QString &text) {
+        return TranslateReason(text, [this](const QString &key) { return FReasons.Value(key); });
+    };
+    QStringList notes;
+    if (!fellBack.isEmpty())
+        notes.append(FFellBackText.arg(reason(fellBack)));
+    if (failedParts > 0)
+        notes.append(FailureSentence(FFailedText, failedParts, partCount, reason(firstFailure)));
+    if (!notes.isEmpty())
+        ShowTip(FDst, notes.join(u' '));
 }
 
 void TTextPage::ShowTip(QWidget *target, const QString &text)
@@ -433,6 +438,8 @@ void TTextPage::TranslateDocumentMarkup(
                 destination->CopyWholeDocument();
             FClipArmed = true;
             btnTrans->setEnabled(true);
+            ShowOutcome(translation->FellBack(), translation->FailedParts(), translation->PartCount(),
+                translation->FirstFailure());
         });
 }
 

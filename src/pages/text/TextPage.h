@@ -94,6 +94,9 @@ private:
     std::optional<std::pair<int, int>> BeginTranslation();
     void StoreLastLanguages(int source, int destination);
     void ShowTip(QWidget *target, const QString &text);
+    // Says over the destination pane that the translation went on with
+    // Apertium on this computer, and how many parts kept their source text.
+    void ShowOutcome(const QString &fellBack, int failedParts, int partCount, const QString &firstFailure);
 
     bool RefuseService();
 
