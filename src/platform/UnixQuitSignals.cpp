@@ -49,6 +49,8 @@ TUnixQuitSignals::TUnixQuitSignals(QObject *parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, SignalPipe) != 0)
         return;
+    QuitAsked = 0;
+    FirstSignal = 0;
     FNotifier = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, [this] {
         char byte;
@@ -65,14 +67,22 @@ TUnixQuitSignals::TUnixQuitSignals(QObject *parent)
 
 TUnixQuitSignals::~TUnixQuitSignals()
 {
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
+    // After a request to quit the handler stays for the rest of the
+    // program's end, so that the second copy of that request does not kill
+    // the program while it still saves; another signal ends it as before.
+    const bool quitting = QuitAsked != 0;
+    if (!quitting) {
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGINT, SIG_DFL);
+    }
     if (!FNotifier)
         return;
     delete FNotifier;
-    ::close(SignalPipe[0]);
+    const int sender = SignalPipe[0];
+    SignalPipe[0] = -1;
+    ::close(sender);
     ::close(SignalPipe[1]);
-    SignalPipe[0] = SignalPipe[1] = -1;
-    QuitAsked = 0;
-    FirstSignal = 0;
+    SignalPipe[1] = -1;
+    if (!quitting)
+        FirstSignal = 0;
 }
