@@ -27,15 +27,19 @@ void FillGradient(
     const double stepR = double(c2.red() - c1.red()) / n;
     const double stepG = double(c2.green() - c1.green()) / n;
     const double stepB = double(c2.blue() - c1.blue()) / n;
+    // One solid row per step, filled rather than stroked: the raster engine
+    // fills a rectangle at memory speed, while a line goes through its pen.
+    QColor color;
     for (int y = first; y <= last; ++y) {
         const int k = y - first;
-        const QColor color(std::min(255, c1.red() + RoundEven(k * stepR)),
+        color = QColor(std::min(255, c1.red() + RoundEven(k * stepR)),
             std::min(255, c1.green() + RoundEven(k * stepG)),
             std::min(255, c1.blue() + RoundEven(k * stepB)));
-        painter.setPen(color);
         if (right > left)
-            painter.drawLine(left, y, right - 1, y);
+            painter.fillRect(QRect(left, y, right - left, 1), color);
     }
+    // The painter is left with the last row's pen, as callers expect.
+    painter.setPen(color);
 }
 
 void BuildBackground(QImage &bitmap, int width, int height)
