@@ -1,6 +1,7 @@
 #include "engine/CurlHttpClient.h"
 
 #include "engine/ContentDecoding.h"
+#include "engine/CurlLibrary.h"
 #include "engine/FailureReasons.h"
 
 #include <QPointer>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +43,12 @@ struct TCurlHttpClient::TSocket
 
 namespace {
 
+// libcurl, once Start found it there.
+const TCurlLibrary &Curl()
+{
+    return *CurlLibrary();
+}
+
 const char *const FixedHeaders[] = {
     "Accept: text/html, */*",
     "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)",
@@ -55,11 +61,11 @@ curl_slist *HeaderList(const QByteArray &contentType = {})
 {
     curl_slist *list = nullptr;
     for (const char *header : FixedHeaders)
-        list = curl_slist_append(list, header);
+        list = Curl().slist_append(list, header);
     if (!contentType.isNull()) {
-        list = curl_slist_append(list, QByteArray("Content-Type: " + contentType).constData());
+        list = Curl().slist_append(list, QByteArray("Content-Type: " + contentType).constData());
         // No waiting for a "100 Continue" that few servers send.
-        list = curl_slist_append(list, "Expect:");
+        list = Curl().slist_append(list, "Expect:");
     }
     return list;
 }
@@ -71,12 +77,6 @@ curl_slist *GetHeaders()
     return list;
 }
 
-void InitCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 QString Seconds(int ms)
 {
     return QString::number(ms / 1000.0, 'g', 6);
@@ -86,14 +86,14 @@ QString Seconds(int ms)
 // IPv6 address; nothing for a URL it refuses.
 std::optional<QByteArray> HostOf(const QByteArray &url)
 {
-    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.constData(), 0) != CURLUE_OK)
+    const std::unique_ptr<CURLU, decltype(&::curl_url_cleanup)> parsed(Curl().url(), Curl().url_cleanup);
+    if (!parsed || Curl().url_set(parsed.get(), CURLUPART_URL, url.constData(), 0) != CURLUE_OK)
         return std::nullopt;
     char *host = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host)
+    if (Curl().url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host)
         return std::nullopt;
     QByteArray result(host);
-    curl_free(host);
+    Curl().free(host);
     if (result.startsWith('[') && result.endsWith(']'))
         result = result.mid(1, result.size() - 2);
     return result;
@@ -170,7 +170,7 @@ struct TCurlCallbacks
             // A network without a route to the host fails here too, in the
             // system's words; a refusal is said as such.
             long osError = 0;
-            curl_easy_getinfo(transfer.Easy, CURLINFO_OS_ERRNO, &osError);
+            Curl().easy_getinfo(transfer.Easy, CURLINFO_OS_ERRNO, &osError);
             if (osError == 0 || osError == ECONNREFUSED)
                 return {K::Unreachable, ReasonText(TReason::Refused, {host})};
             return {K::Unreachable,
@@ -188,7 +188,7 @@ struct TCurlCallbacks
             return {K::Broken, ReasonText(TReason::ConnectionClosed)};
         default: {
             const QString detail = transfer.ErrorText[0] ? QString::fromUtf8(transfer.ErrorText)
-                                                         : QString::fromUtf8(curl_easy_strerror(code));
+                                                         : QString::fromUtf8(Curl().easy_strerror(code));
             return {K::Broken, ReasonText(TReason::RequestFailed, {detail})};
         }
         }
@@ -214,7 +214,6 @@ struct TCurlCallbacks
 TCurlHttpClient::TCurlHttpClient(QObject *parent)
     : THttpClient(parent)
 {
-    InitCurl();
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &TCurlHttpClient::TimerFired);
 }
@@ -225,11 +224,11 @@ TCurlHttpClient::~TCurlHttpClient()
         Drop(transfer);
     FTransfers.clear();
     if (FMulti)
-        curl_multi_cleanup(FMulti);
+        Curl().multi_cleanup(FMulti);
     for (TSocket *watch : std::as_const(FSockets))
         Unwatch(watch);
     for (CURL *easy : FIdleEasy)
-        curl_easy_cleanup(easy);
+        Curl().easy_cleanup(easy);
 }
 
 quint64 TCurlHttpClient::Get(const QString &url)
@@ -245,6 +244,13 @@ quint64 TCurlHttpClient::Post(const QString &url, const QByteArray &body, const 
 quint64 TCurlHttpClient::Start(const QString &url, const QByteArray *body, const QByteArray &contentType)
 {
     const quint64 request = ++FLastRequest;
+    QString missing;
+    if (!CurlLibrary(&missing)) {
+        THttpReplyInfo info;
+        info.Kind = THttpReplyInfo::TKind::Broken;
+        QueueReply({request, {}, ReasonText(TReason::RequestFailed, {missing}), info});
+        return request;
+    }
     const bool printable =
         std::all_of(url.cbegin(), url.cend(), [](QChar c) { return c > u' ' && c <= u'~'; });
     const QByteArray target = url.toLatin1();
@@ -257,11 +263,11 @@ quint64 TCurlHttpClient::Start(const QString &url, const QByteArray *body, const
     }
 
     if (!FMulti) {
-        FMulti = curl_multi_init();
-        curl_multi_setopt(FMulti, CURLMOPT_SOCKETFUNCTION, &TCurlCallbacks::Socket);
-        curl_multi_setopt(FMulti, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(FMulti, CURLMOPT_TIMERFUNCTION, &TCurlCallbacks::Timer);
-        curl_multi_setopt(FMulti, CURLMOPT_TIMERDATA, this);
+        FMulti = Curl().multi_init();
+        Curl().multi_setopt(FMulti, CURLMOPT_SOCKETFUNCTION, &TCurlCallbacks::Socket);
+        Curl().multi_setopt(FMulti, CURLMOPT_SOCKETDATA, this);
+        Curl().multi_setopt(FMulti, CURLMOPT_TIMERFUNCTION, &TCurlCallbacks::Timer);
+        Curl().multi_setopt(FMulti, CURLMOPT_TIMERDATA, this);
     }
     FCloseWhenIdle = false;
 
@@ -270,42 +276,42 @@ quint64 TCurlHttpClient::Start(const QString &url, const QByteArray *body, const
     transfer->Request = request;
     transfer->Host = *host;
     if (FIdleEasy.empty()) {
-        transfer->Easy = curl_easy_init();
+        transfer->Easy = Curl().easy_init();
     } else {
         transfer->Easy = FIdleEasy.back();
         FIdleEasy.pop_back();
-        curl_easy_reset(transfer->Easy);
+        Curl().easy_reset(transfer->Easy);
     }
     CURL *easy = transfer->Easy;
-    curl_easy_setopt(easy, CURLOPT_URL, target.constData());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->ErrorText);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_URL, target.constData());
+    Curl().easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->ErrorText);
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // The service is reached directly, whatever http_proxy and friends say.
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TCurlCallbacks::Body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TCurlCallbacks::Header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    Curl().easy_setopt(easy, CURLOPT_PROXY, "");
+    Curl().easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    Curl().easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TCurlCallbacks::Body);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TCurlCallbacks::Header);
+    Curl().easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     if (FTimeoutMs > 0)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(FTimeoutMs));
+        Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(FTimeoutMs));
     if (body) {
         transfer->Sent = *body;
         transfer->Headers = HeaderList(contentType);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->Headers);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer->Sent.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->Sent.constData());
+        Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->Headers);
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer->Sent.size()));
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->Sent.constData());
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, GetHeaders());
+        Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, GetHeaders());
     }
 
-    if (curl_multi_add_handle(FMulti, easy) != CURLM_OK) {
+    if (Curl().multi_add_handle(FMulti, easy) != CURLM_OK) {
         FIdleEasy.push_back(easy);
         if (transfer->Headers)
-            curl_slist_free_all(transfer->Headers);
+            Curl().slist_free_all(transfer->Headers);
         THttpReplyInfo info;
         info.Kind = THttpReplyInfo::TKind::Broken;
         QueueReply({request, {}, ReasonText(TReason::RequestFailed, {u"out of resources"_s}), info});
@@ -367,7 +373,7 @@ void TCurlHttpClient::SocketReady(curl_socket_t socket, int action)
     if (!FMulti)
         return;
     int running = 0;
-    curl_multi_socket_action(FMulti, socket, action, &running);
+    Curl().multi_socket_action(FMulti, socket, action, &running);
     CollectDone();
 }
 
@@ -376,7 +382,7 @@ void TCurlHttpClient::TimerFired()
     if (!FMulti)
         return;
     int running = 0;
-    curl_multi_socket_action(FMulti, CURL_SOCKET_TIMEOUT, 0, &running);
+    Curl().multi_socket_action(FMulti, CURL_SOCKET_TIMEOUT, 0, &running);
     CollectDone();
 }
 
@@ -384,12 +390,12 @@ void TCurlHttpClient::CollectDone()
 {
     int left = 0;
     bool any = false;
-    while (CURLMsg *message = curl_multi_info_read(FMulti, &left)) {
+    while (CURLMsg *message = Curl().multi_info_read(FMulti, &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         const CURLcode code = message->data.result;
         TTransfer *transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        Curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         FDone.append(Finish(transfer, code));
         FTransfers.remove(transfer->Request);
         Drop(transfer);
@@ -415,7 +421,7 @@ void TCurlHttpClient::EmitDone()
 TCurlHttpClient::TReply TCurlHttpClient::Finish(TTransfer *transfer, CURLcode code)
 {
     long status = 0;
-    curl_easy_getinfo(transfer->Easy, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(transfer->Easy, CURLINFO_RESPONSE_CODE, &status);
     TReply reply;
     reply.Request = transfer->Request;
     THttpReplyInfo &info = reply.Info;
@@ -457,10 +463,10 @@ TCurlHttpClient::TReply TCurlHttpClient::Finish(TTransfer *transfer, CURLcode co
 // request and frees the rest.
 void TCurlHttpClient::Drop(TTransfer *transfer)
 {
-    curl_multi_remove_handle(FMulti, transfer->Easy);
+    Curl().multi_remove_handle(FMulti, transfer->Easy);
     FIdleEasy.push_back(transfer->Easy);
     if (transfer->Headers)
-        curl_slist_free_all(transfer->Headers);
+        Curl().slist_free_all(transfer->Headers);
     delete transfer;
 }
 
@@ -481,7 +487,7 @@ void TCurlHttpClient::CloseIfIdle()
         return;
     FCloseWhenIdle = false;
     FTimer.stop();
-    curl_multi_cleanup(FMulti);
+    Curl().multi_cleanup(FMulti);
     FMulti = nullptr;
     for (TSocket *watch : std::as_const(FSockets))
         Unwatch(watch);

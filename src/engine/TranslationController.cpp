@@ -1,6 +1,7 @@
 #include "engine/TranslationController.h"
 
 #include "engine/ApertiumBackend.h"
+#include "engine/CurlLibrary.h"
 #include "engine/FailureReasons.h"
 #include "engine/HttpClient.h"
 #include "engine/ServerBackends.h"
@@ -11,7 +12,6 @@
 #include <QTimerEvent>
 
 #include <algorithm>
-#include <curl/curl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -95,7 +95,8 @@ int TTranslationJob::RetryDelayMs(const QByteArray &retryAfter, int attempt, con
         if (isNumber && seconds >= 0)
             return int(qMin<qlonglong>(seconds, MaxRetryDelayMs / 1000) * 1000);
         // An HTTP date in any of its three forms.
-        const time_t at = curl_getdate(value.constData(), nullptr);
+        const TCurlLibrary *curl = CurlLibrary();
+        const time_t at = curl ? curl->getdate(value.constData(), nullptr) : -1;
         if (at != -1)
             return int(
                 qBound<qint64>(0, qint64(at) * 1000 - now.toMSecsSinceEpoch(), qint64(MaxRetryDelayMs)));
