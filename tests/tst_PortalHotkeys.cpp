@@ -160,7 +160,10 @@ void TestPortalHotkeys::triggers()
 
 void TestPortalHotkeys::notOfferedWithoutPortal()
 {
-    QVERIFY(!TPortalGlobalHotkeys::Offered());
+    TPortalGlobalHotkeys hotkeys;
+    QTRY_VERIFY(!hotkeys.IsAvailable());
+    QCOMPARE(hotkeys.Register(HOTKEY_ID_SHOW, HotkeyCombination(ParseHotkeyText(u"Ctrl + Shift + F9"_s))),
+        TGlobalHotkeys::TResult::Unavailable);
 }
 
 void TestPortalHotkeys::boundAndPressed()
@@ -177,9 +180,10 @@ void TestPortalHotkeys::boundAndPressed()
         portalThread.wait();
     });
     QVERIFY(portalBus.registerService(u"org.freedesktop.portal.Desktop"_s));
-    QVERIFY(TPortalGlobalHotkeys::Offered());
 
+    // Keys asked for before the portal answered are bound once it has.
     TPortalGlobalHotkeys hotkeys;
+    QVERIFY(hotkeys.IsAvailable());
     QSignalSpy fired(&hotkeys, &TGlobalHotkeys::activated);
     QCOMPARE(hotkeys.Register(HOTKEY_ID_SHOW, HotkeyCombination(ParseHotkeyText(u"Ctrl + Shift + F9"_s))),
         TGlobalHotkeys::TResult::Registered);

@@ -3,6 +3,7 @@
 #include "engine/ApertiumModes.h"
 #include "engine/FailureReasons.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,9 +98,13 @@ TApertiumPipeline::TApertiumPipeline(const QString &name, const QList<QStringLis
 TApertiumPipeline::~TApertiumPipeline()
 {
     Kill();
-    // The killed programs are reaped before their objects go.
-    for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly))
-        process->waitForFinished(2000);
+    // The killed programs outlive the pipeline, with the application, until
+    // their end is seen and they go (Kill); deleted with the pipeline, each
+    // would wait here for its program's end.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && application->thread() == thread())
+        for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly))
+            process->setParent(application);
 }
 
 void TApertiumPipeline::SetIdleMs(int idleMs)

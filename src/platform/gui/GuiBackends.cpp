@@ -39,9 +39,9 @@ std::unique_ptr<TGlobalHotkeys> CreateGlobalHotkeys()
         return std::make_unique<TX11GlobalHotkeys>();
 #endif
 #if defined(QUILLORY_HOTKEYS_PORTAL)
-    // Wayland gives no grabs; its desktop may bind shortcuts for us.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-        && TPortalGlobalHotkeys::Offered())
+    // Wayland gives no grabs; its desktop may bind shortcuts for us, if the
+    // session bus has the portal for them (the backend asks it).
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return std::make_unique<TPortalGlobalHotkeys>();
 #endif
     return std::make_unique<TNullGlobalHotkeys>();

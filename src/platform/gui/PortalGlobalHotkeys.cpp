@@ -4,10 +4,10 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QKeySequence>
 #include <QTimer>
@@ -70,21 +70,6 @@ QString ShortcutDescription(int id)
 
 } // namespace
 
-bool TPortalGlobalHotkeys::Offered()
-{
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(PortalService))
-        return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        PortalService, PortalPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
-    get << ShortcutsInterface << u"version"_s;
-    // Asked once at start; the portal answers at once or not at all.
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
 QString TPortalGlobalHotkeys::Trigger(QKeyCombination combination)
 {
     QString trigger;
@@ -117,8 +102,32 @@ TPortalGlobalHotkeys::TPortalGlobalHotkeys(QObject *parent)
 {
     qDBusRegisterMetaType<TPortalShortcut>();
     qDBusRegisterMetaType<QList<TPortalShortcut>>();
+    AskForPortal();
     QDBusConnection::sessionBus().connect(PortalService, PortalPath, ShortcutsInterface, u"Activated"_s, this,
         SLOT(ShortcutActivated(QDBusMessage)));
+}
+
+// Whether the session bus has a portal with global shortcuts: asked once,
+// without waiting, and without starting a portal that does not run. Until it
+// answers, the keys asked for wait to be bound.
+void TPortalGlobalHotkeys::AskForPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !bus.isConnected()) {
+        FPortal = TPortal::Absent;
+        return;
+    }
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        PortalService, PortalPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get.setAutoStartService(false);
+    get << ShortcutsInterface << u"version"_s;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 1000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answer) {
+        answer->deleteLater();
+        FPortal = answer->isError() ? TPortal::Absent : TPortal::Offered;
+        if (FPortal == TPortal::Offered && !FWanted.isEmpty())
+            Rebind();
+    });
 }
 
 TPortalGlobalHotkeys::~TPortalGlobalHotkeys()
@@ -150,7 +159,7 @@ QString TPortalGlobalHotkeys::RequestPath(const QString &token) const
 // session. Changes in one turn of the event loop make one.
 void TPortalGlobalHotkeys::Rebind()
 {
-    if (FRebindQueued)
+    if (FRebindQueued || FPortal != TPortal::Offered)
         return;
     FRebindQueued = true;
     QTimer::singleShot(0, this, [this] {

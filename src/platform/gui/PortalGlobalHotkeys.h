@@ -19,12 +19,12 @@ public:
     explicit TPortalGlobalHotkeys(QObject *parent = nullptr);
     ~TPortalGlobalHotkeys() override;
 
-    // Whether the session bus has a portal with global shortcuts.
-    static bool Offered();
     // The portal's text for a combination ("CTRL+ALT+t").
     static QString Trigger(QKeyCombination combination);
 
-    bool IsAvailable() const override { return true; }
+    // Until the session bus answered whether it has a portal with global
+    // shortcuts, hotkeys count as available.
+    bool IsAvailable() const override { return FPortal != TPortal::Absent; }
 
 protected:
     TResult DoRegister(int id, QKeyCombination combination) override;
@@ -35,6 +35,14 @@ private Q_SLOTS:
     void ShortcutActivated(const QDBusMessage &message);
 
 private:
+    enum class TPortal
+    {
+        Asking,
+        Offered,
+        Absent
+    };
+
+    void AskForPortal();
     void Rebind();
     QString RequestPath(const QString &token) const;
     void CloseSession();
@@ -42,6 +50,7 @@ private:
     QHash<int, QKeyCombination> FWanted;
     QString FSession;
     QString FPendingRequest;
+    TPortal FPortal = TPortal::Asking;
     bool FRebindQueued = false;
     int FTokens = 0;
 };
