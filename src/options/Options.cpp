@@ -2,6 +2,7 @@
 
 #include "options/Registry.h"
 #include "options/Settings.h"
+#include "platform/ErrorReport.h"
 
 #include <QtEndian>
 
@@ -363,6 +364,18 @@ bool TOptions::SaveLastLanguages(QString *error) const
     return Write({Number(u"LastSrc"_s, lastSource), Number(u"LastDst"_s, lastDestination),
                      Text(u"LastSrcCode"_s, lastSourceCode), Text(u"LastDstCode"_s, lastDestinationCode)},
         error);
+}
+
+void TOptions::StoreLastLanguages(
+    int source, const QString &sourceCode, int destination, const QString &destinationCode)
+{
+    lastSource = source;
+    lastDestination = destination;
+    lastSourceCode = sourceCode;
+    lastDestinationCode = destinationCode;
+    QString error;
+    if (!SaveLastLanguages(&error) && saveRefusal.isEmpty())
+        ReportError(error);
 }
 
 bool TOptions::SaveSourceDialog(QString *error) const

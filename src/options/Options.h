@@ -110,6 +110,11 @@ public:
     bool SaveWindowState(QString *error = nullptr) const;
     bool SaveOptionsPage(QString *error = nullptr) const;
     bool SaveLastLanguages(QString *error = nullptr) const;
+    // Takes the pair chosen last, by places and codes, and saves it. A store
+    // that cannot be written was said once at start; the saves made on the
+    // way are not said again.
+    void StoreLastLanguages(
+        int source, const QString &sourceCode, int destination, const QString &destinationCode);
     // The engine, its server's address and key, and the offline fallback,
     // under the Service subkey; a key makes the file the user's alone.
     bool SaveEngine(QString *error = nullptr) const;

@@ -285,7 +285,7 @@ void TSpreadsheetPage::btnTrans2Click()
     const int d = FPair->Destination()->currentIndex();
     if (s < 0 || d <= 0 || s >= FLangs->Size() || d >= FLangs->Size())
         return;
-    StoreLastLanguages(s, d);
+    FOptions->StoreLastLanguages(s, FLangs->At(s).Code, d, FLangs->At(d).Code);
 
     TWorksheetChoice choice;
     choice.Workbook = FUi->cbbWorkbook->currentText();
@@ -375,17 +375,4 @@ void TSpreadsheetPage::RunFinished()
     }
     SetStatus(status.trimmed());
     Q_EMIT runFinished();
-}
-
-// A store that cannot be written was said once at start; the saves made on
-// the way are not said again.
-void TSpreadsheetPage::StoreLastLanguages(int source, int destination)
-{
-    FOptions->lastSource = source;
-    FOptions->lastDestination = destination;
-    FOptions->lastSourceCode = FLangs->At(source).Code;
-    FOptions->lastDestinationCode = FLangs->At(destination).Code;
-    QString error;
-    if (!FOptions->SaveLastLanguages(&error) && FOptions->saveRefusal.isEmpty())
-        ReportError(error);
 }

@@ -72,7 +72,6 @@ private:
     void ShowWaiting(bool waiting);
     void SetStatus(const QString &text);
     void ShowProgress(int cellsRead, int cellsTranslated);
-    void StoreLastLanguages(int source, int destination);
 
     TTranslationController *FController;
     TOptions *FOptions;

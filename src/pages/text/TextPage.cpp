@@ -229,7 +229,7 @@ std::optional<std::pair<int, int>> TTextPage::BeginTranslation()
     }
     if (s < 0 || d < 0 || s >= FLangs->Size() || d >= FLangs->Size())
         return std::nullopt;
-    StoreLastLanguages(s, d);
+    FOptions->StoreLastLanguages(s, FLangs->At(s).Code, d, FLangs->At(d).Code);
     if (TrimsToNothing(FSrc->Pane()->GetText()))
         return std::nullopt;
     return std::pair {s, d};
@@ -441,19 +441,6 @@ void TTextPage::TranslateDocumentMarkup(
             ShowOutcome(translation->FellBack(), translation->FailedParts(), translation->PartCount(),
                 translation->FirstFailure());
         });
-}
-
-// A store that cannot be written was said once at start; the saves made on
-// the way are not said again.
-void TTextPage::StoreLastLanguages(int source, int destination)
-{
-    FOptions->lastSource = source;
-    FOptions->lastDestination = destination;
-    FOptions->lastSourceCode = FLangs->At(source).Code;
-    FOptions->lastDestinationCode = FLangs->At(destination).Code;
-    QString error;
-    if (!FOptions->SaveLastLanguages(&error) && FOptions->saveRefusal.isEmpty())
-        ReportError(error);
 }
 
 // ---------------------------------------------------------------- files

@@ -92,7 +92,6 @@ public:
 
 private:
     std::optional<std::pair<int, int>> BeginTranslation();
-    void StoreLastLanguages(int source, int destination);
     void ShowTip(QWidget *target, const QString &text);
     // Says over the destination pane that the translation went on with
     // Apertium on this computer, and how many parts kept their source text.
