@@ -490,7 +490,7 @@ void TestFmTrans::layout()
     QCOMPARE(Ctl<QWidget>(w, "qupnlTool")->width(), toolWidth);
     QCOMPARE(Ctl<TQuSpeedButton>(w, "btnClose")->x(), size.width() - 22);
     QCOMPARE(Ctl<TQuSpeedButton>(w, "btnMin")->x(), size.width() - 54);
-    QCOMPARE(w->Background().size(), size);
+    QCOMPARE(w->Background().Size(), size);
     if (size.width() >= 677) {
         // Every tool button is inside its strip or page.
         auto right = [](QWidget *button, QWidget *in) {
@@ -630,7 +630,8 @@ void TestFmTrans::schemes()
     QCOMPARE(Ctl<TQuSpeedButton>(w, "btnTrans")->FrameColorBottom(),
         SkinTable(SkinGreen).ButtonColors.FrameBottom);
     QCOMPARE(w->AboutBox()->btnOk->SelColorTop(), SkinTable(SkinGreen).ButtonColors.SelTop);
-    QCOMPARE(w->Background().pixel(0, 0), SkinTable(SkinGreen).WindowBorder.rgb());
+    QCOMPARE(w->Background().Pixel(0, 0), SkinTable(SkinGreen).WindowBorder.rgb());
+    QCOMPARE(w->grab().toImage().pixel(0, 0), SkinTable(SkinGreen).WindowBorder.rgb());
     QCOMPARE(
         Ctl<QLabel>(w, "lblCap")->palette().color(QPalette::WindowText), SkinTable(SkinGreen).CaptionText);
     QVERIFY(Ctl<QAction>(w, "mniGreen1")->isChecked());

@@ -52,6 +52,16 @@ QRgb BandRow(const QColor &c1, const QColor &c2, int k, int n)
     return qRgb(channel(c1.red(), c2.red()), channel(c1.green(), c2.green()), channel(c1.blue(), c2.blue()));
 }
 
+// The background painted whole into a picture of its size.
+QImage Picture(const TBackground &background)
+{
+    QImage image(background.Size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    background.Paint(painter, 0, 0);
+    return image;
+}
+
 // Counts the paint events of the widgets it is installed on.
 class TPaintCounter : public QObject
 {
@@ -73,12 +83,16 @@ public:
     TBackdrop()
     {
         resize(414, 516);
-        BuildBackground(Background, 414, 516);
+        Background.Build(414, 516);
     }
-    QImage Background;
+    TBackground Background;
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, Background); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        Background.Paint(painter, 0, 0);
+    }
 };
 
 } // namespace
@@ -165,8 +179,9 @@ void TestLook::background()
     for (int scheme = 0; scheme < SkinCount; ++scheme) {
         SelectSkin(quint8(scheme));
         const TSkinColors &skin = CurrentSkin();
-        QImage image;
-        BuildBackground(image, width, height);
+        TBackground background;
+        background.Build(width, height);
+        const QImage image = Picture(background);
         QCOMPARE(image.size(), QSize(width, height));
         const int x = width / 2;
         QCOMPARE(image.pixel(x, 2), BandRow(skin.BackTop, skin.BackMiddle, 2, b1 + 1));
@@ -181,10 +196,34 @@ void TestLook::background()
         QCOMPARE(image.pixel(width - 2, height / 2), qRgb(255, 255, 255));
     }
 
-    // The same bitmap object is resized, and a height of 0 draws nothing.
-    QImage bitmap;
-    BuildBackground(bitmap, width, 0);
-    QCOMPARE(bitmap.height(), 0);
+    // A part painted where a control lies is that part of the whole, and
+    // Pixel tells what is painted.
+    TBackground background;
+    background.Build(width, height);
+    const QImage whole = Picture(background);
+    QImage part(QSize(60, 30), QImage::Format_RGB32);
+    for (const QPoint at :
+        {QPoint(0, 0), QPoint(7, 30), QPoint(width - 60, height - 30), QPoint(width - 20, 5)}) {
+        part.fill(Qt::black);
+        QPainter painter(&part);
+        background.Paint(painter, -at.x(), -at.y());
+        painter.end();
+        const QRect inside = QRect(at, part.size()).intersected(whole.rect());
+        QCOMPARE(part.copy(QRect(QPoint(), inside.size())), whole.copy(inside));
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x : {0, 1, 2, width / 2, width - 2, width - 1})
+            QCOMPARE(background.Pixel(x, y), whole.pixel(x, y));
+
+    // Built again at a height of 0, it paints nothing.
+    background.Build(width, 0);
+    QCOMPARE(background.Size(), QSize(width, 0));
+    QImage untouched(4, 4, QImage::Format_RGB32);
+    untouched.fill(Qt::black);
+    QPainter painter(&untouched);
+    background.Paint(painter, 0, 0);
+    painter.end();
+    QCOMPARE(untouched.pixel(0, 0), qRgb(0, 0, 0));
 }
 
 void TestLook::selectSkin()
@@ -574,14 +613,14 @@ void TestLook::checkBoxCheckedAndHot()
     QCOMPARE(image.pixel(5, 9), Rgb(s.CheckTick));
     QCOMPARE(image.pixel(3, 9), Rgb(s.CheckTick));
     // The window background behind it, as at its place in the window.
-    QCOMPARE(image.pixel(15, 0), form.Background.pixel(40 + 15, 100));
+    QCOMPARE(image.pixel(15, 0), form.Background.Pixel(40 + 15, 100));
     // The caption starts at x 18.
     bool textBefore = false, textAfter = false;
     for (int y = 0; y < 17; ++y) {
         for (int x = 13; x < 18; ++x)
-            textBefore = textBefore || image.pixel(x, y) != form.Background.pixel(40 + x, 100 + y);
+            textBefore = textBefore || image.pixel(x, y) != form.Background.Pixel(40 + x, 100 + y);
         for (int x = 18; x < 26; ++x)
-            textAfter = textAfter || image.pixel(x, y) != form.Background.pixel(40 + x, 100 + y);
+            textAfter = textAfter || image.pixel(x, y) != form.Background.Pixel(40 + x, 100 + y);
     }
     QVERIFY(!textBefore);
     QVERIFY(textAfter);

@@ -33,19 +33,19 @@ public:
     {
         setAttribute(Qt::WA_DontShowOnScreen);
         resize(size);
-        BuildBackground(FBackground, size.width(), size.height());
+        FBackground.Build(size.width(), size.height());
     }
-    const QImage *Background() const { return &FBackground; }
+    const TBackground *Background() const { return &FBackground; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.drawImage(0, 0, FBackground);
+        FBackground.Paint(p, 0, 0);
     }
 
 private:
-    QImage FBackground;
+    TBackground FBackground;
 };
 
 void Hover(QWidget *widget, bool in)
@@ -96,8 +96,12 @@ int main(int argc, char *argv[])
         SelectSkin(quint8(scheme));
         const QString name = QString::fromLatin1(SchemeNames[scheme]);
         for (const QSize size : {QSize(414, 516), QSize(319, 164)}) {
-            QImage background;
-            BuildBackground(background, size.width(), size.height());
+            TBackground backdrop;
+            backdrop.Build(size.width(), size.height());
+            QImage background(size, QImage::Format_RGB32);
+            QPainter painter(&background);
+            backdrop.Paint(painter, 0, 0);
+            painter.end();
             ok &= Save(
                 background, dir, u"background-%1x%2-%3.png"_s.arg(size.width()).arg(size.height()).arg(name));
         }

@@ -71,16 +71,16 @@ void TFmAbout::SetCredit(const QString &credit)
 
 void TFmAbout::RebuildBackground()
 {
-    FBackground = QImage();
-    BuildBackground(FBackground, width(), height());
+    FBackground.Build(width(), height());
     update();
 }
 
 void TFmAbout::paintEvent(QPaintEvent *)
 {
-    if (FBackground.size() != size())
-        BuildBackground(FBackground, width(), height());
-    QPainter(this).drawImage(0, 0, FBackground);
+    if (FBackground.Size() != size())
+        FBackground.Build(width(), height());
+    QPainter painter(this);
+    FBackground.Paint(painter, 0, 0);
 }
 
 void TFmAbout::keyPressEvent(QKeyEvent *event)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "look/Gradient.h"
+
 #include <QDialog>
-#include <QImage>
 
 class QLabel;
 class TQuSpeedButton;
@@ -34,6 +35,6 @@ protected:
 private:
     void btnOkClick();
 
-    QImage FBackground;
+    TBackground FBackground;
     QString FAboutWord;
 };

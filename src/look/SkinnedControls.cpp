@@ -1,5 +1,6 @@
 #include "look/SkinnedControls.h"
 
+#include "look/Gradient.h"
 #include "look/SkinColors.h"
 
 #include <QCheckBox>
@@ -13,7 +14,7 @@
 
 #include <cstdlib>
 
-TSkinedObj::TSkinedObj(const QImage *background, QWidget *form, QWidget *control)
+TSkinedObj::TSkinedObj(const TBackground *background, QWidget *form, QWidget *control)
     : FBackground(background)
     , FForm(form)
     , FControl(control)
@@ -206,7 +207,7 @@ void TSkinedObj::PaintBackdrop(QPainter &p)
     int ox, oy;
     ControlOffset(ox, oy);
     if (FBackground)
-        p.drawImage(-ox, -oy, *FBackground);
+        FBackground->Paint(p, -ox, -oy);
 }
 
 void TSkinedObj::CheckBoxProc(QPainter &p)
@@ -291,7 +292,7 @@ namespace {
 
 // The form's controls, top down. The parts a control is made of (a combo
 // box's popup, a memo's viewport) belong to it and get no object of their own.
-void AttachTree(QList<TSkinedObj *> &list, const QImage *background, QWidget *form, QWidget *parent,
+void AttachTree(QList<TSkinedObj *> &list, const TBackground *background, QWidget *form, QWidget *parent,
     const QList<QWidget *> &except)
 {
     for (QObject *object : parent->children()) {
@@ -307,12 +308,12 @@ void AttachTree(QList<TSkinedObj *> &list, const QImage *background, QWidget *fo
 } // namespace
 
 void AttachSkins(
-    QList<TSkinedObj *> &list, const QImage *background, QWidget *form, const QList<QWidget *> &except)
+    QList<TSkinedObj *> &list, const TBackground *background, QWidget *form, const QList<QWidget *> &except)
 {
     AttachTree(list, background, form, form, except);
 }
 
-void AttachSkinsBelow(QList<TSkinedObj *> &list, const QImage *background, QWidget *form, QWidget *root)
+void AttachSkinsBelow(QList<TSkinedObj *> &list, const TBackground *background, QWidget *form, QWidget *root)
 {
     AttachTree(list, background, form, root, {});
 }

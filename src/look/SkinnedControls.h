@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
 class QPainter;
+class TBackground;
 class QWidget;
 
 // Repaints a standard control in the colours of the current scheme without
@@ -30,9 +30,9 @@ public:
         RadioButton,
     };
 
-    // background: the owning window's background bitmap, which must outlive
+    // background: the owning window's background, which must outlive
     // this object; form: the window whose client coordinates it is painted in.
-    TSkinedObj(const QImage *background, QWidget *form, QWidget *control);
+    TSkinedObj(const TBackground *background, QWidget *form, QWidget *control);
     ~TSkinedObj() override;
 
     static TKind KindOf(const QWidget *control);
@@ -57,7 +57,7 @@ private:
     void CheckBoxProc(QPainter &p);
     void RadioButtonProc(QPainter &p);
 
-    const QImage *FBackground;
+    const TBackground *FBackground;
     QPointer<QWidget> FForm;
     QPointer<QWidget> FControl;
     TKind FKind;
@@ -74,8 +74,8 @@ void DrawLineExcludingEnd(QPainter &painter, QPoint from, QPoint to);
 // Attaches a skin object to the form's control and all its descendants but
 // those in `except` (and their descendants); DetachSkins frees them last
 // first, which gives the controls their own look back.
-void AttachSkins(
-    QList<TSkinedObj *> &list, const QImage *background, QWidget *form, const QList<QWidget *> &except = {});
+void AttachSkins(QList<TSkinedObj *> &list, const TBackground *background, QWidget *form,
+    const QList<QWidget *> &except = {});
 // The same for a part of the form made later: root and its descendants.
-void AttachSkinsBelow(QList<TSkinedObj *> &list, const QImage *background, QWidget *form, QWidget *root);
+void AttachSkinsBelow(QList<TSkinedObj *> &list, const TBackground *background, QWidget *form, QWidget *root);
 void DetachSkins(QList<TSkinedObj *> &list);

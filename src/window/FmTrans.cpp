@@ -840,10 +840,9 @@ void TFmTrans::FollowScheme(QWidget *root)
 // The background is made anew only for another size or another scheme.
 void TFmTrans::RebuildBackground()
 {
-    if (FBackground.size() == size() && FBackgroundScheme == CurrentSkinIndex())
+    if (FBackground.Size() == size() && FBackground.Scheme() == CurrentSkinIndex())
         return;
-    BuildBackground(FBackground, width(), height());
-    FBackgroundScheme = CurrentSkinIndex();
+    FBackground.Build(width(), height());
 }
 
 void TFmTrans::FormResize()
@@ -862,7 +861,7 @@ void TFmTrans::FormResize()
 
 void TFmTrans::qupnlTextPaint(TQuPaintPanel *sender, QPainter &canvas)
 {
-    canvas.drawImage(-sender->x(), -sender->y(), FBackground);
+    FBackground.Paint(canvas, -sender->x(), -sender->y());
     if (sender == FExcelPage || sender == FOptionPage) {
         canvas.setBrush(Qt::NoBrush);
         canvas.setPen(CurrentSkin().PageFrame);
@@ -872,7 +871,8 @@ void TFmTrans::qupnlTextPaint(TQuPaintPanel *sender, QPainter &canvas)
 
 void TFmTrans::paintEvent(QPaintEvent *)
 {
-    QPainter(this).drawImage(0, 0, FBackground);
+    QPainter painter(this);
+    FBackground.Paint(painter, 0, 0);
     // The rest of the start follows the first paint.
     if (!FStartFinished && !FStartQueued) {
         FStartQueued = true;

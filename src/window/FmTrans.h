@@ -1,6 +1,7 @@
 #pragma once
 
 #include "languages/LanguageData.h"
+#include "look/Gradient.h"
 #include "look/LanguagePicker.h"
 #include "options/Options.h"
 
@@ -47,7 +48,7 @@ public:
     bool ShowMainForm() const { return FShowMainForm; }
     const TLangList &Langs() const { return FLangs; }
     QString TranslatorCredit() const { return FTranslatorCredit; }
-    const QImage &Background() const { return FBackground; }
+    const TBackground &Background() const { return FBackground; }
     // What the start-up found wrong with the settings store, said in a
     // balloon when the window is first shown; empty when nothing.
     QString StoreNotice() const;
@@ -150,8 +151,7 @@ private:
     TLangList FLangs;
     TLanguageSection FSection;
     QList<TSkinedObj *> FSkins;
-    QImage FBackground;
-    int FBackgroundScheme = -1;
+    TBackground FBackground;
     bool FShowMainForm = true;
     QString FMsgHotkey;
     QString FTransHint;
