@@ -57,6 +57,12 @@ void TestLanguageData::scrambleRoundTrip()
     QCOMPARE(scrambled.size(), text.size());
     QCOMPARE(UnscrambleText(scrambled), text);
     QCOMPARE(ScrambleText(UnscrambleText(text)), text);
+    // As the program keeps it: 16-bit units, low byte first.
+    QByteArray stored;
+    for (QChar unit : scrambled)
+        stored.append(char(unit.unicode() & 0xff)).append(char(unit.unicode() >> 8));
+    QCOMPARE(UnscrambleBytes(stored), text);
+    QCOMPARE(UnscrambleBytes(QByteArray(stored).append('x')), text); // an odd last byte is no unit
     if (!text.isEmpty()) {
         // The first unit is XORed with the seed, each later one with the plain unit before it.
         QCOMPARE(scrambled[0].unicode(), char16_t(text[0].unicode() ^ LanguageDataSeed));
@@ -90,7 +96,8 @@ void TestLanguageData::chooseSection()
     QFETCH(QStringList, lines);
     QFETCH(QString, id);
     QFETCH(QStringList, expected);
-    QCOMPARE(ChooseLanguageSection(lines, id), expected);
+    const QList<QStringView> views(lines.begin(), lines.end());
+    QCOMPARE(ChooseLanguageSection(views, id), expected);
 }
 
 void TestLanguageData::keyLookup()

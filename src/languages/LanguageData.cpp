@@ -170,15 +170,15 @@ QString LangIdText(quint16 langId)
     return QString::number(langId, 16).toUpper().rightJustified(4, u'0');
 }
 
-bool HasLanguageSection(const QStringList &lines, const QString &id)
+bool HasLanguageSection(const QList<QStringView> &lines, const QString &id)
 {
-    for (const QString &line : lines)
+    for (QStringView line : lines)
         if (line.startsWith(u'<') && line.contains(id))
             return true;
     return false;
 }
 
-QStringList ChooseLanguageSection(const QStringList &lines, const QString &id)
+QStringList ChooseLanguageSection(const QList<QStringView> &lines, const QString &id)
 {
     qsizetype start = lines.size();
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -190,7 +190,11 @@ QStringList ChooseLanguageSection(const QStringList &lines, const QString &id)
     qsizetype end = start;
     while (end < lines.size() && !lines[end].startsWith(u'<'))
         ++end;
-    return lines.mid(start, end - start);
+    QStringList section;
+    section.reserve(end - start);
+    for (qsizetype i = start; i < end; ++i)
+        section.append(lines[i].toString());
+    return section;
 }
 
 std::optional<QStringList> LoadLanguageData(const QString &id, const QString &resource)
@@ -198,14 +202,20 @@ std::optional<QStringList> LoadLanguageData(const QString &id, const QString &re
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    QString stored(bytes.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < stored.size(); ++i)
-        stored[i] = QChar(char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8)));
-    const QString text = UnscrambleText(stored);
-    QStringList lines;
-    for (QStringView line : SplitTextLines(text))
-        lines.append(line.toString());
+    // The data is read where it lies in the program, when the file can be
+    // mapped, and only the chosen section's lines are copied out of it: all
+    // ten languages held as lines would cost the start more fresh memory
+    // than the rest of the window.
+    QByteArray copy;
+    QByteArrayView bytes;
+    if (const uchar *mapped = file.map(0, file.size())) {
+        bytes = QByteArrayView(mapped, file.size());
+    } else {
+        copy = file.readAll();
+        bytes = copy;
+    }
+    const QString text = UnscrambleBytes(bytes);
+    const QList<QStringView> lines = SplitTextLines(text);
     return ChooseLanguageSection(lines, HasLanguageSection(lines, id) ? id : FallbackLangId);
 }
 

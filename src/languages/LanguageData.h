@@ -21,8 +21,8 @@ QString LangIdText(quint16 langId);
 
 // The lines of the section whose header names id, as the data has them; all
 // lines are passed over when no header names it.
-QStringList ChooseLanguageSection(const QStringList &lines, const QString &id);
-bool HasLanguageSection(const QStringList &lines, const QString &id);
+QStringList ChooseLanguageSection(const QList<QStringView> &lines, const QString &id);
+bool HasLanguageSection(const QList<QStringView> &lines, const QString &id);
 
 inline const QString LanguageResource = QStringLiteral(":/lang/Lang.bin");
 inline const QString FallbackLangId = QStringLiteral("0409");

@@ -22,3 +22,14 @@ QString UnscrambleText(const QString &text, char16_t seed)
     }
     return out;
 }
+
+QString UnscrambleBytes(QByteArrayView bytes, char16_t seed)
+{
+    QString out(bytes.size() / 2, Qt::Uninitialized);
+    char16_t state = seed;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        state ^= char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8));
+        out[i] = QChar(state);
+    }
+    return out;
+}
