@@ -19,8 +19,9 @@ run_packages=(
     qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins zlib1g-dev libgl-dev
     # the HTTP client of the translation service
     libcurl4-openssl-dev
-    # fonts: a Tahoma-compatible face and the fallback
-    fonts-wine fonts-dejavu-core
+    # fonts: a Tahoma-compatible face and the fallback, and fontconfig's
+    # headers, through which the start reads the font configuration early
+    fonts-wine fonts-dejavu-core libfontconfig-dev
     # the Japanese and Chinese interface texts
     fonts-droid-fallback
     # the HTML parser of the work document

@@ -35,7 +35,9 @@ public:
 
 int main(int argc, char *argv[])
 {
+    TFontConfigLoader fonts;
     QApplication app(argc, argv);
+    fonts.Wait();
     QApplication::setStyle(new TQuilloryStyle);
     QApplication::setApplicationName(ProductName);
     QApplication::setApplicationVersion(ProductVersion);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFontDatabase>
 
+#include <fontconfig/fontconfig.h>
+
 using namespace Qt::StringLiterals;
 
 QString LoadProgramFont()
@@ -21,4 +23,19 @@ QString LoadProgramFont()
         return tahoma.isEmpty() ? u"DejaVu Sans"_s : tahoma;
     }();
     return family;
+}
+
+TFontConfigLoader::TFontConfigLoader()
+    : FThread([] { FcInit(); })
+{ }
+
+TFontConfigLoader::~TFontConfigLoader()
+{
+    Wait();
+}
+
+void TFontConfigLoader::Wait()
+{
+    if (FThread.joinable())
+        FThread.join();
 }
