@@ -4,9 +4,11 @@
 #include "look/QuSpeedButton.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStandardItemModel>
 #include <QStylePainter>
@@ -112,8 +114,13 @@ TLangComboBox::TLangComboBox(QWidget *parent)
 {
     setFrame(false);
     setMaxVisibleItems(MaxVisibleItems);
-    auto *listStyle = new TDropDownListStyle;
-    listStyle->setParent(this);
+    // One style serves every picker: each style made costs the start the
+    // platform style it stands on.
+    static QPointer<TDropDownListStyle> listStyle;
+    if (!listStyle) {
+        listStyle = new TDropDownListStyle;
+        listStyle->setParent(QCoreApplication::instance());
+    }
     setStyle(listStyle);
 }
 

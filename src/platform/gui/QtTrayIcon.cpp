@@ -4,8 +4,16 @@
 
 TQtTrayIcon::TQtTrayIcon(QObject *parent)
     : TTrayIcon(parent)
-    , FIcon(new QSystemTrayIcon(this))
+{ }
+
+// Qt's icon is made when the icon is first shown: making it asks the session
+// bus for the desktop's notifier service and waits for the answer, which a
+// window that starts with its icon hidden until it is up need not wait for.
+void TQtTrayIcon::MakeIcon()
 {
+    if (FIcon)
+        return;
+    FIcon = new QSystemTrayIcon(this);
     connect(FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
         case QSystemTrayIcon::Trigger:
@@ -33,16 +41,19 @@ bool TQtTrayIcon::IsAvailable() const
 
 bool TQtTrayIcon::IsVisible() const
 {
-    return FIcon->isVisible() && IsAvailable();
+    return FIcon && FIcon->isVisible() && IsAvailable();
 }
 
 QRect TQtTrayIcon::Geometry() const
 {
-    return FIcon->geometry();
+    return FIcon ? FIcon->geometry() : QRect();
 }
 
 void TQtTrayIcon::Update()
 {
+    if (!FIcon && !IsWanted())
+        return;
+    MakeIcon();
     FIcon->setIcon(Icon());
     FIcon->setToolTip(ToolTip());
     FIcon->setContextMenu(Menu());

@@ -21,5 +21,7 @@ protected:
     void Update() override;
 
 private:
+    void MakeIcon();
+
     QSystemTrayIcon *FIcon = nullptr;
 };

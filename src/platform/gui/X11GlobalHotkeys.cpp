@@ -83,7 +83,15 @@ TX11GlobalHotkeys::TX11GlobalHotkeys(QObject *parent)
     FSymbols = xcb_key_symbols_alloc(FConnection);
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
     FRoot = screen ? screen->root : 0;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
 
+// Asked of the server with the first grab, not when the program starts: it
+// waits for the whole key map.
+void TX11GlobalHotkeys::FindNumLock()
+{
+    if (FNumLockMask != 0)
+        return;
     // Num Lock sits on one of the modifiers, on most maps Mod2.
     FNumLockMask = XCB_MOD_MASK_2;
     if (xcb_keycode_t *numLock = xcb_key_symbols_get_keycode(FSymbols, XK_Num_Lock)) {
@@ -99,7 +107,6 @@ TX11GlobalHotkeys::TX11GlobalHotkeys(QObject *parent)
         }
         std::free(numLock);
     }
-    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 TX11GlobalHotkeys::~TX11GlobalHotkeys()
@@ -119,8 +126,9 @@ bool TX11GlobalHotkeys::IsAvailable() const
     return FConnection && FRoot != 0;
 }
 
-QList<uint16_t> TX11GlobalHotkeys::LockVariants() const
+QList<uint16_t> TX11GlobalHotkeys::LockVariants()
 {
+    FindNumLock();
     return {0, XCB_MOD_MASK_LOCK, FNumLockMask, uint16_t(XCB_MOD_MASK_LOCK | FNumLockMask)};
 }
 

@@ -41,7 +41,8 @@ private:
         uint16_t Modifiers;
     };
 
-    QList<uint16_t> LockVariants() const;
+    void FindNumLock();
+    QList<uint16_t> LockVariants();
     void Ungrab(const TGrab &grab);
 
     xcb_connection_t *FConnection = nullptr;
