@@ -40,6 +40,7 @@ void TestSessionBus::noBusNoLaunch()
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const auto actions = CreateRemoteActions();
+    actions->ConnectAhead();
     QString error;
     QVERIFY(!actions->Offer(&error));
     QVERIFY(!error.isEmpty());
@@ -66,6 +67,9 @@ void TestSessionBus::actionsAreCalled()
         QSKIP("no bus");
     QFETCH(QString, method);
     const auto actions = CreateRemoteActions();
+    // Connected ahead, as the program's start does, or not.
+    if (method == u"ShowHide"_s)
+        actions->ConnectAhead();
     QString error;
     QVERIFY2(actions->Offer(&error), qPrintable(error));
     QSignalSpy showHide(actions.get(), &TRemoteActions::showHideRequested);

@@ -76,12 +76,13 @@ int main(int argc, char *argv[])
         ReportError(instance.ErrorString());
     }
 
+    const auto remote = CreateRemoteActions();
+    remote->ConnectAhead();
     TFmTrans window(start.Hidden);
     if (!start.Files.isEmpty())
         window.OpenSourceFile(start.Files.constFirst());
     QObject::connect(&instance, &TInstanceServer::requested, &window,
         [&window](const QJsonObject &request) { DispatchInstanceRequest(window, request); });
-    const auto remote = CreateRemoteActions();
     QObject::connect(remote.get(), &TRemoteActions::showHideRequested, &window, &TFmTrans::HotkeyShowHide);
     QObject::connect(remote.get(), &TRemoteActions::translateRequested, &window, &TFmTrans::HotkeyTranslate);
     // The actions go on the session bus once the window is up; where no

@@ -16,6 +16,11 @@ public:
     // Offers the actions; false, with the reason in error, when they cannot
     // be offered (no session bus, the name taken by another program).
     virtual bool Offer(QString *error = nullptr) = 0;
+    // Starts connecting to the session bus on a thread of its own, so that
+    // what first needs the bus while the window is built (the desktop's
+    // accessibility bridge among them) finds it connected instead of
+    // waiting for it.
+    virtual void ConnectAhead() { }
 
 Q_SIGNALS:
     void showHideRequested();

@@ -11,8 +11,23 @@ using namespace Qt::StringLiterals;
 const QString TSessionBusActions::ServiceName = u"io.github.quillory.Quillory"_s;
 const QString TSessionBusActions::ObjectPath = u"/io/github/quillory/Quillory"_s;
 
+namespace {
+
+// Without an address the bus library would launch a bus of its own for the
+// display, which outlives the program.
+bool SessionBusKnown()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+        || (!runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(u"bus"_s)));
+}
+
+} // namespace
+
 TSessionBusActions::~TSessionBusActions()
 {
+    if (FConnector.joinable())
+        FConnector.join();
     if (!FOffered)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -20,15 +35,21 @@ TSessionBusActions::~TSessionBusActions()
     bus.unregisterService(ServiceName);
 }
 
+void TSessionBusActions::ConnectAhead()
+{
+    if (FConnector.joinable() || FOffered || !SessionBusKnown())
+        return;
+    // The connection is the process's one, kept by Qt once made.
+    FConnector = std::thread([] { QDBusConnection::sessionBus(); });
+}
+
 bool TSessionBusActions::Offer(QString *error)
 {
     if (FOffered)
         return true;
-    // Without an address the bus library would launch a bus of its own for
-    // the display, which outlives the program.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
-        && (runtime.isEmpty() || !QFileInfo::exists(QDir(runtime).filePath(u"bus"_s)))) {
+    if (FConnector.joinable())
+        FConnector.join();
+    if (!SessionBusKnown()) {
         if (error)
             *error = u"No session bus"_s;
         return false;

@@ -2,6 +2,8 @@
 
 #include "platform/RemoteActions.h"
 
+#include <thread>
+
 // The actions on the session bus: the service io.github.quillory.Quillory
 // with the object /io/github/quillory/Quillory, whose interface of the same
 // name has the methods ShowHide and Translate. The bus lets only programs of
@@ -19,6 +21,7 @@ public:
     ~TSessionBusActions() override;
 
     bool Offer(QString *error = nullptr) override;
+    void ConnectAhead() override;
 
 public Q_SLOTS:
     Q_SCRIPTABLE void ShowHide();
@@ -26,4 +29,5 @@ public Q_SLOTS:
 
 private:
     bool FOffered = false;
+    std::thread FConnector;
 };
