@@ -46,6 +46,8 @@ namespace {
 // strip shows from a client width of 686.
 constexpr int FirstClientWidth = 700;
 constexpr int FirstClientHeight = 600;
+// From the first paint to the part of the start that can wait.
+constexpr int FinishStartDelayMs = 200;
 
 QFont PixelFont(int pixels, bool bold = false)
 {
@@ -873,10 +875,12 @@ void TFmTrans::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     FBackground.Paint(painter, 0, 0);
-    // The rest of the start follows the first paint.
+    // The rest of the start follows the first paint, a moment later: the
+    // display server shows the first picture meanwhile, which it does
+    // sooner when this program is not taking the processor from it.
     if (!FStartFinished && !FStartQueued) {
         FStartQueued = true;
-        QMetaObject::invokeMethod(this, &TFmTrans::FinishStart, Qt::QueuedConnection);
+        QTimer::singleShot(FinishStartDelayMs, this, &TFmTrans::FinishStart);
     }
 }
 

@@ -89,8 +89,9 @@ public:
     TTranslationController *Controller() const { return FController; }
     TGlobalHotkeys *Hotkeys() const { return FHotkeys.get(); }
     // What can wait until the window is up: the tray icon is shown, the
-    // hotkeys are grabbed and the browser entries renewed. Runs once, after the first paint, or at once
-    // when the window is not shown; startFinished() follows.
+    // hotkeys are grabbed and the browser entries renewed. Runs once, 200 ms
+    // after the first paint, or at once when the window is not shown;
+    // startFinished() follows.
     void FinishStart();
     bool StartFinished() const { return FStartFinished; }
     void qusystry1IconClick(Qt::MouseButton button);
