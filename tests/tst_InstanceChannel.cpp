@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <future>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -47,6 +49,21 @@ QJsonObject Parse(const QByteArray &line)
     return QJsonDocument::fromJson(line).object();
 }
 
+// A client without Qt's buffers, which reads and writes only when told.
+int ConnectRaw()
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(InstanceSocketPath());
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 // The channel between a running Quillory and the programs that hand it
@@ -58,6 +75,7 @@ class TestInstanceChannel : public QObject
 private Q_SLOTS:
     void init();
     void socketInRuntimeFolder();
+    void socketFileForUserAlone();
     void socketInTempFolderWithoutRuntimeFolder();
     void requestsArrive_data();
     void requestsArrive();
@@ -69,6 +87,12 @@ private Q_SLOTS:
     void overlongLine();
     void badRequestRefusedBeforeSending();
     void silentServerTimesOut();
+    void heldLockRefused();
+    void requestInPieces();
+    void peerHangsUpEarly();
+    void answersWaitForSlowReader();
+    void brokenAnswers_data();
+    void brokenAnswers();
 
 private:
     std::unique_ptr<QTemporaryDir> FRuntime;
@@ -90,6 +114,25 @@ void TestInstanceChannel::socketInRuntimeFolder()
     QCOMPARE(::stat(QFile::encodeName(FRuntime->filePath(u"quillory"_s)).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0700u);
     QVERIFY(QFileInfo::exists(InstanceSocketPath()));
+}
+
+// The socket file is closed to others whatever the umask, and goes with the
+// program.
+void TestInstanceChannel::socketFileForUserAlone()
+{
+    const QByteArray path = QFile::encodeName(InstanceSocketPath());
+    {
+        const mode_t mask = ::umask(0);
+        TInstanceServer server;
+        const bool listening = server.Listen();
+        ::umask(mask);
+        QVERIFY2(listening, qPrintable(server.ErrorString()));
+        struct stat info = {};
+        QCOMPARE(::stat(path.constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(info.st_mode & 077, 0u);
+    }
+    QVERIFY(!QFileInfo::exists(InstanceSocketPath()));
 }
 
 void TestInstanceChannel::socketInTempFolderWithoutRuntimeFolder()
@@ -261,6 +304,154 @@ void TestInstanceChannel::silentServerTimesOut()
     QCOMPARE(outcome.Result, TSendResult::Failed);
     QVERIFY(!outcome.Error.isEmpty());
     QVERIFY(clock.elapsed() < 3000);
+}
+
+// A program that has taken the lock but is not listening yet is one that
+// runs: the second one leaves it alone.
+void TestInstanceChannel::heldLockRefused()
+{
+    const QString folder = QFileInfo(InstanceSocketPath()).path();
+    QVERIFY(QDir().mkpath(folder));
+    const int lock =
+        ::open(QFile::encodeName(folder + u"/instance.lock"_s).constData(), O_RDWR | O_CREAT, 0600);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    {
+        TInstanceServer second;
+        QVERIFY(!second.Listen());
+        QVERIFY(second.AnotherRuns());
+    }
+    ::close(lock);
+    TInstanceServer server;
+    QVERIFY2(server.Listen(), qPrintable(server.ErrorString()));
+}
+
+// Lines arrive in pieces however the peer sends them; a line may end in
+// "\r\n", split between two pieces.
+void TestInstanceChannel::requestInPieces()
+{
+    TInstanceServer server;
+    QVERIFY(server.Listen());
+    QSignalSpy spy(&server, &TInstanceServer::requested);
+    const int client = ConnectRaw();
+    QVERIFY(client >= 0);
+    const QByteArray lines = "{\"action\":\"translate-text\",\"text\":\"a\"}\r\n{\"action\":\"options\"}\n";
+    for (qsizetype from = 0; from < lines.size(); from += 13) {
+        const QByteArray piece = lines.mid(from, 13);
+        QCOMPARE(
+            ::send(client, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL), ssize_t(piece.size()));
+        QTest::qWait(5);
+    }
+    QTRY_COMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(0).value<QJsonObject>().value(u"text"_s), QJsonValue(u"a"_s));
+    QCOMPARE(spy.at(1).at(0).value<QJsonObject>().value(u"action"_s), QJsonValue(u"options"_s));
+    char answers[64] = {};
+    QByteArray received;
+    while (received.count('\n') < 2) {
+        const ssize_t size = ::recv(client, answers, sizeof answers, 0);
+        QVERIFY(size > 0);
+        received.append(answers, size);
+    }
+    QCOMPARE(received, QByteArray("{\"ok\":true}\n{\"ok\":true}\n"));
+    ::close(client);
+}
+
+// The request of a peer that hangs up without waiting for the answer still
+// counts, and the channel goes on.
+void TestInstanceChannel::peerHangsUpEarly()
+{
+    TInstanceServer server;
+    QVERIFY(server.Listen());
+    QSignalSpy spy(&server, &TInstanceServer::requested);
+    const int client = ConnectRaw();
+    QVERIFY(client >= 0);
+    const QByteArray line = "{\"action\":\"show\"}\n{\"action\":\"show\"}\n";
+    QCOMPARE(::send(client, line.constData(), size_t(line.size()), MSG_NOSIGNAL), ssize_t(line.size()));
+    ::close(client);
+    QTRY_COMPARE(spy.count(), 2);
+    auto sent = SendLater(QJsonObject {{u"action"_s, u"options"_s}});
+    QTRY_VERIFY(IsReady(sent));
+    QCOMPARE(sent.get().Result, TSendResult::Delivered);
+    QCOMPARE(spy.count(), 3);
+}
+
+// A peer that sends many requests before it reads any answer: the server
+// keeps the answers until the peer takes them, and reads on once it has.
+void TestInstanceChannel::answersWaitForSlowReader()
+{
+    TInstanceServer server;
+    QVERIFY(server.Listen());
+    QSignalSpy spy(&server, &TInstanceServer::requested);
+    const int client = ConnectRaw();
+    QVERIFY(client >= 0);
+    constexpr int count = 20000;
+    QByteArray requests;
+    for (int i = 0; i < count; ++i)
+        requests += "{\"action\":\"show\"}\n";
+    const QByteArray answer = "{\"ok\":true}\n";
+    QByteArray received;
+    qsizetype written = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (received.size() < count * answer.size() && clock.elapsed() < 20000) {
+        if (written < requests.size()) {
+            const ssize_t sent = ::send(client, requests.constData() + written,
+                size_t(requests.size() - written), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0)
+                written += sent;
+            // The answers are not read while requests can still go out.
+            if (sent > 0 || spy.count() == 0) {
+                QTest::qWait(1);
+                continue;
+            }
+        }
+        char chunk[64 * 1024];
+        const ssize_t size = ::recv(client, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (size > 0)
+            received.append(chunk, size);
+        QTest::qWait(1);
+    }
+    ::close(client);
+    QCOMPARE(written, requests.size());
+    QCOMPARE(received.size(), count * answer.size());
+    QCOMPARE(received.count(answer), qsizetype(count));
+    QCOMPARE(spy.count(), count);
+}
+
+void TestInstanceChannel::brokenAnswers_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("too long") << QByteArray(70 * 1024, 'a') << u"too long"_s;
+    QTest::newRow("not JSON") << QByteArray("fine\n") << u"cannot be read"_s;
+    QTest::newRow("no verdict") << QByteArray("{\"error\":\"x\"}\n") << u"cannot be read"_s;
+    QTest::newRow("refusal") << QByteArray("{\"ok\":false,\"error\":\"Busy now\"}\n") << u"Busy now"_s;
+    QTest::newRow("cut off") << QByteArray("{\"ok\":tr") << u"did not answer"_s;
+}
+
+// Whatever stands at the other end, the client comes back with a reason.
+void TestInstanceChannel::brokenAnswers()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, error);
+    QVERIFY(QDir().mkpath(QFileInfo(InstanceSocketPath()).path()));
+    QLocalServer fake;
+    QVERIFY(fake.listen(InstanceSocketPath()));
+    QObject::connect(&fake, &QLocalServer::newConnection, &fake, [&fake, answer] {
+        QLocalSocket *peer = fake.nextPendingConnection();
+        QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, answer] {
+            if (!peer->canReadLine())
+                return;
+            peer->readAll();
+            peer->write(answer);
+            peer->disconnectFromServer();
+        });
+    });
+    auto sent = SendLater(QJsonObject {{u"action"_s, u"show"_s}}, 5000);
+    QTRY_VERIFY(IsReady(sent));
+    const TSent outcome = sent.get();
+    QCOMPARE(outcome.Result, TSendResult::Failed);
+    QVERIFY2(outcome.Error.contains(error), qPrintable(outcome.Error));
 }
 
 QTEST_GUILESS_MAIN(TestInstanceChannel)

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QHash>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // The channel through which a second start of the program, quillory-cli and
 // the browser host reach the running program of the same user: a local socket
@@ -64,15 +62,25 @@ Q_SIGNALS:
     void requested(const QJsonObject &request);
 
 private:
-    void AcceptConnections();
-    void ReadLines(QLocalSocket *socket);
-    void Answer(QLocalSocket *socket, const QByteArray &line);
+    struct TConnection;
 
-    std::unique_ptr<QLockFile> FLock;
-    QLocalServer *FServer = nullptr;
+    void AcceptConnections();
+    void ReadLines(int fd);
+    void WriteAnswers(int fd);
+    void Answer(TConnection &connection, const QByteArray &line);
+    void Send(TConnection &connection, const QByteArray &data);
+    void Flush(TConnection &connection);
+    void Drop(int fd);
+
+    // Held from a successful Listen to the end: the kernel lets it go when
+    // the program ends, however it ends.
+    int FLockFd = -1;
+    int FListenFd = -1;
+    QByteArray FSocketFile;
+    QSocketNotifier *FAccepter = nullptr;
     QString FError;
     bool FAnotherRuns = false;
-    QHash<QLocalSocket *, QByteArray> FPending;
+    std::unordered_map<int, std::unique_ptr<TConnection>> FConnections;
 };
 
 enum class TSendResult
