@@ -30,7 +30,6 @@ private Q_SLOTS:
 
     void builtInData_data();
     void builtInData();
-    void readAhead();
     void unknownLanguageGetsEnglish();
     void missingResource();
 
@@ -136,18 +135,6 @@ void TestLanguageData::translatorCredit()
     QCOMPARE(TLanguageSection({u"LangName=Deutsch"_s}).TranslatorCredit(), QString());
     QCOMPARE(TLanguageSection({u"Author=Anna"_s, u"LangName=Deutsch"_s}).TranslatorCredit(),
         u"Language File [Deutsch] is translated by: \rAnna"_s);
-}
-
-// What was read ahead is what a read gives, and only for its language.
-void TestLanguageData::readAhead()
-{
-    const auto german = LoadLanguageData(u"0407"_s);
-    const auto french = LoadLanguageData(u"040C"_s);
-    QVERIFY(german && french && *german != *french);
-    LoadLanguageDataAhead(u"0407"_s);
-    QCOMPARE(LoadLanguageData(u"040C"_s), french);
-    QCOMPARE(LoadLanguageData(u"0407"_s), german); // the one read ahead
-    QCOMPARE(LoadLanguageData(u"0407"_s), german); // read again
 }
 
 void TestLanguageData::langIdFromLocale_data()

@@ -1,4 +1,3 @@
-#include "languages/LanguageData.h"
 #include "look/Fonts.h"
 #include "look/LanguagePicker.h"
 #include "options/Settings.h"
@@ -36,10 +35,7 @@ public:
 
 int main(int argc, char *argv[])
 {
-    // While the program connects to the display, threads of their own read
-    // the font configuration and the interface language.
     TFontConfigLoader fonts;
-    LoadLanguageDataAhead(LangIdText(SystemDefaultLangId()));
     QApplication app(argc, argv);
     fonts.Wait();
     QApplication::setStyle(new TQuilloryStyle);

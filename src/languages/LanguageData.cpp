@@ -5,9 +5,6 @@
 
 #include <QFile>
 
-#include <future>
-#include <mutex>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -200,9 +197,7 @@ QStringList ChooseLanguageSection(const QList<QStringView> &lines, const QString
     return section;
 }
 
-namespace {
-
-std::optional<QStringList> ReadLanguageData(const QString &id, const QString &resource)
+std::optional<QStringList> LoadLanguageData(const QString &id, const QString &resource)
 {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
@@ -222,43 +217,6 @@ std::optional<QStringList> ReadLanguageData(const QString &id, const QString &re
     const QString text = UnscrambleBytes(bytes);
     const QList<QStringView> lines = SplitTextLines(text);
     return ChooseLanguageSection(lines, HasLanguageSection(lines, id) ? id : FallbackLangId);
-}
-
-// The one read started ahead, and the language it is for.
-struct TReadAhead
-{
-    std::mutex Lock;
-    QString Id;
-    std::future<std::optional<QStringList>> Lines;
-};
-
-TReadAhead &ReadAhead()
-{
-    static TReadAhead ahead;
-    return ahead;
-}
-
-} // namespace
-
-void LoadLanguageDataAhead(const QString &id)
-{
-    TReadAhead &ahead = ReadAhead();
-    const std::lock_guard<std::mutex> guard(ahead.Lock);
-    if (ahead.Lines.valid())
-        return;
-    ahead.Id = id;
-    ahead.Lines = std::async(std::launch::async, ReadLanguageData, id, LanguageResource);
-}
-
-std::optional<QStringList> LoadLanguageData(const QString &id, const QString &resource)
-{
-    if (resource == LanguageResource) {
-        TReadAhead &ahead = ReadAhead();
-        const std::lock_guard<std::mutex> guard(ahead.Lock);
-        if (ahead.Lines.valid() && ahead.Id == id)
-            return ahead.Lines.get();
-    }
-    return ReadLanguageData(id, resource);
 }
 
 TLanguageSection::TLanguageSection(QStringList lines)

@@ -31,10 +31,6 @@ inline const QString FallbackLangId = QStringLiteral("0409");
 // resource is missing. Where no section serves id, the English one is taken,
 // so the program always has its language catalogue.
 std::optional<QStringList> LoadLanguageData(const QString &id, const QString &resource = LanguageResource);
-// Starts reading the built-in data for id on a thread of its own, so that a
-// start can do it while it connects to the display; the next
-// LoadLanguageData of id from the built-in data takes what it read.
-void LoadLanguageDataAhead(const QString &id);
 
 // A chosen section, ready for lookups: blank lines and ";" comment lines
 // without "=" are gone. A key's value is that of its first line, the key
