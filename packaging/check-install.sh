@@ -32,6 +32,7 @@ expected=(
     share/man/man1/quillory-cli.1.gz
     share/man/man1/quillory-browser-host.1.gz
     "lib/$triplet/quillory/quillory-docview.so"
+    "lib/$triplet/quillory/quillory-print.so"
     "lib/$triplet/quillory/quillory-unobridge.so"
     share/quillory/browser/quillory.crx
     share/quillory/browser/quillory.xpi

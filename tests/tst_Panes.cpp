@@ -9,6 +9,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -31,6 +34,7 @@ private Q_SLOTS:
     void pickerItem_data();
     void pickerItem();
     void pickerIgnoresTyping();
+    void printText();
 };
 
 void TestPanes::initTestCase()
@@ -236,4 +240,29 @@ void TestPanes::pickerIgnoresTyping()
 }
 
 QTEST_MAIN(TestPanes)
+// Print opens the dialog of the print plugin without waiting for it; once
+// it is accepted the pane's text goes to the printer.
+void TestPanes::printText()
+{
+    QWidget window;
+    auto *pane = new TQuWebBrowser(&window);
+    pane->SetText(u"Printed through the plugin"_s);
+    window.show();
+    pane->Print();
+    QPrintDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = window.findChild<QPrintDialog *>()));
+    QTRY_VERIFY(dialog->isVisible());
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(u"pane.pdf"_s);
+    dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog->printer()->setOutputFileName(pdf);
+    // As the dialog says once the user accepts, with the printer as set.
+    Q_EMIT dialog->accepted();
+    QFile printed(pdf);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QVERIFY(printed.readAll().startsWith("%PDF"));
+    dialog->reject();
+    QTRY_VERIFY(!window.findChild<QPrintDialog *>());
+}
+
 #include "tst_Panes.moc"

@@ -1,6 +1,8 @@
 #include "panes/DocumentPane.h"
 
 #include "engine/HtmlDocument.h"
+#include "panes/PrintDialogs.h"
+#include "platform/ErrorReport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,8 +12,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -352,23 +352,25 @@ void TQuWebBrowser::Redo()
 void TQuWebBrowser::Print()
 {
     // The dialog is shown without waiting for it; the document is printed
-    // when it is accepted. The printer lives as long as the dialog.
-    auto printer = std::make_shared<QPrinter>();
-    if (FViewShown)
-        printer->setResolution(DocumentPrintDpi);
-    auto *dialog = new QPrintDialog(printer.get(), window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, dialog, [pane = QPointer<TQuWebBrowser>(this), printer] {
-        if (!pane)
-            return;
-        // The browser prints in the background; the printer stays until
-        // it is done.
-        if (pane->FViewShown)
-            pane->FView->Print(printer.get(), [printer](bool) {});
-        else
-            pane->FEditor->document()->print(printer.get());
-    });
-    dialog->open();
+    // when it is accepted.
+    QString error;
+    TPrintDialogs *dialogs = PrintDialogs(&error);
+    if (!dialogs) {
+        ReportError(u"Cannot print: %1"_s.arg(error));
+        return;
+    }
+    dialogs->Open(window(), FViewShown ? DocumentPrintDpi : 0,
+        [pane = QPointer<TQuWebBrowser>(this)](
+            QPrinter *printer, QPagedPaintDevice *device, std::shared_ptr<void> keep) {
+            if (!pane)
+                return;
+            // The browser prints in the background; the printer stays until
+            // it is done.
+            if (pane->FViewShown)
+                pane->FView->Print(printer, [keep](bool) {});
+            else
+                pane->FEditor->document()->print(device);
+        });
 }
 
 bool TQuWebBrowser::CanUndo() const
