@@ -2,10 +2,6 @@
 
 #include "platform/PluginFiles.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QPluginLoader>
 #include <QtGlobal>
 
 #include <unistd.h>
@@ -35,11 +31,6 @@ QString &UnavailableReason()
 
 } // namespace
 
-QStringList DocumentViewPluginFiles()
-{
-    return PluginFiles(PluginFile);
-}
-
 TDocumentViewFactory *DocumentViewFactory()
 {
     static TDocumentViewFactory *factory = []() -> TDocumentViewFactory * {
@@ -48,16 +39,12 @@ TDocumentViewFactory *DocumentViewFactory()
             qWarning("Documents are shown as text: %s", qUtf8Printable(UnavailableReason()));
             return nullptr;
         }
-        for (const QString &file : DocumentViewPluginFiles()) {
-            if (!QFileInfo::exists(file))
-                continue;
-            // The loader stays: the plugin is used until the program ends.
-            auto *loader = new QPluginLoader(file, qApp);
-            if (auto *found = qobject_cast<TDocumentViewFactory *>(loader->instance()))
-                return found;
-            UnavailableReason() = loader->errorString();
-            qWarning("Documents are shown as text: %s", qUtf8Printable(UnavailableReason()));
-            delete loader;
+        QStringList errors;
+        if (auto *found = LoadPlugin<TDocumentViewFactory>(PluginFile, &errors))
+            return found;
+        for (const QString &error : std::as_const(errors)) {
+            UnavailableReason() = error;
+            qWarning("Documents are shown as text: %s", qUtf8Printable(error));
         }
         if (UnavailableReason().isEmpty())
             UnavailableReason() = u"the document view %1 is not installed"_s.arg(PluginFile);

@@ -78,10 +78,6 @@ public:
 #define TDocumentViewFactory_iid "org.quillory.DocumentViewFactory/1"
 Q_DECLARE_INTERFACE(TDocumentViewFactory, TDocumentViewFactory_iid)
 
-// Where the plugin is looked for: beside the program's libraries, relative to
-// the executable (../lib/quillory, also in the build folder, and
-// ../lib/<multiarch triplet>/quillory), first match wins.
-QStringList DocumentViewPluginFiles();
 // The plugin's factory, opened on the first call; null when there is none or
 // it cannot be loaded (the panes then show documents in their text view).
 TDocumentViewFactory *DocumentViewFactory();

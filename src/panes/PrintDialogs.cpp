@@ -2,10 +2,6 @@
 
 #include "platform/PluginFiles.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QPluginLoader>
-
 using namespace Qt::StringLiterals;
 
 TPrintDialogs *PrintDialogs(QString *error)
@@ -13,18 +9,10 @@ TPrintDialogs *PrintDialogs(QString *error)
     static QString reason;
     static TPrintDialogs *dialogs = []() -> TPrintDialogs * {
         const QString name = u"quillory-print.so"_s;
-        for (const QString &file : PluginFiles(name)) {
-            if (!QFileInfo::exists(file))
-                continue;
-            // The loader stays: the plugin is used until the program ends.
-            auto *loader = new QPluginLoader(file, QCoreApplication::instance());
-            if (auto *found = qobject_cast<TPrintDialogs *>(loader->instance()))
-                return found;
-            reason = loader->errorString();
-            delete loader;
-        }
-        if (reason.isEmpty())
-            reason = u"the print dialog %1 is not installed"_s.arg(name);
+        QStringList errors;
+        if (auto *found = LoadPlugin<TPrintDialogs>(name, &errors))
+            return found;
+        reason = errors.isEmpty() ? u"the print dialog %1 is not installed"_s.arg(name) : errors.constLast();
         return nullptr;
     }();
     if (!dialogs && error)

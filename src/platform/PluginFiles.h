@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPluginLoader>
 #include <QString>
 #include <QStringList>
 
@@ -9,3 +12,22 @@
 // ../lib/<multiarch triplet>/quillory), first match wins. Needs the
 // application object for the executable's folder.
 QStringList PluginFiles(const QString &fileName);
+
+// The first of PluginFiles(fileName) that loads and offers the interface T.
+// It stays loaded until the program ends. Nothing when none does; then
+// errors holds the loader's reason for each file that was there but failed,
+// in the order they were tried.
+template<typename T> T *LoadPlugin(const QString &fileName, QStringList *errors = nullptr)
+{
+    for (const QString &file : PluginFiles(fileName)) {
+        if (!QFileInfo::exists(file))
+            continue;
+        auto *loader = new QPluginLoader(file, QCoreApplication::instance());
+        if (auto *found = qobject_cast<T *>(loader->instance()))
+            return found;
+        if (errors)
+            errors->append(loader->errorString());
+        delete loader;
+    }
+    return nullptr;
+}

@@ -13,7 +13,9 @@ class TSpreadsheetBridge;
 // folder, for the command line (the user's office is never touched) and
 // the tests. Stopped by its process id, whatever state it is in, and its
 // profile removed with what the office leaves behind when it is killed: its
-// pipes and the lock files of the documents it had open.
+// pipes and the lock files of the documents it had open. Its calls wait for
+// the office, so it serves programs without a window (quillory-cli) and the
+// tests, never the window's thread.
 class TPrivateOffice
 {
 public:

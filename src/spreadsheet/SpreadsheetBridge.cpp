@@ -5,10 +5,7 @@
 #include "spreadsheet/NullSpreadsheet.h"
 #include "spreadsheet/OfficePipes.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QPluginLoader>
 #include <QUrl>
 
 #include <csignal>
@@ -51,16 +48,11 @@ TSpreadsheetBridgeFactory *OpenUnoBridge()
             return nullptr;
         }
     }
-    for (const QString &file : PluginFiles(PluginFile)) {
-        if (!QFileInfo::exists(file))
-            continue;
-        // The loader stays: the plugin is used until the program ends.
-        auto *loader = new QPluginLoader(file, QCoreApplication::instance());
-        if (auto *found = qobject_cast<TSpreadsheetBridgeFactory *>(loader->instance()))
-            return found;
-        qWarning("Spreadsheets cannot be reached: %s", qUtf8Printable(loader->errorString()));
-        delete loader;
-    }
+    QStringList errors;
+    if (auto *found = LoadPlugin<TSpreadsheetBridgeFactory>(PluginFile, &errors))
+        return found;
+    for (const QString &error : std::as_const(errors))
+        qWarning("Spreadsheets cannot be reached: %s", qUtf8Printable(error));
     qWarning("Spreadsheets cannot be reached: no %s in %s", qUtf8Printable(PluginFile),
         qUtf8Printable(PluginFiles({}).join(u", "_s)));
     return nullptr;

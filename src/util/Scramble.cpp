@@ -12,24 +12,32 @@ QString ScrambleText(const QString &text, char16_t seed)
     return out;
 }
 
-QString UnscrambleText(const QString &text, char16_t seed)
+namespace {
+
+// The chained XOR over size units, unit(i) giving the i-th stored one.
+template<typename TUnit> QString Unscramble(qsizetype size, TUnit unit, char16_t seed)
 {
-    QString out(text.size(), Qt::Uninitialized);
+    QString out(size, Qt::Uninitialized);
     char16_t state = seed;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        state ^= text[i].unicode();
+    for (qsizetype i = 0; i < size; ++i) {
+        state ^= unit(i);
         out[i] = QChar(state);
     }
     return out;
 }
 
+} // namespace
+
+QString UnscrambleText(const QString &text, char16_t seed)
+{
+    return Unscramble(
+        text.size(), [&text](qsizetype i) { return text[i].unicode(); }, seed);
+}
+
 QString UnscrambleBytes(QByteArrayView bytes, char16_t seed)
 {
-    QString out(bytes.size() / 2, Qt::Uninitialized);
-    char16_t state = seed;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        state ^= char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8));
-        out[i] = QChar(state);
-    }
-    return out;
+    return Unscramble(
+        bytes.size() / 2,
+        [bytes](qsizetype i) { return char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8)); },
+        seed);
 }
