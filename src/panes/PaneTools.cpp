@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -88,7 +91,8 @@ QPixmap DrawGlyph(TPaneCommand command, const QColor &ink)
 namespace {
 
 // Draws a command's picture when a button first shows it, in the ink of the
-// button's state; a button that is never on the screen costs no drawing.
+// button's state; a button that is never on the screen costs no drawing, and
+// the two panes' buttons share each picture.
 class TGlyphEngine final : public QIconEngine
 {
 public:
@@ -104,9 +108,12 @@ public:
     QPixmap pixmap(const QSize &, QIcon::Mode mode, QIcon::State) override
     {
         const bool disabled = mode == QIcon::Disabled;
-        QPixmap &glyph = disabled ? FDisabled : FNormal;
-        if (glyph.isNull())
+        const QString key = u"quillory-glyph-%1-%2"_s.arg(int(FCommand)).arg(int(disabled));
+        QPixmap glyph;
+        if (!QPixmapCache::find(key, &glyph)) {
             glyph = DrawGlyph(FCommand, disabled ? QColor(170, 170, 170) : QColor(50, 70, 100));
+            QPixmapCache::insert(key, glyph);
+        }
         return glyph;
     }
 
@@ -115,8 +122,6 @@ public:
 
 private:
     TPaneCommand FCommand;
-    QPixmap FNormal;
-    QPixmap FDisabled;
 };
 
 } // namespace
