@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -128,6 +129,8 @@ private Q_SLOTS:
 
     void checkBoxCheckedAndHot();
     void radioDotRightAfterClick();
+    void buttonsOnBackgroundAreAllSkin_data();
+    void buttonsOnBackgroundAreAllSkin();
     void comboArrowSquare_data();
     void comboArrowSquare();
     void editAndMemoFrames();
@@ -644,6 +647,40 @@ void TestLook::radioDotRightAfterClick()
     QVERIFY(radio.isChecked());
     image = Grab(&radio);
     QCOMPARE(image.pixel(5, 8), Rgb(s.RadioDot));
+}
+
+// A check box or radio button on the window background shows only the skin's
+// drawing, whatever the platform's style would have drawn beneath it; without
+// a background the style's drawing still shows through.
+void TestLook::buttonsOnBackgroundAreAllSkin_data()
+{
+    QTest::addColumn<bool>("radio");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("check box") << false << false;
+    QTest::newRow("checked check box") << false << true;
+    QTest::newRow("radio button") << true << false;
+    QTest::newRow("chosen radio button") << true << true;
+}
+
+void TestLook::buttonsOnBackgroundAreAllSkin()
+{
+    QFETCH(bool, radio);
+    QFETCH(bool, checked);
+    const auto picture = [&](const QString &styleName, bool onBackground) {
+        TBackdrop form;
+        std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+        QAbstractButton *button = radio ? static_cast<QAbstractButton *>(new QRadioButton(u"Rows"_s, &form))
+                                        : new QCheckBox(u"Watch clipboard"_s, &form);
+        button->setStyle(style.get());
+        button->setGeometry(40, 100, 150, 17);
+        button->setChecked(checked);
+        TSkinedObj skin(onBackground ? &form.Background : nullptr, &form, button);
+        QImage image = Grab(button);
+        delete button;
+        return image;
+    };
+    QCOMPARE(picture(u"Fusion"_s, true), picture(u"Windows"_s, true));
+    QVERIFY(picture(u"Fusion"_s, false) != picture(u"Windows"_s, false));
 }
 
 void TestLook::comboArrowSquare_data()

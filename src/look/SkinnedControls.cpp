@@ -95,8 +95,12 @@ bool TSkinedObj::eventFilter(QObject *watched, QEvent *event)
         FMouseIn = false;
 
     if (type == QEvent::Paint && FKind != TKind::RichEdit) {
-        // The control's own painting first, then ours over it.
-        watched->event(event);
+        // The control's own painting first, then ours over it; a check box
+        // or radio button on the window background is all ours, since the
+        // background covers it whole.
+        const bool ownsAll = FBackground && (FKind == TKind::CheckBox || FKind == TKind::RadioButton);
+        if (!ownsAll)
+            watched->event(event);
         QPainter painter(FControl);
         PaintOver(painter);
         return true;
