@@ -3,16 +3,34 @@
 #include <QFile>
 #include <QFontDatabase>
 
+#include <atomic>
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Wine's Tahoma, regular and bold.
+constexpr const char *ProgramFontFiles[] = {
+    "/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
+constexpr auto ProgramFontFamily = u"Tahoma";
+
+// Set once the font loader has put the regular face into the configuration.
+std::atomic<bool> ProgramFontConfigured {false};
+
+} // namespace
 
 QString LoadProgramFont()
 {
     static const QString family = [] {
+        // The font loader put the faces where the font database finds them
+        // among the system's own.
+        if (ProgramFontConfigured.load())
+            return QString::fromUtf16(ProgramFontFamily);
         QString tahoma;
-        for (const QString &file :
-            {u"/usr/share/wine/fonts/tahoma.ttf"_s, u"/usr/share/wine/fonts/tahomabd.ttf"_s}) {
+        for (const char *name : ProgramFontFiles) {
+            const QString file = QString::fromLatin1(name);
             if (!QFile::exists(file))
                 continue;
             const int id = QFontDatabase::addApplicationFont(file);
@@ -26,7 +44,20 @@ QString LoadProgramFont()
 }
 
 TFontConfigLoader::TFontConfigLoader()
-    : FThread([] { FcInit(); })
+    : FThread([] {
+        FcInit();
+        // The program's faces join the configuration here, beside the
+        // system's, rather than the application's font database reading them
+        // on the window's thread.
+        const auto add = [](const char *file) {
+            return ::access(file, R_OK) == 0
+                && FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(file));
+        };
+        if (add(ProgramFontFiles[0])) {
+            add(ProgramFontFiles[1]);
+            ProgramFontConfigured.store(true);
+        }
+    })
 { }
 
 TFontConfigLoader::~TFontConfigLoader()
