@@ -24,6 +24,7 @@ private Q_SLOTS:
     void listShowsAtMostTwenty_data();
     void listShowsAtMostTwenty();
     void listUnderTheProgramsStyle();
+    void listMadeWhenFirstOpened();
     void engineReach();
 
 private:
@@ -116,6 +117,18 @@ void TestLanguagePicker::listUnderTheProgramsStyle()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     CheckOpenList(*Ctl<TLangComboBox>(window, "cbbDst"), 25);
+}
+
+// A picker's list costs the start nothing: it is made when it first opens
+// (or an engine hides entries in it), and then drops down as always.
+void TestLanguagePicker::listMadeWhenFirstOpened()
+{
+    auto window = std::make_unique<TFmTrans>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (const char *name : {"cbbSrc", "cbbDst"})
+        QVERIFY2(!Ctl<TLangComboBox>(window, name)->findChild<QAbstractItemView *>(), name);
+    CheckOpenList(*Ctl<TLangComboBox>(window, "cbbSrc"), 30);
 }
 
 void TestLanguagePicker::engineReach()

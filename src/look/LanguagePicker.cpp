@@ -114,21 +114,23 @@ TLangComboBox::TLangComboBox(QWidget *parent)
 {
     setFrame(false);
     setMaxVisibleItems(MaxVisibleItems);
-    // One style serves every picker: each style made costs the start the
-    // platform style it stands on.
-    static QPointer<TDropDownListStyle> listStyle;
-    if (!listStyle) {
-        listStyle = new TDropDownListStyle;
-        listStyle->setParent(QCoreApplication::instance());
-    }
-    setStyle(listStyle);
 }
 
 void TLangComboBox::showPopup()
 {
-    // The list is made when it first opens; our items draw themselves in it.
+    // The list is made when it first opens, with the style that drops it
+    // down (a combo box makes its list whenever its style changes, so the
+    // style comes with it); our items draw themselves in it.
     if (!FListMade) {
         FListMade = true;
+        // One style serves every picker: each style made costs the platform
+        // style it stands on.
+        static QPointer<TDropDownListStyle> listStyle;
+        if (!listStyle) {
+            listStyle = new TDropDownListStyle;
+            listStyle->setParent(QCoreApplication::instance());
+        }
+        setStyle(listStyle);
         setItemDelegate(new TLangItemDelegate(this));
     }
     QComboBox::showPopup();
@@ -253,12 +255,16 @@ void TLanguagePair::ApplyReach()
 {
     const auto show = [](TLangComboBox *picker, const std::function<bool(const QString &)> &offered) {
         auto *model = qobject_cast<QStandardItemModel *>(picker->model());
-        auto *view = qobject_cast<QListView *>(picker->view());
+        // The list is made when an entry is to be hidden in it; one not
+        // made yet hides none.
+        QListView *view = picker->findChild<QListView *>();
         int firstOffered = -1;
         for (int i = 0; i < picker->count(); ++i) {
             const bool on = offered(picker->Languages()->At(i).Code);
             if (QStandardItem *item = model ? model->item(i) : nullptr)
                 item->setEnabled(on);
+            if (!on && !view)
+                view = qobject_cast<QListView *>(picker->view());
             if (view)
                 view->setRowHidden(i, !on);
             if (on && firstOffered < 0)
