@@ -3,20 +3,24 @@
 #include "panes/DocumentPane.h"
 
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
 
+#include <array>
+#include <future>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QPixmap DrawGlyph(TPaneCommand command, const QColor &ink)
+QImage DrawGlyph(TPaneCommand command, const QColor &ink)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QPen pen(ink, 1.3);
     p.setPen(pen);
@@ -68,7 +72,7 @@ QPixmap DrawGlyph(TPaneCommand command, const QColor &ink)
         p.drawPolygon(QPolygonF({{1, 4}, {6, 9}, {1, 10}}));
         if (command == TPaneCommand::Redo) {
             p.end();
-            return QPixmap::fromImage(pixmap.toImage().mirrored(true, false));
+            return image.mirrored(true, false);
         }
         break;
     }
@@ -83,22 +87,48 @@ QPixmap DrawGlyph(TPaneCommand command, const QColor &ink)
     case TPaneCommand::SelectAll:
         break;
     }
-    return pixmap;
+    return image;
+}
+
+constexpr int GlyphCommands = int(TPaneCommand::SelectAll);
+using TGlyphImages = std::array<QImage, 2 * GlyphCommands>;
+
+int GlyphIndex(TPaneCommand command, bool disabled)
+{
+    return 2 * int(command) + int(disabled);
+}
+
+// Every command's picture in both inks, drawn on a thread of their own from
+// the moment the first tool button is made, while the window is still being
+// built; its first paint finds them ready.
+const TGlyphImages &GlyphImages()
+{
+    static const std::shared_future<TGlyphImages> images = std::async(std::launch::async, [] {
+        TGlyphImages drawn;
+        for (int i = 0; i < GlyphCommands; ++i) {
+            const auto command = TPaneCommand(i);
+            drawn[GlyphIndex(command, false)] = DrawGlyph(command, QColor(50, 70, 100));
+            drawn[GlyphIndex(command, true)] = DrawGlyph(command, QColor(170, 170, 170));
+        }
+        return drawn;
+    }).share();
+    return images.get();
 }
 
 } // namespace
 
 namespace {
 
-// Draws a command's picture when a button first shows it, in the ink of the
-// button's state; a button that is never on the screen costs no drawing, and
-// the two panes' buttons share each picture.
+// A command's picture in the ink of the button's state; the two panes'
+// buttons share each picture.
 class TGlyphEngine final : public QIconEngine
 {
 public:
     explicit TGlyphEngine(TPaneCommand command)
         : FCommand(command)
-    { }
+    {
+        GlyphImages(); // the drawing starts
+    }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -111,7 +141,7 @@ public:
         const QString key = u"quillory-glyph-%1-%2"_s.arg(int(FCommand)).arg(int(disabled));
         QPixmap glyph;
         if (!QPixmapCache::find(key, &glyph)) {
-            glyph = DrawGlyph(FCommand, disabled ? QColor(170, 170, 170) : QColor(50, 70, 100));
+            glyph = QPixmap::fromImage(GlyphImages()[GlyphIndex(FCommand, disabled)]);
             QPixmapCache::insert(key, glyph);
         }
         return glyph;
