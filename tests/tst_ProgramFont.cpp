@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,7 @@ class TestProgramFont : public QObject
 private Q_SLOTS:
     void facesFromTheLoader_data();
     void facesFromTheLoader();
+    void loaderEndsUnasked();
 };
 
 void TestProgramFont::facesFromTheLoader_data()
@@ -48,11 +50,25 @@ void TestProgramFont::facesFromTheLoader()
     QCOMPARE(info.styleName().startsWith(u"Bold"_s), bold);
 }
 
+// A program that ends before it has an application object (a second start
+// handing over to the first) does not wait on the loader for ever.
+void TestProgramFont::loaderEndsUnasked()
+{
+    {
+        TFontConfigLoader early;
+    }
+    TFontConfigLoader configured;
+    configured.ApplicationMade();
+    QVERIFY(!QFontDatabase::families().isEmpty());
+}
+
 int main(int argc, char *argv[])
 {
     TFontConfigLoader fonts;
     QApplication app(argc, argv);
-    fonts.Wait();
+    fonts.ApplicationMade();
+    // The font database is filled before the application goes, on every way out.
+    const auto fontsFinished = qScopeGuard([&fonts] { fonts.Finish(); });
     TestProgramFont test;
     return QTest::qExec(&test, argc, argv);
 }

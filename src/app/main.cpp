@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QProxyStyle>
+#include <QScopeGuard>
 
 namespace {
 
@@ -37,7 +38,9 @@ int main(int argc, char *argv[])
 {
     TFontConfigLoader fonts;
     QApplication app(argc, argv);
-    fonts.Wait();
+    fonts.ApplicationMade();
+    // The font database is filled before the application goes, on every way out.
+    const auto fontsFinished = qScopeGuard([&fonts] { fonts.Finish(); });
     QApplication::setStyle(new TQuilloryStyle);
     QApplication::setApplicationName(ProductName);
     QApplication::setApplicationVersion(ProductVersion);

@@ -44,29 +44,61 @@ QString LoadProgramFont()
 }
 
 TFontConfigLoader::TFontConfigLoader()
-    : FThread([] {
-        FcInit();
-        // The program's faces join the configuration here, beside the
-        // system's, rather than the application's font database reading them
-        // on the window's thread.
-        const auto add = [](const char *file) {
-            return ::access(file, R_OK) == 0
-                && FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(file));
-        };
-        if (add(ProgramFontFiles[0])) {
-            add(ProgramFontFiles[1]);
-            ProgramFontConfigured.store(true);
-        }
-    })
+    : FThread(&TFontConfigLoader::Run, this)
 { }
 
 TFontConfigLoader::~TFontConfigLoader()
 {
-    Wait();
+    Finish();
 }
 
-void TFontConfigLoader::Wait()
+void TFontConfigLoader::Finish()
 {
+    {
+        std::lock_guard lock(FMutex);
+        if (FStage != TStage::ApplicationMade)
+            FStage = TStage::Ending;
+    }
+    FStageChanged.notify_all();
     if (FThread.joinable())
         FThread.join();
+}
+
+void TFontConfigLoader::ApplicationMade()
+{
+    {
+        std::unique_lock lock(FMutex);
+        FStageChanged.wait(lock, [this] { return FStage != TStage::Configuring; });
+        if (FStage == TStage::Configured)
+            FStage = TStage::ApplicationMade;
+    }
+    FStageChanged.notify_all();
+}
+
+void TFontConfigLoader::Run()
+{
+    FcInit();
+    // The program's faces join the configuration here, beside the system's,
+    // rather than the application's font database reading them on the
+    // window's thread.
+    const auto add = [](const char *file) {
+        return ::access(file, R_OK) == 0
+            && FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(file));
+    };
+    if (add(ProgramFontFiles[0])) {
+        add(ProgramFontFiles[1]);
+        ProgramFontConfigured.store(true);
+    }
+    {
+        std::unique_lock lock(FMutex);
+        if (FStage == TStage::Configuring)
+            FStage = TStage::Configured;
+        FStageChanged.notify_all();
+        FStageChanged.wait(lock, [this] { return FStage != TStage::Configured; });
+        if (FStage == TStage::Ending)
+            return;
+    }
+    // The database reads the configuration's faces once, under its own lock;
+    // the window's first font waits for it if it comes sooner.
+    QFontDatabase::families();
 }

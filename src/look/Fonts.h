@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 // The program's face is Tahoma. The Tahoma-compatible font of Wine
@@ -13,8 +15,12 @@ QString LoadProgramFont();
 // Reads the system's font configuration on a thread of its own from the
 // moment it is made, so that a start pays for it on a second core while it
 // connects to the display, and puts the program's faces into it there, where
-// LoadProgramFont finds them; Wait() before the first font is asked for. The
-// destructor waits too.
+// LoadProgramFont finds them. ApplicationMade(), called once the application
+// object exists and before the first font is asked for, waits for that and
+// lets the same thread fill the application's font database (whose functions
+// are safe from any thread) while the window is being built. Finish() waits
+// for the thread, and must come before the application object goes; the
+// destructor finishes too.
 class TFontConfigLoader
 {
 public:
@@ -23,8 +29,22 @@ public:
     TFontConfigLoader(const TFontConfigLoader &) = delete;
     TFontConfigLoader &operator=(const TFontConfigLoader &) = delete;
 
-    void Wait();
+    void ApplicationMade();
+    void Finish();
 
 private:
+    enum class TStage
+    {
+        Configuring,
+        Configured,
+        ApplicationMade,
+        Ending,
+    };
+
+    void Run();
+
+    std::mutex FMutex;
+    std::condition_variable FStageChanged;
+    TStage FStage = TStage::Configuring;
     std::thread FThread;
 };
