@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 // Interface language data, the choice of a section and the language catalogue.
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void builtInData();
     void unknownLanguageGetsEnglish();
     void missingResource();
+    void readAhead();
 
     void catalogueFill();
     void catalogueDamagedData();
@@ -270,6 +273,29 @@ void TestLanguageData::missingResource()
     file.close();
     QCOMPARE(*LoadLanguageData(u"0407"_s, file.fileName()), (QStringList {u"X=b"_s, u"Last=b"_s}));
     QCOMPARE(*LoadLanguageData(u"0409"_s, file.fileName()), QStringList {u"X=a"_s});
+}
+
+// The reading handed to another thread at start gives what reading on the
+// spot gives; a job that never runs leaves the reading to the caller, and
+// one for another language does not answer for this one.
+void TestLanguageData::readAhead()
+{
+    const std::optional<QStringList> german = LoadLanguageData(u"0407"_s);
+    const std::optional<QStringList> french = LoadLanguageData(u"040C"_s);
+    QVERIFY(german && french && *german != *french);
+
+    std::thread(LanguageDataAhead(u"0407"_s)).join();
+    QCOMPARE(LoadLanguageData(u"0407"_s), german);
+    // Taken once: the next reading is the caller's own, with the same result.
+    QCOMPARE(LoadLanguageData(u"0407"_s), german);
+
+    LanguageDataAhead(u"0407"_s); // dropped unrun
+    QCOMPARE(LoadLanguageData(u"0407"_s), german);
+
+    const std::function<void()> job = LanguageDataAhead(u"0407"_s);
+    QCOMPARE(LoadLanguageData(u"040C"_s), french);
+    std::thread(job).join();
+    QCOMPARE(LoadLanguageData(u"0407"_s), german);
 }
 
 void TestLanguageData::catalogueFill()

@@ -1,3 +1,4 @@
+#include "languages/LanguageData.h"
 #include "look/Fonts.h"
 #include "look/LanguagePicker.h"
 #include "options/Settings.h"
@@ -38,7 +39,8 @@ int main(int argc, char *argv[])
 {
     TFontConfigLoader fonts;
     QApplication app(argc, argv);
-    fonts.ApplicationMade();
+    // The interface language is read on the font loader's thread meanwhile.
+    fonts.ApplicationMade(LanguageDataAhead(LangIdText(SystemDefaultLangId())));
     // The font database is filled before the application goes, on every way out.
     const auto fontsFinished = qScopeGuard([&fonts] { fonts.Finish(); });
     QApplication::setStyle(new TQuilloryStyle);

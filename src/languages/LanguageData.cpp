@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <future>
+#include <mutex>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -197,7 +200,9 @@ QStringList ChooseLanguageSection(const QList<QStringView> &lines, const QString
     return section;
 }
 
-std::optional<QStringList> LoadLanguageData(const QString &id, const QString &resource)
+namespace {
+
+std::optional<QStringList> ReadLanguageData(const QString &id, const QString &resource)
 {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
@@ -217,6 +222,46 @@ std::optional<QStringList> LoadLanguageData(const QString &id, const QString &re
     const QString text = UnscrambleBytes(bytes);
     const QList<QStringView> lines = SplitTextLines(text);
     return ChooseLanguageSection(lines, HasLanguageSection(lines, id) ? id : FallbackLangId);
+}
+
+// The one reading handed to another thread, and for which language.
+struct TAheadRead
+{
+    QString Id;
+    std::shared_future<std::optional<QStringList>> Lines;
+};
+std::mutex AheadMutex;
+std::optional<TAheadRead> Ahead;
+
+} // namespace
+
+std::optional<QStringList> LoadLanguageData(const QString &id, const QString &resource)
+{
+    if (resource == LanguageResource) {
+        std::unique_lock lock(AheadMutex);
+        if (Ahead && Ahead->Id == id) {
+            const auto lines = std::move(Ahead->Lines);
+            Ahead.reset();
+            lock.unlock();
+            try {
+                return lines.get();
+            } catch (const std::future_error &) {
+                // The job was dropped unrun.
+            }
+        }
+    }
+    return ReadLanguageData(id, resource);
+}
+
+std::function<void()> LanguageDataAhead(const QString &id)
+{
+    auto read = std::make_shared<std::packaged_task<std::optional<QStringList>()>>(
+        [id] { return ReadLanguageData(id, LanguageResource); });
+    {
+        std::lock_guard lock(AheadMutex);
+        Ahead = TAheadRead {id, read->get_future().share()};
+    }
+    return [read] { (*read)(); };
 }
 
 TLanguageSection::TLanguageSection(QStringList lines)

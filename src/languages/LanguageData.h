@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The interface texts of the program in several languages, built in as one
@@ -31,6 +32,11 @@ inline const QString FallbackLangId = QStringLiteral("0409");
 // resource is missing. Where no section serves id, the English one is taken,
 // so the program always has its language catalogue.
 std::optional<QStringList> LoadLanguageData(const QString &id, const QString &resource = LanguageResource);
+// The reading of the built-in data for id as a job to run on another thread
+// while the program starts; the next LoadLanguageData of id takes its
+// result, waiting for it if the job is still running, and reads the data
+// itself if the job never ran.
+std::function<void()> LanguageDataAhead(const QString &id);
 
 // A chosen section, ready for lookups: blank lines and ";" comment lines
 // without "=" are gone. A key's value is that of its first line, the key

@@ -64,13 +64,15 @@ void TFontConfigLoader::Finish()
         FThread.join();
 }
 
-void TFontConfigLoader::ApplicationMade()
+void TFontConfigLoader::ApplicationMade(std::function<void()> then)
 {
     {
         std::unique_lock lock(FMutex);
         FStageChanged.wait(lock, [this] { return FStage != TStage::Configuring; });
-        if (FStage == TStage::Configured)
+        if (FStage == TStage::Configured) {
             FStage = TStage::ApplicationMade;
+            FThen = std::move(then);
+        }
     }
     FStageChanged.notify_all();
 }
@@ -101,4 +103,6 @@ void TFontConfigLoader::Run()
     // The database reads the configuration's faces once, under its own lock;
     // the window's first font waits for it if it comes sooner.
     QFontDatabase::families();
+    if (FThen)
+        FThen();
 }

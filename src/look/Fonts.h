@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -18,9 +19,9 @@ QString LoadProgramFont();
 // LoadProgramFont finds them. ApplicationMade(), called once the application
 // object exists and before the first font is asked for, waits for that and
 // lets the same thread fill the application's font database (whose functions
-// are safe from any thread) while the window is being built. Finish() waits
-// for the thread, and must come before the application object goes; the
-// destructor finishes too.
+// are safe from any thread) while the window is being built, and then run
+// the further job it is given. Finish() waits for the thread, and must come
+// before the application object goes; the destructor finishes too.
 class TFontConfigLoader
 {
 public:
@@ -29,7 +30,7 @@ public:
     TFontConfigLoader(const TFontConfigLoader &) = delete;
     TFontConfigLoader &operator=(const TFontConfigLoader &) = delete;
 
-    void ApplicationMade();
+    void ApplicationMade(std::function<void()> then = {});
     void Finish();
 
 private:
@@ -46,5 +47,6 @@ private:
     std::mutex FMutex;
     std::condition_variable FStageChanged;
     TStage FStage = TStage::Configuring;
+    std::function<void()> FThen;
     std::thread FThread;
 };
