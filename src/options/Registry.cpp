@@ -9,11 +9,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QThread>
 #include <QtEndian>
 
@@ -631,14 +631,25 @@ void TRegistry::RemoveStaleFiles(TRootKey root)
         return;
     const QString fileName = StoreFile(root);
     const QFileInfo info(fileName);
-    static const QRegularExpression temporary(u"^\\.[A-Za-z0-9]{6}$"_s);
+    // A save's temporary file is the store's name, a dot and six letters or
+    // digits; its lock is the store's name and ".lock".
+    const QString prefix = info.fileName() + u'.';
+    const auto temporary = [&prefix](const QString &name) {
+        const auto letterOrDigit = [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+        };
+        return name.size() == prefix.size() + 6 && name.startsWith(prefix)
+            && std::all_of(name.cbegin() + prefix.size(), name.cend(), letterOrDigit);
+    };
     const QDir folder = info.dir();
     QStringList stale;
     bool lockLeft = false;
-    for (const QString &name : folder.entryList({info.fileName() + u".*"_s}, QDir::Files | QDir::Hidden)) {
-        if (temporary.match(name.mid(info.fileName().size())).hasMatch())
+    for (QDirIterator entries(folder.path(), QDir::Files | QDir::Hidden); entries.hasNext();) {
+        entries.next();
+        const QString name = entries.fileName();
+        if (temporary(name))
             stale.append(name);
-        lockLeft = lockLeft || name.startsWith(info.fileName() + u".lock"_s);
+        lockLeft = lockLeft || name.startsWith(prefix + u"lock"_s);
     }
     // Nothing left behind by a save that was cut short: no lock to take.
     if (stale.isEmpty() && !lockLeft)
