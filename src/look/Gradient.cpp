@@ -92,8 +92,15 @@ void TBackground::Paint(QPainter &painter, int x, int y) const
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (int row = top; row < bottom; ++row)
-        painter.fillRect(QRect(left, row, right - left, 1), QColor(FRows[row - y]));
+    // A run of rows of one colour is one rectangle.
+    for (int row = top; row < bottom;) {
+        const QRgb color = FRows[row - y];
+        int end = row + 1;
+        while (end < bottom && FRows[end - y] == color)
+            ++end;
+        painter.fillRect(QRect(left, row, right - left, end - row), QColor(color));
+        row = end;
+    }
     // The frame's lines as rectangles a pixel wide, which fall on the same
     // pixels wherever the device cuts the background off.
     const auto frame = [&painter](const QRect &r, const QColor &color) {
