@@ -101,7 +101,7 @@ int GlyphIndex(TPaneCommand command, bool disabled)
 // Every command's picture in both inks, drawn on a thread of their own from
 // the moment the first tool button is made, while the window is still being
 // built; its first paint finds them ready.
-const TGlyphImages &GlyphImages()
+const std::shared_future<TGlyphImages> &GlyphDrawing()
 {
     static const std::shared_future<TGlyphImages> images = std::async(std::launch::async, [] {
         TGlyphImages drawn;
@@ -112,7 +112,7 @@ const TGlyphImages &GlyphImages()
         }
         return drawn;
     }).share();
-    return images.get();
+    return images;
 }
 
 } // namespace
@@ -127,7 +127,7 @@ public:
     explicit TGlyphEngine(TPaneCommand command)
         : FCommand(command)
     {
-        GlyphImages(); // the drawing starts
+        GlyphDrawing(); // starts the drawing, if it has not started
     }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
@@ -141,7 +141,7 @@ public:
         const QString key = u"quillory-glyph-%1-%2"_s.arg(int(FCommand)).arg(int(disabled));
         QPixmap glyph;
         if (!QPixmapCache::find(key, &glyph)) {
-            glyph = QPixmap::fromImage(GlyphImages()[GlyphIndex(FCommand, disabled)]);
+            glyph = QPixmap::fromImage(GlyphDrawing().get()[GlyphIndex(FCommand, disabled)]);
             QPixmapCache::insert(key, glyph);
         }
         return glyph;
