@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The real quillory against a bare QTextEdit program of the same window size:
 # each started as a user starts it, in turns, and timed until its window is
-# painted on the X server; medians of 15 starts each, and the idle memory of
+# painted on the X server; medians of 75 starts each (fewer leave the ratio
+# a few hundredths up or down from run to run), and the idle memory of
 # both. On a private Xvfb (black root) with a private session bus, runtime
 # and configuration folders, so that the one-instance check, the bus
 # registration and the hotkey grabs are all real.
-# Usage: bench/bench_start.sh [BUILD_DIR] [COUNT]   (defaults: build 15)
+# Usage: bench/bench_start.sh [BUILD_DIR] [COUNT]   (defaults: build 75)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-count=${2:-15}
+count=${2:-75}
 for program in "$build/bench/bench_start" "$build/bench/bench_bare" "$build/src/quillory"; do
     [ -x "$program" ] || { echo "bench_start.sh: build first ($program is missing)" >&2; exit 1; }
 done
