@@ -7,12 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QPixmapCache>
 
 #include <array>
 #include <future>
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -119,8 +116,8 @@ const std::shared_future<TGlyphImages> &GlyphDrawing()
 
 namespace {
 
-// A command's picture in the ink of the button's state; the two panes'
-// buttons share each picture.
+// A command's picture in the ink of the button's state, from the pictures
+// drawn once for all buttons.
 class TGlyphEngine final : public QIconEngine
 {
 public:
@@ -138,12 +135,9 @@ public:
     QPixmap pixmap(const QSize &, QIcon::Mode mode, QIcon::State) override
     {
         const bool disabled = mode == QIcon::Disabled;
-        const QString key = u"quillory-glyph-%1-%2"_s.arg(int(FCommand)).arg(int(disabled));
-        QPixmap glyph;
-        if (!QPixmapCache::find(key, &glyph)) {
+        QPixmap &glyph = disabled ? FDisabled : FNormal;
+        if (glyph.isNull())
             glyph = QPixmap::fromImage(GlyphDrawing().get()[GlyphIndex(FCommand, disabled)]);
-            QPixmapCache::insert(key, glyph);
-        }
         return glyph;
     }
 
@@ -152,6 +146,8 @@ public:
 
 private:
     TPaneCommand FCommand;
+    QPixmap FNormal;
+    QPixmap FDisabled;
 };
 
 } // namespace
