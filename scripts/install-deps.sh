@@ -26,6 +26,8 @@ run_packages=(
     fonts-droid-fallback
     # the HTML parser of the work document
     libgumbo-dev
+    # the language detector that stands in for the web service's detection
+    libcld2-dev
     # flag pictures for the language catalogue
     famfamfam-flag-png
     # the document view of the panes

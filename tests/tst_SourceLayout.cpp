@@ -13,8 +13,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The folders that build without widgets; they may include only each other.
-const QStringList CoreFolders {u"util"_s, u"engine"_s, u"text"_s, u"platform"_s, u"options"_s, u"languages"_s,
-    u"spreadsheet"_s, u"browser"_s};
+const QStringList CoreFolders {u"util"_s, u"detect"_s, u"engine"_s, u"text"_s, u"platform"_s, u"options"_s,
+    u"languages"_s, u"spreadsheet"_s, u"browser"_s};
 
 QString SourceRoot()
 {
