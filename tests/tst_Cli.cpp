@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void listLanguages();
     void inputAndOutput_data();
     void inputAndOutput();
+    void detectedOffline_data();
+    void detectedOffline();
 
 private:
     using TRun = TCliRun;
@@ -496,6 +499,51 @@ void TestCli::inputAndOutput()
     QCOMPARE(process.exitCode(), exitCode);
     QCOMPARE(process.readAllStandardOutput(), out);
     QCOMPARE(FService->RequestTexts(), requests);
+}
+
+void TestCli::detectedOffline_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("from"); // what the text is in; empty: no pair of it into Spanish
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Catalan") << QByteArray(
+        "Els nens caminaven cap a la biblioteca vella cada dimarts a la tarda.\n")
+                             << 0 << u"ca"_s << u"the source language was detected on this computer: ca"_s;
+    QTest::newRow("English, too short to be sure")
+        << QByteArray("The old house.\n") << 0 << u"en"_s
+        << u"detected on this computer as en, but the text is too short or mixed to be sure"_s;
+    QTest::newRow("German")
+        << QByteArray("Die Kinder gingen jeden Dienstag nach der Schule in die alte Bibliothek.\n") << 3
+        << QString()
+        << u"the text seems to be in de, which Apertium on this computer does not translate "
+           u"into es"_s;
+}
+
+// "--from auto" with the web service out of reach: the language is told on
+// this computer and Apertium translates from it, as it does when told.
+void TestCli::detectedOffline()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, status);
+    QFETCH(QString, from);
+    QFETCH(QString, said);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const QStringList offline {u"--service"_s, u"http://127.0.0.1:%1"_s.arg(closed.serverPort())};
+    closed.close();
+    const TRun run = Run(offline + QStringList {u"--from"_s, u"auto"_s, u"--to"_s, u"es"_s}, text);
+    QCOMPARE(run.ExitCode, status);
+    QVERIFY2(QString::fromUtf8(run.Err).contains(said), run.Err.constData());
+    if (from.isEmpty()) {
+        QCOMPARE(run.Out, text);
+        return;
+    }
+    QVERIFY2(run.Err.contains("translating with Apertium on this computer"), run.Err.constData());
+    const TRun told = Run({u"--engine"_s, u"apertium"_s, u"--from"_s, from, u"--to"_s, u"es"_s}, text);
+    QCOMPARE(told.ExitCode, 0);
+    QVERIFY(told.Out != text);
+    QCOMPARE(run.Out, told.Out);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void documentRunsTranslatedApart();
     void offlineFallback_data();
     void offlineFallback();
+    void detectedSourceFallback_data();
+    void detectedSourceFallback();
     void settingsStored();
     void keyMakesTheFileTheUsers();
 
@@ -243,6 +245,89 @@ void TestEngines::offlineFallback()
         QVERIFY2(outcome->FirstFailure.contains(reason), qPrintable(outcome->FirstFailure));
         QCOMPARE(fellBack, QString());
     }
+}
+
+void TestEngines::detectedSourceFallback_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("tried"); // whether Apertium has a pair into to
+    QTest::addColumn<QString>("detected"); // empty: none that Apertium translates into to
+    QTest::addColumn<bool>("sure");
+    QTest::addColumn<QString>("other");
+    const QString english = u"The children walked to the old library after school every Tuesday."_s;
+    QTest::newRow("English into Spanish") << english << u"es"_s << true << u"en"_s << true << QString();
+    QTest::newRow("Catalan into Spanish")
+        << u"Els nens caminaven cap a la biblioteca vella cada dimarts a la tarda."_s << u"es"_s << true
+        << u"ca"_s << true << QString();
+    QTest::newRow("Spanish into Catalan")
+        << u"Los niños caminaban hacia la vieja biblioteca todos los martes por la tarde."_s << u"ca"_s
+        << true << u"es"_s << true << QString();
+    QTest::newRow("French into Spanish")
+        << u"Les enfants marchaient vers la vieille bibliothèque chaque mardi après l'école."_s << u"es"_s
+        << true << u"fr"_s << true << QString();
+    QTest::newRow("Portuguese into Spanish")
+        << u"As crianças caminhavam até a velha biblioteca todas as terças-feiras à tarde."_s << u"es"_s
+        << true << u"pt"_s << true << QString();
+    QTest::newRow("short English, a guess")
+        << u"The old house."_s << u"es"_s << true << u"en"_s << false << QString();
+    QTest::newRow("German: no pair into Spanish")
+        << u"Die Kinder gingen jeden Dienstag nach der Schule in die alte Bibliothek."_s << u"es"_s << true
+        << QString() << false << u"de"_s;
+    QTest::newRow("no pair into German") << english << u"de"_s << false << QString() << false << QString();
+}
+
+// With the source to be detected and the web service out of reach, the
+// text's language is told on this computer among those that Apertium
+// translates into the destination, and Apertium translates from it.
+void TestEngines::detectedSourceFallback()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, to);
+    QFETCH(bool, tried);
+    QFETCH(QString, detected);
+    QFETCH(bool, sure);
+    QFETCH(QString, other);
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Address = ClosedAddress();
+    controller.ApplySettings(settings);
+    TTranslationJob *job = controller.TranslateText(text, u"auto"_s, to);
+    QVERIFY(job);
+    QSignalSpy fellBack(job, &TTranslationJob::fellBack);
+    std::optional<TDetection> found;
+    connect(job, &TTranslationJob::finished, this, [job, &found] { found = job->Detected(); });
+    const auto outcome = RunJob(job, 120000);
+    QVERIFY(outcome);
+    QCOMPARE(found.has_value(), tried);
+    if (!tried) {
+        QCOMPARE(fellBack.count(), 0);
+        QVERIFY(outcome->FailedCount > 0);
+        return;
+    }
+    QCOMPARE(found->Code, detected);
+    QCOMPARE(found->Sure, sure);
+    QCOMPARE(found->Other, other);
+    if (detected.isEmpty()) {
+        QCOMPARE(fellBack.count(), 0);
+        QVERIFY(outcome->FailedCount > 0);
+        QCOMPARE(outcome->Result.trimmed(), text);
+        QVERIFY2(
+            outcome->FirstFailure.contains(u"connection was refused"_s), qPrintable(outcome->FirstFailure));
+        return;
+    }
+    QCOMPARE(fellBack.count(), 1);
+    QCOMPARE(outcome->FailedCount, 0);
+    // As Apertium translates the text from the language it was found to be in.
+    TTranslationController apertium;
+    TServiceSettings apertiumSettings;
+    apertiumSettings.Engine = TEngineKind::Apertium;
+    apertium.ApplySettings(apertiumSettings);
+    const auto direct = RunJob(apertium.TranslateText(text, detected, to), 120000);
+    QVERIFY(direct);
+    QCOMPARE(direct->FailedCount, 0);
+    QVERIFY(direct->Result.trimmed() != text);
+    QCOMPARE(outcome->Result.trimmed(), direct->Result.trimmed());
 }
 
 void TestEngines::settingsStored()

@@ -52,6 +52,7 @@ int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TSer
     QObject::connect(&translation, &TDocumentTranslation::finished, &controller, [&] {
         // The text is written as UTF-8 and the document says so.
         document.SetCharset(u"utf-8"_s);
+        PrintDetected(translation.Detected(), to);
         QString error;
         if (!WriteDocument(outFile, document.Serialize().toUtf8(), &error)) {
             PrintError(error);

@@ -155,6 +155,25 @@ void PrintError(const QString &message)
     std::fprintf(stderr, "quillory-cli: %s\n", qUtf8Printable(message));
 }
 
+void PrintDetected(const std::optional<TDetection> &detected, const QString &dstCode)
+{
+    if (!detected)
+        return;
+    if (detected->Sure)
+        PrintError(u"the source language was detected on this computer: %1"_s.arg(detected->Code));
+    else if (!detected->Code.isEmpty())
+        PrintError(u"the source language was detected on this computer as %1, but the text is too short or "
+                   u"mixed to be sure"_s.arg(detected->Code));
+    else if (!detected->Other.isEmpty())
+        PrintError(
+            u"the text seems to be in %1, which Apertium on this computer does not translate into %2"_s.arg(
+                detected->Other, dstCode));
+    else
+        PrintError(
+            u"the text is in none of the languages that Apertium on this computer translates into %1"_s.arg(
+                dstCode));
+}
+
 void PrintFellBack(const QString &reason)
 {
     PrintError(u"the web service could not be reached (%1): translating with Apertium on this computer"_s.arg(

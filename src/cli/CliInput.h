@@ -1,5 +1,7 @@
 #pragma once
 
+#include "detect/LanguageDetector.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,11 @@ void PrintError(const QString &message);
 // Says on standard error that the web service could not be reached (reason)
 // and the translation goes on with Apertium on this computer.
 void PrintFellBack(const QString &reason);
+
+// Says on standard error what language a text to be detected was taken to
+// be in on this computer, for Apertium: surely, as a guess, or none that
+// Apertium translates into dstCode. Nothing when there was no detection.
+void PrintDetected(const std::optional<TDetection> &detected, const QString &dstCode);
 
 // The bound on the input, 64 MB unless --max-input says otherwise. A text
 // is held several times over on its way (bytes, text, parts, translations),

@@ -471,6 +471,7 @@ int main(int argc, char *argv[])
             if (showProgress && !verbose && job->Total() > 1)
                 std::fprintf(stderr, "\r\033[K");
             WriteOut(WithPlatformLineBreaks(job->Result()));
+            PrintDetected(job->Detected(), to);
             parts += job->PartCount();
             failed += job->FailedParts();
             if (firstFailure.isEmpty())

@@ -264,6 +264,7 @@ bool TDocumentTranslation::TranslateDocument(
     FFailedParts = 0;
     FFirstFailure.clear();
     FFellBack.clear();
+    FDetected.reset();
     CollectRuns(FTransList, FDocument->Body());
     if (FTransList.Count() == 0) {
         QMetaObject::invokeMethod(this, &TDocumentTranslation::finished, Qt::QueuedConnection);
@@ -281,6 +282,7 @@ bool TDocumentTranslation::TranslateDocument(
         FFailedParts = job->FailedParts();
         FFirstFailure = job->FirstFailure();
         FFellBack = job->FellBack();
+        FDetected = job->Detected();
         MapTranslatedLines(FTransList, job->Result());
         WriteBackRuns(FTransList);
         Q_EMIT finished();

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "detect/LanguageDetector.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class THtmlDocument;
 class THtmlNode;
@@ -93,6 +97,9 @@ public:
     // Why the translation went on with Apertium on this computer; empty when
     // it did not.
     QString FellBack() const { return FFellBack; }
+    // The language the runs were taken to be in on this computer, for the
+    // fallback engine (TTranslationJob::Detected).
+    std::optional<TDetection> Detected() const { return FDetected; }
     // The job under way, for its progress; null when none.
     TTranslationJob *Job() const { return FJob; }
 
@@ -109,4 +116,5 @@ private:
     int FFailedParts = 0;
     QString FFirstFailure;
     QString FFellBack;
+    std::optional<TDetection> FDetected;
 };

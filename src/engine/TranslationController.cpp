@@ -63,6 +63,7 @@ TTranslationJob::TTranslationJob(TTranslationPlan plan, const QString &srcCode, 
     : QObject(parent)
     , FSrcCode(srcCode)
     , FDstCode(dstCode)
+    , FSendSrc(srcCode)
     , FBackend(backend)
     , FFallback(fallback)
     , FSlots(std::move(plan.Slots))
@@ -107,6 +108,20 @@ int TTranslationJob::RetryDelayMs(const QByteArray &retryAfter, int attempt, con
     return qMin(base + jitter, MaxRetryDelayMs);
 }
 
+void TTranslationJob::DetectWith(const TLanguageDetector *detector, const QStringList &languages)
+{
+    FDetector = detector;
+    FDetectAmong = languages;
+}
+
+QString TTranslationJob::SourceText() const
+{
+    QString text;
+    for (const TPlanSlot &slot : FSlots)
+        text += slot.Text;
+    return text;
+}
+
 void TTranslationJob::Start()
 {
     // Whoever started the job hears of its end only once the call returned,
@@ -146,10 +161,10 @@ void TTranslationJob::Send(const TInFlight &request)
 {
     const QString &text = FSlots[request.Slot].Text;
     TInFlight sent = request;
-    sent.UrlLength = FBackend->RequestSize(text, FSrcCode, FDstCode);
+    sent.UrlLength = FBackend->RequestSize(text, FSendSrc, FDstCode);
     sent.Failure.clear();
-    FInFlight.insert(FLinesApart ? FBackend->TranslateLines(text, FSrcCode, FDstCode)
-                                 : FBackend->Translate(text, FSrcCode, FDstCode),
+    FInFlight.insert(FLinesApart ? FBackend->TranslateLines(text, FSendSrc, FDstCode)
+                                 : FBackend->Translate(text, FSendSrc, FDstCode),
         sent);
 }
 
@@ -180,8 +195,7 @@ void TTranslationJob::PieceFinished(
 
     using K = THttpReplyInfo::TKind;
     if (info.Kind == K::Unreachable || info.Kind == K::TimedOut) {
-        if (FFallback && FFellBack.isEmpty()) {
-            FallBack(done, failure);
+        if (FFallback && FFellBack.isEmpty() && FallBack(done, failure)) {
             Q_EMIT fellBack(FFellBack);
             SendNext();
             return;
@@ -200,8 +214,18 @@ void TTranslationJob::PieceFinished(
     SendNext();
 }
 
-void TTranslationJob::FallBack(const TInFlight &current, const QString &reason)
+bool TTranslationJob::FallBack(const TInFlight &current, const QString &reason)
 {
+    if (FSrcCode == u"auto"_s) {
+        // Told once, from the whole text, so that all its parts go from one
+        // language.
+        FDetected = FDetector ? FDetector->Detect(SourceText(), FDetectAmong) : TDetection();
+        if (FDetected->Code.isEmpty()) {
+            FFallback = nullptr;
+            return false;
+        }
+        FSendSrc = FDetected->Code;
+    }
     FFellBack = reason;
     disconnect(FBackend, nullptr, this, nullptr);
     QList<qsizetype> again {current.Slot};
@@ -228,6 +252,7 @@ void TTranslationJob::FallBack(const TInFlight &current, const QString &reason)
     FUnreachableRun = 0;
     FBackend = std::exchange(FFallback, nullptr);
     connect(FBackend, &TTranslationBackend::pieceFinished, this, &TTranslationJob::PieceFinished);
+    return true;
 }
 
 void TTranslationJob::timerEvent(QTimerEvent *event)
@@ -460,17 +485,38 @@ TTranslationJob *TTranslationController::StartJob(
     TTranslationBackend &backend = Backend();
     // Apertium stands in for the web service that cannot be reached, for a
     // pair it has; its modes are read only when the service is first used.
+    // A source to be detected is detected on this computer, among the
+    // languages that Apertium translates into the destination.
     TTranslationBackend *fallback = nullptr;
-    if (backend.Kind() == TEngineKind::Web && FSettings.OfflineFallback && srcCode != u"auto"_s
-        && Apertium().RefusePair(srcCode, dstCode).isEmpty())
-        fallback = FApertium.get();
+    QStringList detectAmong;
+    if (backend.Kind() == TEngineKind::Web && FSettings.OfflineFallback) {
+        if (srcCode != u"auto"_s) {
+            if (Apertium().RefusePair(srcCode, dstCode).isEmpty())
+                fallback = FApertium.get();
+        } else if (Detector().IsAvailable()) {
+            for (const TEnginePair &pair : Apertium().Modes().Pairs())
+                if (pair.Target == dstCode && !detectAmong.contains(pair.Source))
+                    detectAmong.append(pair.Source);
+            if (!detectAmong.isEmpty())
+                fallback = FApertium.get();
+        }
+    }
     auto *job = new TTranslationJob(std::move(plan), srcCode, dstCode, FSettings, &backend, fallback, this);
+    if (fallback && !detectAmong.isEmpty())
+        job->DetectWith(&Detector(), detectAmong);
     FJob = job;
     connect(job, &TTranslationJob::finished, this, [this, job] { JobFinished(job); });
     if (!FHolder)
         Q_EMIT busyChanged(true);
     job->Start();
     return job;
+}
+
+const TLanguageDetector &TTranslationController::Detector()
+{
+    if (!FDetector)
+        FDetector = CreateLanguageDetector();
+    return *FDetector;
 }
 
 bool TTranslationController::Hold(const QObject *holder)

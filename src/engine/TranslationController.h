@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/LanguageDetector.h"
 #include "engine/HttpClient.h"
 #include "engine/ServiceSettings.h"
 #include "engine/TranslationBackend.h"
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class TApertiumBackend;
 class TWebBackend;
@@ -23,6 +25,8 @@ class TWebBackend;
 // tried again after a wait; a service that cannot be reached three times in a
 // row ends the job early; with a fallback engine, the job then goes on with
 // it instead, the parts that failed included. Any engine sends the pieces.
+// The fallback engine cannot detect a language: for a text whose source is
+// to be detected, its language is told on this computer first.
 // Reports by signals; made and owned by the controller.
 class TTranslationJob : public QObject
 {
@@ -43,6 +47,12 @@ public:
     int RetryCount() const { return FRetryCount; } // requests sent again after a refusal
     // Why the job went on with its fallback engine; empty when it did not.
     QString FellBack() const { return FFellBack; }
+    // With the source to be detected and the engine out of reach: the
+    // language the text was taken to be in on this computer, for the
+    // fallback engine; its Code is empty when none that the fallback engine
+    // translates fitted, and the job did not fall back. Nothing when no
+    // detection was needed.
+    std::optional<TDetection> Detected() const { return FDetected; }
     bool IsFinished() const { return FFinished; }
     bool IsStopped() const { return FStopped; }
 
@@ -83,6 +93,10 @@ private:
         const TServiceSettings &settings, TTranslationBackend *backend, TTranslationBackend *fallback,
         QObject *parent);
 
+    // The source is to be detected: before falling back, the text's
+    // language is told by detector among languages, those the fallback
+    // engine translates into the destination.
+    void DetectWith(const TLanguageDetector *detector, const QStringList &languages);
     void Start();
     // Passes literals and sends planned requests while there is room; the job
     // is finished once nothing is left to send or to wait for.
@@ -91,8 +105,12 @@ private:
     void PieceFinished(
         quint64 request, const QString &translation, const QString &error, const THttpReplyInfo &info);
     // Goes on with the fallback engine: what is on its way, waiting or failed
-    // is sent again through it.
-    void FallBack(const TInFlight &current, const QString &reason);
+    // is sent again through it. False, with nothing changed, when the
+    // text's language is to be detected and none of the fallback engine's
+    // fits.
+    bool FallBack(const TInFlight &current, const QString &reason);
+    // The text as planned, for telling its language.
+    QString SourceText() const;
     void Complete(const TInFlight &request, const QString &translation, const QString &detail);
     void timerEvent(QTimerEvent *event) override;
     // Drops the retries waiting for their time, each a failure.
@@ -103,6 +121,10 @@ private:
 
     const QString FSrcCode;
     const QString FDstCode;
+    QString FSendSrc; // the source code the engine is given: the detected one after falling back
+    const TLanguageDetector *FDetector = nullptr;
+    QStringList FDetectAmong;
+    std::optional<TDetection> FDetected;
     TTranslationBackend *FBackend;
     TTranslationBackend *FFallback;
     QString FFellBack;
@@ -196,12 +218,16 @@ Q_SIGNALS:
 
 private:
     void JobFinished(TTranslationJob *job);
+    // The detector that stands in for the web service's detection, made on
+    // first use.
+    const TLanguageDetector &Detector();
     TTranslationJob *StartJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode);
 
     TServiceSettings FSettings;
     std::unique_ptr<TWebBackend> FWeb;
     std::unique_ptr<TApertiumBackend> FApertium;
     std::unique_ptr<TTranslationBackend> FServer; // apy or LibreTranslate, when chosen
+    std::unique_ptr<TLanguageDetector> FDetector;
     QPointer<TTranslationJob> FJob;
     const QObject *FHolder = nullptr;
     bool FTerminated = false;
