@@ -1,3 +1,4 @@
+#include "look/BalloonTip.h"
 #include "look/FmAbout.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
@@ -10,6 +11,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +36,8 @@ private Q_SLOTS:
     void secretIsNeverRead();
     void switchedOffStopsEverything();
     void storedWatchIsOnAtStart();
+    void failedTranslationNotCopied_data();
+    void failedTranslationNotCopied();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow(bool watch, bool autoCopy = false);
@@ -212,6 +216,62 @@ void TestClipboardWatch::storedWatchIsOnAtStart()
     QVERIFY(Ctl<QCheckBox>(w, "chkWatch")->isChecked());
     Copy(u"at start"_s);
     QTRY_COMPARE(FService->RequestTexts().size(), 1);
+}
+
+void TestClipboardWatch::failedTranslationNotCopied_data()
+{
+    QTest::addColumn<QString>("service"); // "loopback", "failing" (500) or "offline"
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("translated") << u"loopback"_s << u"de"_s << true;
+    QTest::newRow("service fails") << u"failing"_s << u"de"_s << false;
+    QTest::newRow("offline, detected for Apertium") << u"offline"_s << u"es"_s << true;
+    QTest::newRow("offline, no Apertium pair") << u"offline"_s << u"de"_s << false;
+}
+
+// With "Copy result" on, only a translation goes on the clipboard: a text
+// that came back as it went, in part or whole, stays off it, and the
+// balloon says so. The source is detected, as at the first start.
+void TestClipboardWatch::failedTranslationNotCopied()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, to);
+    QFETCH(bool, copied);
+    const QString text = u"The children walked to the old library after school every Tuesday."_s;
+    if (service == u"failing"_s)
+        FService->SetMode(TTestService::TMode::ServerError);
+    if (service == u"offline"_s) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        qputenv("QUILLORY_SERVICE", u"http://127.0.0.1:%1"_s.arg(closed.serverPort()).toUtf8());
+    }
+    auto w = NewWindow(true, true);
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(0);
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, to));
+    Copy(text);
+    QTRY_COMPARE(Source(w), text);
+    QTRY_VERIFY_WITH_TIMEOUT(!Page(w)->Busy(), 60000);
+    const QString result = Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().trimmed();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QCOMPARE(clipboard->ownsClipboard(), copied);
+    if (copied) {
+        QVERIFY(result != text);
+        QCOMPARE(clipboard->text().trimmed(), result);
+        if (service == u"offline"_s) {
+            QVERIFY(Page(w)->Tip());
+            const QString said = Page(w)->Tip()->Text();
+            QVERIFY2(said.contains(u"translated with Apertium on this computer"_s), qPrintable(said));
+            QVERIFY2(said.contains(u"The source language was detected on this computer: English."_s),
+                qPrintable(said));
+        }
+        return;
+    }
+    QCOMPARE(result, text);
+    QCOMPARE(clipboard->text(), text);
+    QCOMPARE(FCopiers.back()->state(), QProcess::Running);
+    QVERIFY(Page(w)->Tip());
+    QVERIFY2(Page(w)->Tip()->Text().contains(u"Nothing was copied to the clipboard."_s),
+        qPrintable(Page(w)->Tip()->Text()));
 }
 
 // A password manager's copy: the text with the mark, held until another

@@ -180,6 +180,13 @@ void TTextPage::retranslate(const TLanguageSection &section)
         FSwapDetectText = section.Value(u"MSG_SWAP_DETECT"_s);
     if (section.Given(u"MSG_FELL_BACK"_s))
         FFellBackText = section.Value(u"MSG_FELL_BACK"_s).replace(u"%s"_s, u"%1"_s);
+    for (const auto &[key, text] : {std::pair {u"MSG_DETECTED"_s, &FDetectedText},
+             std::pair {u"MSG_DETECTED_UNSURE"_s, &FDetectedUnsureText},
+             std::pair {u"MSG_DETECTED_OTHER"_s, &FDetectedOtherText},
+             std::pair {u"MSG_DETECTED_NONE"_s, &FDetectedNoneText},
+             std::pair {u"MSG_NOT_COPIED"_s, &FNotCopiedText}})
+        if (section.Given(key))
+            *text = section.Value(key);
     if (section.Given(u"MSG_SERVICE_REFUSED"_s))
         FMsgServiceRefused = section.Value(u"MSG_SERVICE_REFUSED"_s).replace(u"%s"_s, u"%1"_s);
     FReasons = section;
@@ -243,6 +250,7 @@ void TTextPage::RunTextTranslation()
     const auto [s, d] = *languages;
     TQuWebBrowser *destination = FDst->Pane();
     const QString text = FSrc->Pane()->GetText();
+    const QString dstCode = FLangs->At(d).Code;
     TTranslationJob *job = FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(d).Code);
     if (!job)
         return;
@@ -260,10 +268,13 @@ void TTextPage::RunTextTranslation()
     } else {
         btnTrans->setEnabled(false);
     }
-    connect(job, &TTranslationJob::finished, this, [this, job, destination] {
+    connect(job, &TTranslationJob::finished, this, [this, job, destination, dstCode] {
         const QString result = job->Result();
         destination->SetText(result);
-        if (chkAutoCopy->isChecked())
+        // A result that kept source text in place of a translation is no
+        // result to paste elsewhere.
+        const bool copy = chkAutoCopy->isChecked() && job->FailedParts() == 0;
+        if (copy)
             CopyTextToClipboard(result);
         FClipArmed = true;
         if (FStopping) {
@@ -272,7 +283,8 @@ void TTextPage::RunTextTranslation()
             btnTrans->SetStatusDown(false); // a click on Stop latched it
         }
         btnTrans->setEnabled(true);
-        ShowOutcome(job->FellBack(), job->FailedParts(), job->PartCount(), job->FirstFailure());
+        ShowOutcome(job->FellBack(), job->FailedParts(), job->PartCount(), job->FirstFailure(),
+            job->Detected(), dstCode, chkAutoCopy->isChecked() && !copy);
     });
 }
 
@@ -346,8 +358,26 @@ QString TTextPage::FailureSentence(const QString &format, int failed, int parts,
     return format.arg(failed).arg(parts).arg(reason);
 }
 
-void TTextPage::ShowOutcome(
-    const QString &fellBack, int failedParts, int partCount, const QString &firstFailure)
+QString TTextPage::DetectionSentence(const std::optional<TDetection> &detected, const QString &dstCode) const
+{
+    if (!detected)
+        return {};
+    const auto name = [this](const QString &code) {
+        const int index = FLangs->IndexOfCode(code);
+        return index < 0 ? code : FLangs->At(index).Name;
+    };
+    if (detected->Sure)
+        return FDetectedText.arg(name(detected->Code));
+    if (!detected->Code.isEmpty())
+        return FDetectedUnsureText.arg(name(detected->Code));
+    if (!detected->Other.isEmpty())
+        return FDetectedOtherText.arg(name(detected->Other), name(dstCode));
+    return FDetectedNoneText.arg(name(dstCode));
+}
+
+void TTextPage::ShowOutcome(const QString &fellBack, int failedParts, int partCount,
+    const QString &firstFailure, const std::optional<TDetection> &detected, const QString &dstCode,
+    bool notCopied)
 {
     const auto reason = [this](const QString &text) {
         return TranslateReason(text, [this](const QString &key) { return FReasons.Value(key); });
@@ -355,8 +385,12 @@ void TTextPage::ShowOutcome(
     QStringList notes;
     if (!fellBack.isEmpty())
         notes.append(FFellBackText.arg(reason(fellBack)));
+    if (const QString detection = DetectionSentence(detected, dstCode); !detection.isEmpty())
+        notes.append(detection);
     if (failedParts > 0)
         notes.append(FailureSentence(FFailedText, failedParts, partCount, reason(firstFailure)));
+    if (notCopied)
+        notes.append(FNotCopiedText);
     if (!notes.isEmpty())
         ShowTip(FDst, notes.join(u' '));
 }
@@ -428,18 +462,19 @@ void TTextPage::TranslateDocumentMarkup(
     }
     destination->SetText(FWaitText);
     FClipArmed = false;
-    connect(
-        translation, &TDocumentTranslation::finished, this, [this, translation, document, destination, base] {
+    connect(translation, &TDocumentTranslation::finished, this,
+        [this, translation, document, destination, base, to] {
             translation->deleteLater();
             document->SetCharset(u"utf-8"_s);
             destination->SetRemoteContentAllowed(FOptions->remoteContent);
             destination->LoadDocument(document->Html(), base);
-            if (chkAutoCopy->isChecked())
+            const bool copy = chkAutoCopy->isChecked() && translation->FailedParts() == 0;
+            if (copy)
                 destination->CopyWholeDocument();
             FClipArmed = true;
             btnTrans->setEnabled(true);
             ShowOutcome(translation->FellBack(), translation->FailedParts(), translation->PartCount(),
-                translation->FirstFailure());
+                translation->FirstFailure(), translation->Detected(), to, chkAutoCopy->isChecked() && !copy);
         });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/LanguageDetector.h"
 #include "languages/LanguageData.h"
 #include "look/QuPanel.h"
 
@@ -94,8 +95,14 @@ private:
     std::optional<std::pair<int, int>> BeginTranslation();
     void ShowTip(QWidget *target, const QString &text);
     // Says over the destination pane that the translation went on with
-    // Apertium on this computer, and how many parts kept their source text.
-    void ShowOutcome(const QString &fellBack, int failedParts, int partCount, const QString &firstFailure);
+    // Apertium on this computer, what language the text was taken to be in
+    // for it (dstCode the destination), how many parts kept their source
+    // text, and that such a result was not copied to the clipboard.
+    void ShowOutcome(const QString &fellBack, int failedParts, int partCount, const QString &firstFailure,
+        const std::optional<TDetection> &detected, const QString &dstCode, bool notCopied);
+    // What a detection on this computer found, in a sentence; empty when
+    // there was none.
+    QString DetectionSentence(const std::optional<TDetection> &detected, const QString &dstCode) const;
 
     bool RefuseService();
 
@@ -103,6 +110,14 @@ private:
     QString FMsgServiceRefused = QStringLiteral("Nothing was sent: this service setting cannot be used: %1");
     QString FFellBackText = QStringLiteral(
         "The web service could not be reached (%1): translated with Apertium on this computer.");
+    QString FDetectedText = QStringLiteral("The source language was detected on this computer: %1.");
+    QString FDetectedUnsureText = QStringLiteral("The source language was detected on this computer as %1, "
+                                                 "but the text is too short or mixed to be sure.");
+    QString FDetectedOtherText = QStringLiteral(
+        "The text seems to be in %1, which Apertium on this computer does not translate into %2.");
+    QString FDetectedNoneText = QStringLiteral(
+        "The text is in none of the languages that Apertium on this computer translates into %1.");
+    QString FNotCopiedText = QStringLiteral("Nothing was copied to the clipboard.");
 
     bool LoadHtmlSourceFile(const QString &fileName, QString *error);
     void TranslateDocumentMarkup(
