@@ -69,6 +69,7 @@ private Q_SLOTS:
     void keyMakesTheFileTheUsers();
 
     void cliOfflineTranslation();
+    void cliDocumentFallbackSaid_data();
     void cliDocumentFallbackSaid();
     void cliMissingPairRefusedAtOnce();
     void cliRefusedKey();
@@ -397,18 +398,32 @@ void TestEngines::cliOfflineTranslation()
     QCOMPARE(none.Out, u"The dog is big.\n"_s);
 }
 
+void TestEngines::cliDocumentFallbackSaid_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("said"); // besides the fallback
+    QTest::newRow("English") << u"en"_s << QString();
+    QTest::newRow("detected")
+        << u"auto"_s
+        << u"the source language was detected on this computer as en, but the text is too "
+           u"short or mixed to be sure"_s;
+}
+
 void TestEngines::cliDocumentFallbackSaid()
 {
+    QFETCH(QString, from);
+    QFETCH(QString, said);
     QTemporaryDir dir;
     QFile page(dir.filePath(u"page.html"_s));
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.write("<html><body><p>The dog is big.</p></body></html>");
     page.close();
     const QString out = dir.filePath(u"out.html"_s);
-    const TOfflineRun run = RunOffline(
-        {u"--from"_s, u"en"_s, u"--to"_s, u"es"_s, u"--html"_s, page.fileName(), u"-o"_s, out}, {});
+    const TOfflineRun run =
+        RunOffline({u"--from"_s, from, u"--to"_s, u"es"_s, u"--html"_s, page.fileName(), u"-o"_s, out}, {});
     QCOMPARE(run.Status, 0);
     QVERIFY2(run.Err.contains(u"translating with Apertium on this computer"_s), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains(said), qPrintable(run.Err));
     QFile translated(out);
     QVERIFY(translated.open(QIODevice::ReadOnly));
     QVERIFY(translated.readAll().contains("<p>El perro es grande.</p>"));
