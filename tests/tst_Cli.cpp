@@ -1,5 +1,6 @@
 #include "engine/TextLines.h"
 #include "support/CliRun.h"
+#include "support/LibreTranslateStandIn.h"
 #include "support/MixedText.h"
 #include "support/TestService.h"
 #include "util/Version.h"
@@ -29,6 +30,12 @@ private Q_SLOTS:
     void badArguments_data();
     void badArguments();
     void failedRequests();
+    void damagedReplies_data();
+    void damagedReplies();
+    void apiKey_data();
+    void apiKey();
+    void badKeyFiles_data();
+    void badKeyFiles();
     void verbose();
     void retriesAndJobs();
     void unsendableLineFails();
@@ -164,6 +171,159 @@ void TestCli::failedRequests()
             "quillory-cli: 1 of 1 parts could not be translated: the service answered 404 Not Found.\n"));
 }
 
+void TestCli::damagedReplies_data()
+{
+    QTest::addColumn<TTestService::TMode>("mode");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("why");
+
+    QTest::newRow("cut by its Content-Length") << TTestService::TMode::CutByLength << QByteArray()
+                                               << QByteArray("the reply was cut short or damaged");
+    QTest::newRow("unterminated literal")
+        << TTestService::TMode::Custom << QByteArray(R"({"sentences":[{"trans":"HAL)")
+        << QByteArray("the reply was cut short or damaged");
+    QTest::newRow("a key alone") << TTestService::TMode::Custom << QByteArray(R"({"translatedText")")
+                                 << QByteArray("the reply was cut short or damaged");
+    QTest::newRow("a header line of 1 MB") << TTestService::TMode::LongHeader << QByteArray()
+                                           << QByteArray("the service's reply header is too long");
+}
+
+// A reply that did not come whole never stands in for the text.
+void TestCli::damagedReplies()
+{
+    QFETCH(TTestService::TMode, mode);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, why);
+    if (mode == TTestService::TMode::Custom)
+        FService->SetCustomBody(body);
+    else
+        FService->SetMode(mode);
+    const TRun run = Run(ServiceArgs() + QStringList {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s}, "Hello");
+    QCOMPARE(run.ExitCode, 3);
+    QCOMPARE(run.Out, QByteArray("Hello\n"));
+    QCOMPARE(run.Err, "quillory-cli: 1 of 1 parts could not be translated: " + why + ".\n");
+}
+
+void TestCli::apiKey_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("keyFile"); // written to a file that @KEYFILE names
+    QTest::addColumn<QString>("environment"); // QUILLORY_API_KEY; not set when empty
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("flag") << QStringList {u"--api-key"_s, u"right"_s} << QByteArray() << QString() << true;
+    QTest::newRow("environment") << QStringList() << QByteArray() << u"right"_s << true;
+    QTest::newRow("file with a line break")
+        << QStringList {u"--api-key-file"_s, u"@KEYFILE"_s} << QByteArray("right\n") << QString() << true;
+    QTest::newRow("file with CR LF") << QStringList {u"--api-key-file"_s, u"@KEYFILE"_s}
+                                     << QByteArray("right\r\n") << QString() << true;
+    QTest::newRow("file without a line break")
+        << QStringList {u"--api-key-file"_s, u"@KEYFILE"_s} << QByteArray("right") << QString() << true;
+    QTest::newRow("file before the environment")
+        << QStringList {u"--api-key-file"_s, u"@KEYFILE"_s} << QByteArray("right\n") << u"wrong"_s << true;
+    QTest::newRow("flag before the environment")
+        << QStringList {u"--api-key"_s, u"right"_s} << QByteArray() << u"wrong"_s << true;
+    QTest::newRow("wrong key") << QStringList() << QByteArray() << u"wrong"_s << false;
+    QTest::newRow("no key") << QStringList() << QByteArray() << QString() << false;
+}
+
+// The key without the process list: from the environment or a file. A
+// refused key is said in one sentence with the server's words.
+void TestCli::apiKey()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, keyFile);
+    QFETCH(QString, environment);
+    QFETCH(bool, accepted);
+    TLibreTranslateStandIn server;
+    server.SetApiKey(u"right"_s);
+    const QString keyFileName = FDir.filePath(u"key"_s);
+    QFile file(keyFileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(keyFile);
+    file.close();
+    args.replaceInStrings(u"@KEYFILE"_s, keyFileName);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"QUILLORY_API_KEY"_s);
+    if (!environment.isEmpty())
+        env.insert(u"QUILLORY_API_KEY"_s, environment);
+    // A store of its own, without a key.
+    QTemporaryDir config;
+    env.insert(u"XDG_CONFIG_HOME"_s, config.path());
+    const TRun run = Run(QStringList {u"--engine"_s, u"libretranslate"_s, u"--service"_s, server.Address(),
+                             u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}
+            + args,
+        "Hello\n", env);
+    if (accepted) {
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Out, QByteArray("HELLO\n"));
+        QCOMPARE(run.Err, QByteArray());
+    } else {
+        QCOMPARE(run.ExitCode, 3);
+        QCOMPARE(run.Out, QByteArray("Hello\n"));
+        // The server's words end in a full stop of their own.
+        QCOMPARE(run.Err,
+            QByteArray(
+                "quillory-cli: 1 of 1 parts could not be translated: the service answered 403 FORBIDDEN: "
+                "Invalid API key.\n"));
+    }
+}
+
+void TestCli::badKeyFiles_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("said"); // after "quillory-cli: "; @ stands for the folder
+
+    QTest::newRow("missing") << QStringList {u"--api-key-file"_s, u"@/none"_s}
+                             << QByteArray("cannot read the key file @/none: No such file or directory");
+    QTest::newRow("a folder") << QStringList {u"--api-key-file"_s, u"@"_s}
+                              << QByteArray("cannot read the key file @: is a directory");
+    QTest::newRow("unreadable") << QStringList {u"--api-key-file"_s, u"@/locked"_s}
+                                << QByteArray("cannot read the key file @/locked: Permission denied");
+    QTest::newRow("a read error") << QStringList {u"--api-key-file"_s,
+        u"/proc/self/mem"_s} << QByteArray("cannot read the key file /proc/self/mem: Input/output error");
+    QTest::newRow("over the bound") << QStringList {u"--api-key-file"_s, u"@/large"_s}
+                                    << QByteArray(
+                                           "the key file @/large is over 4096 bytes: it should hold the "
+                                           "key alone");
+    QTest::newRow("an endless stream")
+        << QStringList {u"--api-key-file"_s, u"/dev/zero"_s}
+        << QByteArray("the key file /dev/zero is over 4096 bytes: it should hold "
+                      "the key alone");
+    QTest::newRow("only a line break")
+        << QStringList {u"--api-key-file"_s, u"@/empty"_s} << QByteArray("the key file @/empty holds no key");
+    QTest::newRow("flag and file") << QStringList {u"--api-key"_s, u"k"_s, u"--api-key-file"_s, u"@/empty"_s}
+                                   << QByteArray("--api-key and --api-key-file go one at a time");
+}
+
+void TestCli::badKeyFiles()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, said);
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(u"locked"_s, "right\n");
+    QFile::setPermissions(dir.filePath(u"locked"_s), QFileDevice::WriteOwner);
+    write(u"large"_s, QByteArray(4097, 'k'));
+    write(u"empty"_s, "\n");
+    args.replaceInStrings(u"@"_s, dir.path());
+    said.replace('@', dir.path().toUtf8());
+    if (said.contains("Permission denied") && QFile(dir.filePath(u"locked"_s)).open(QIODevice::ReadOnly))
+        QSKIP("root reads any file");
+    const TRun run = Run(ServiceArgs()
+            + QStringList {u"--engine"_s, u"libretranslate"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}
+            + args,
+        "Hello\n");
+    QCOMPARE(run.ExitCode, 2);
+    QCOMPARE(run.Out, QByteArray());
+    QCOMPARE(run.Err, "quillory-cli: " + said + '\n');
+    QVERIFY(FService->Requests().isEmpty());
+}
+
 void TestCli::retriesAndJobs()
 {
     FService->SetMode(TTestService::TMode::TooManyRequests);
@@ -272,6 +432,8 @@ void TestCli::helpAndVersion()
     QVERIFY(help.Out.contains("--timeout"));
     QVERIFY(help.Out.contains("QUILLORY_SERVICE"));
     QVERIFY(help.Out.contains("QUILLORY_TIMEOUT_MS"));
+    QVERIFY(help.Out.contains("QUILLORY_API_KEY"));
+    QVERIFY(help.Out.contains("--api-key-file"));
     const TRun version = Run({u"--version"_s});
     QCOMPARE(version.ExitCode, 0);
     QVERIFY(version.Out.startsWith("quillory-cli " QUILLORY_VERSION));

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void badArguments_data();
     void badArguments();
     void failedRequests();
+    void markupPastTheBounds_data();
+    void markupPastTheBounds();
     void manualComesBackWhole_data();
     void manualComesBackWhole();
 
@@ -131,6 +133,40 @@ void TestCliHtml::failedRequests()
         QByteArray(
             "quillory-cli: 1 of 1 parts could not be translated: the service answered 500 Internal Server "
             "Error.\n"));
+}
+
+void TestCliHtml::markupPastTheBounds_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QByteArray>("said");
+    QByteArray attributes;
+    for (int i = 0; i < 130; ++i)
+        attributes += " a" + QByteArray::number(i) + "=1";
+    QTest::newRow("600 levels deep") << "<div>" + QByteArray("<div>").repeated(599)
+            + "<p>Hello</p>" << QByteArray("88 tags nested deeper than 512 levels (the text inside kept)");
+    QTest::newRow("130 attributes") << "<p" + attributes + ">Hello</p>"
+                                    << QByteArray("2 attributes after the first 128 of a tag");
+    QTest::newRow("within the bounds")
+        << QByteArray("<div><p" + attributes.left(40) + ">Hello</p></div>") << QByteArray();
+}
+
+// Markup past the parser's bounds is left out as browsers leave it out, and
+// said; the text inside it is translated all the same.
+void TestCliHtml::markupPastTheBounds()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QByteArray, said);
+    const QString in = WriteFile(u"in.html"_s, html);
+    const TRun run = Run({u"--html"_s, in});
+    QCOMPARE(run.ExitCode, 0);
+    QVERIFY2(run.Out.contains(">HELLO</p>"), run.Out.constData());
+    if (said.isEmpty()) {
+        QCOMPARE(run.Err, QByteArray());
+    } else {
+        QCOMPARE(run.Err,
+            "quillory-cli: " + in.toUtf8() + ": markup past the parser's bounds was left out: " + said
+                + "\n");
+    }
 }
 
 void TestCliHtml::manualComesBackWhole_data()

@@ -24,10 +24,11 @@ namespace {
 const TReason AllReasons[] = {TReason::Refused, TReason::HostNotFound, TReason::NoAnswer,
     TReason::ConnectionClosed, TReason::RequestFailed, TReason::BadAddress, TReason::TooLarge,
     TReason::TimedOut, TReason::Answered, TReason::Undecodable, TReason::EmptyReply, TReason::WebPage,
-    TReason::NoTranslation, TReason::ErrorObject, TReason::LineTooLong, TReason::Cancelled,
-    TReason::Unreachable, TReason::ApertiumCannotDetect, TReason::ServerCannotDetect, TReason::PairMissing,
-    TReason::PairMissingPackage, TReason::PipelineStuck, TReason::PipelineNotStarted, TReason::PipelineClosed,
-    TReason::StageNotStarted, TReason::StageEnded, TReason::StageEndedSaying};
+    TReason::NoTranslation, TReason::ErrorObject, TReason::DamagedReply, TReason::HeaderTooLong,
+    TReason::LineTooLong, TReason::Cancelled, TReason::Unreachable, TReason::ApertiumCannotDetect,
+    TReason::ServerCannotDetect, TReason::PairMissing, TReason::PairMissingPackage, TReason::PipelineStuck,
+    TReason::PipelineNotStarted, TReason::PipelineClosed, TReason::StageNotStarted, TReason::StageEnded,
+    TReason::StageEndedSaying};
 
 } // namespace
 

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void boundedMarkup();
     void realDocumentsUnbounded_data();
     void realDocumentsUnbounded();
+    void leftOutText_data();
+    void leftOutText();
 };
 
 static QString BodyOf(const QString &html)
@@ -280,21 +282,28 @@ void TestHtmlDocument::boundedMarkup_data()
     QTest::addColumn<QString>("html");
     QTest::addColumn<int>("attributes"); // of the first P
     QTest::addColumn<int>("divs");
+    QTest::addColumn<int>("tagsLeftOut");
+    QTest::addColumn<int>("attributesLeftOut");
     const auto attrs = [](int n) {
         QString out;
         for (int i = 0; i < n; ++i)
             out += u" a%1=\"v>\""_s.arg(i);
         return out;
     };
-    QTest::newRow("40,000 attributes") << u"<p"_s + attrs(40000) + u">x</p>"_s << 128 << 0;
-    QTest::newRow("attributes of an end tag") << u"<p a=1>x</p"_s + attrs(300) + u"><div></div>"_s << 1 << 1;
-    QTest::newRow("40,000 nested div b") << u"<div><b>"_s.repeated(40000) + u"<p>x"_s << 0 << 256;
-    QTest::newRow("closed as it goes") << u"<div><p>x</div>"_s.repeated(5000) << 0 << 5000;
+    QTest::newRow("40,000 attributes") << u"<p"_s + attrs(40000) + u">x</p>"_s << 128 << 0 << 0 << 39872;
+    QTest::newRow("attributes of an end tag")
+        << u"<p a=1>x</p"_s + attrs(300) + u"><div></div>"_s << 1 << 1 << 0 << 0;
+    QTest::newRow("40,000 nested div b")
+        << u"<div><b>"_s.repeated(40000) + u"<p>x"_s << 0 << 256 << 79488 << 0;
+    QTest::newRow("closed as it goes") << u"<div><p>x</div>"_s.repeated(5000) << 0 << 5000 << 0 << 0;
     QTest::newRow("end tags close the passed over first")
-        << u"<div>"_s.repeated(600) + u"</div>"_s.repeated(600) + u"<div><p>x</p></div>"_s << 0 << 513;
+        << u"<div>"_s.repeated(600) + u"</div>"_s.repeated(600) + u"<div><p>x</p></div>"_s << 0 << 513 << 88
+        << 0;
+    QTest::newRow("a tag past the depth with its attributes")
+        << u"<div>"_s.repeated(512) + u"<span"_s + attrs(200) + u"><p>x"_s << 0 << 512 << 1 << 0;
     QTest::newRow("tags inside script, comments and svg") << u"<script>"_s + u"<div>"_s.repeated(600)
             + u"</script><!--"_s + u"<div>"_s.repeated(600) + u"--><svg>"_s + u"<g/>"_s.repeated(600)
-            + u"</svg><div><p>x</div>"_s << 0 << 1;
+            + u"</svg><div><p>x</div>"_s << 0 << 1 << 0 << 0;
 }
 
 void TestHtmlDocument::boundedMarkup()
@@ -302,7 +311,13 @@ void TestHtmlDocument::boundedMarkup()
     QFETCH(QString, html);
     QFETCH(int, attributes);
     QFETCH(int, divs);
+    QFETCH(int, tagsLeftOut);
+    QFETCH(int, attributesLeftOut);
     const THtmlDocument doc(html);
+    // What was left out is counted, to be said.
+    QCOMPARE(doc.LeftOut().Tags, tagsLeftOut);
+    QCOMPARE(doc.LeftOut().Attributes, attributesLeftOut);
+    QCOMPARE(doc.LeftOut().Any(), tagsLeftOut + attributesLeftOut > 0);
     const THtmlNode *p = doc.Body()->FindElement(u"p");
     QCOMPARE(p ? int(p->Attributes().size()) : 0, attributes);
     QVERIFY(p);
@@ -337,5 +352,33 @@ void TestHtmlDocument::realDocumentsUnbounded()
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    QCOMPARE(BoundedMarkup(bytes), bytes);
+    THtmlLeftOut leftOut;
+    QCOMPARE(BoundedMarkup(bytes, &leftOut), bytes);
+    QVERIFY(!leftOut.Any());
+}
+
+void TestHtmlDocument::leftOutText_data()
+{
+    QTest::addColumn<int>("tags");
+    QTest::addColumn<int>("attributes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << 0 << 0 << QString();
+    QTest::newRow("one tag") << 1 << 0
+                             << u"markup past the parser's bounds was left out: 1 tag nested deeper than 512 "
+                                "levels (the text inside kept)"_s;
+    QTest::newRow("attributes")
+        << 0 << 72
+        << u"markup past the parser's bounds was left out: 72 attributes after the first "
+           "128 of a tag"_s;
+    QTest::newRow("both") << 3 << 1
+                          << u"markup past the parser's bounds was left out: 3 tags nested deeper than 512 "
+                             "levels (the text inside kept) and 1 attribute after the first 128 of a tag"_s;
+}
+
+void TestHtmlDocument::leftOutText()
+{
+    QFETCH(int, tags);
+    QFETCH(int, attributes);
+    QFETCH(QString, text);
+    QCOMPARE(LeftOutText({tags, attributes}), text);
 }

@@ -1,6 +1,7 @@
 #include "engine/FailureReasons.h"
 #include "engine/HttpClient.h"
 #include "support/RawHttpServer.h"
+#include "support/TestService.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void post_data();
     void post();
     void endlessReplyIsCutAtTheLimit();
+    void incompleteReplies_data();
+    void incompleteReplies();
 };
 
 void TestHttpClient::post_data()
@@ -88,6 +91,44 @@ void TestHttpClient::endlessReplyIsCutAtTheLimit()
         QCOMPARE(reply.at(1).toByteArray(), QByteArray());
         QCOMPARE(reply.at(2).toString(), tooLarge);
     }
+}
+
+void TestHttpClient::incompleteReplies_data()
+{
+    QTest::addColumn<TTestService::TMode>("mode");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("less body than its Content-Length")
+        << TTestService::TMode::ShortOfLength << int(THttpReplyInfo::TKind::Broken)
+        << u"the service closed the connection before the reply was complete"_s;
+    QTest::newRow("a header line of 1 MB")
+        << TTestService::TMode::LongHeader << int(THttpReplyInfo::TKind::Broken)
+        << u"the service's reply header is too long"_s;
+    QTest::newRow("whole") << TTestService::TMode::Normal << int(THttpReplyInfo::TKind::Answered)
+                           << QString();
+}
+
+// A reply that did not come whole is a failure in words of its own, never a
+// shorter body.
+void TestHttpClient::incompleteReplies()
+{
+    QFETCH(TTestService::TMode, mode);
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    TTestService service;
+    service.SetMode(mode);
+    const std::unique_ptr<THttpClient> client = MakeHttpClient();
+    client->SetTimeoutMs(20000);
+    QSignalSpy replies(client.get(), &THttpClient::replyFinished);
+    client->Get(service.Address() + u"/translate_a/t?client=t&text=Hallo&sl=de&tl=en"_s);
+    QVERIFY(replies.wait(20000));
+    QCOMPARE(replies.first().at(2).toString(), error);
+    QCOMPARE(int(replies.first().at(3).value<THttpReplyInfo>().Kind), kind);
+    if (error.isEmpty())
+        QCOMPARE(replies.first().at(1).toByteArray(), TTestService::ReplyBody(u"HALLO"_s, u"Hallo"_s));
+    else
+        QCOMPARE(replies.first().at(1).toByteArray(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void decodeEscapes();
     void readReply_data();
     void readReply();
+    void structureCloses_data();
+    void structureCloses();
     void hostileBodies_data();
     void hostileBodies();
 };
@@ -111,6 +113,23 @@ void TestServiceReply::readReply_data()
     QTest::newRow("no string literal") << QByteArray("{sentences:[{trans:x}]}") << json << QString() << none;
     QTest::newRow("empty literal") << QByteArray(R"(a:b:"")") << json << QString() << none;
     QTest::newRow("empty body") << QByteArray() << json << QString() << u"the service sent an empty reply"_s;
+    const QString damaged = u"the reply was cut short or damaged"_s;
+    QTest::newRow("cut by its Content-Length") << QByteArray(R"({"sen)") << json << QString() << damaged;
+    QTest::newRow("cut inside the translation")
+        << QByteArray(R"({"sentences":[{"trans":"HAL)") << json << QString() << damaged;
+    QTest::newRow("cut after the translation")
+        << QByteArray(R"({"sentences":[{"trans":"HALLO","orig":"hello"})") << json << QString() << damaged;
+    QTest::newRow("a key alone") << QByteArray(R"({"translatedText")") << json << QString() << damaged;
+    QTest::newRow("brackets closed out of order")
+        << QByteArray(R"({"sentences":[{"trans":"Hallo"]}})") << json << QString() << damaged;
+    QTest::newRow("unterminated literal after the cuts")
+        << QByteArray(R"(a:b:"Hallo We)") << json << QString() << damaged;
+    QTest::newRow("the service's escapes in a whole reply")
+        << QByteArray(R"({"sentences":[{"trans":"Gr\u00fc\x26 \"Gott\"\\","orig":"x"}]})") << json
+        << u"Gr\\u00fc& \"Gott\"\\"_s << QString();
+    QTest::newRow("brackets inside the translation are text")
+        << QByteArray(R"({"sentences":[{"trans":"a ] { b","orig":"x"}]})") << json << u"a ] { b"_s
+        << QString();
 }
 
 void TestServiceReply::readReply()
@@ -122,6 +141,30 @@ void TestServiceReply::readReply()
     const ServiceReply::TReading reading = ServiceReply::ReadReply(body, contentType);
     QCOMPARE(reading.Translation, translation);
     QCOMPARE(reading.Failure, failure);
+}
+
+void TestServiceReply::structureCloses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("bare literal") << uR"("Hallo")"_s << true;
+    QTest::newRow("nested") << uR"({"a":[{"b":"c"},[]]})"_s << true;
+    QTest::newRow("hex and unicode escapes") << uR"(["\x26\u00fc\""])"_s << true;
+    QTest::newRow("unterminated literal") << uR"(["abc)"_s << false;
+    QTest::newRow("literal ends in a backslash") << uR"(["abc\)"_s << false;
+    QTest::newRow("escaped quote does not end it") << uR"(["abc\"])"_s << false;
+    QTest::newRow("an object left open") << uR"({"a":1)"_s << false;
+    QTest::newRow("a close without an open") << uR"("a"])"_s << false;
+    QTest::newRow("crossed") << uR"([{"a":1]})"_s << false;
+}
+
+void TestServiceReply::structureCloses()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, closes);
+    QCOMPARE(ServiceReply::StructureCloses(text), closes);
 }
 
 void TestServiceReply::hostileBodies_data()

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void saveFailureReported();
     void saveTypeChangesExtension();
     void documentsAsTextSaidOnce();
+    void markupPastTheBoundsSaid_data();
+    void markupPastTheBoundsSaid();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow() { return std::make_unique<TFmTrans>(); }
@@ -274,6 +276,50 @@ void TestTextPageFiles::documentsAsTextSaidOnce()
     QVERIFY(Page(w)->LoadSourceFile(file));
     QCOMPARE(Page(w)->Tip(), first);
     first->Close();
+}
+
+void TestTextPageFiles::markupPastTheBoundsSaid_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("said"); // empty: nothing of the markup is said
+    QByteArray attributes;
+    for (int i = 0; i < 131; ++i)
+        attributes += " a" + QByteArray::number(i) + "=1";
+    QTest::newRow("600 levels deep")
+        << QByteArray("<div>").repeated(600) + "<p>Hello</p>"
+        << u"Markup past the parser's bounds was left out: 88 tags nested deeper "
+           "than 512 levels (the text inside kept) and 0 attributes after the "
+           "first 128 of a tag."_s;
+    QTest::newRow("131 attributes") << "<p" + attributes + ">Hello</p>"
+                                    << u"Markup past the parser's bounds was left out: 0 tags nested deeper "
+                                       "than 512 levels (the text inside kept) and 3 attributes after the "
+                                       "first 128 of a tag."_s;
+    QTest::newRow("within the bounds") << QByteArray("<div><p>Hello</p></div>") << QString();
+}
+
+// Markup past the parser's bounds is left out as a browser leaves it out, and
+// a balloon at the source pane says so.
+void TestTextPageFiles::markupPastTheBoundsSaid()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, said);
+    auto w = NewWindow();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"page.html"_s);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("<html><body>" + html + "</body></html>");
+    out.close();
+    QVERIFY(Page(w)->LoadSourceFile(file));
+    QVERIFY(Page(w)->HtmlSource());
+    if (said.isEmpty()) {
+        QVERIFY(!Page(w)->Tip() || !Page(w)->Tip()->Text().contains(u"Markup past"_s));
+        return;
+    }
+    QVERIFY(Page(w)->Tip());
+    // After why documents are shown as text, where they are.
+    QVERIFY2(Page(w)->Tip()->Text().endsWith(said), qPrintable(Page(w)->Tip()->Text()));
+    Page(w)->Tip()->Close();
 }
 
 QTEST_MAIN(TestTextPageFiles)

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void failures();
     void oversizedReplies_data();
     void oversizedReplies();
+    void damagedReplies_data();
+    void damagedReplies();
     void unreachableService();
     void proxyFromTheEnvironmentIgnored();
 
@@ -477,6 +479,56 @@ void TestTranslationEngine::oversizedReplies()
     QCOMPARE(done->Result, u"x\r\n"_s); // kept as it was
     QCOMPARE(done->FailedCount, 1);
     QCOMPARE(done->FirstFailure, failure);
+}
+
+void TestTranslationEngine::damagedReplies_data()
+{
+    QTest::addColumn<TMode>("mode");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("failure");
+
+    const QString damaged = u"the reply was cut short or damaged"_s;
+    QTest::newRow("cut by its Content-Length")
+        << TMode::CutByLength << QByteArray() << u"hello\r\n"_s << damaged;
+    QTest::newRow("short of its Content-Length")
+        << TMode::ShortOfLength << QByteArray() << u"hello\r\n"_s
+        << u"the service closed the connection before the reply was complete"_s;
+    QTest::newRow("a header line of 1 MB")
+        << TMode::LongHeader << QByteArray() << u"hello\r\n"_s << u"the service's reply header is too long"_s;
+    QTest::newRow("unterminated literal")
+        << TMode::Custom << QByteArray(R"({"sentences":[{"trans":"HAL)") << u"hello\r\n"_s << damaged;
+    QTest::newRow("unclosed brackets")
+        << TMode::Custom << QByteArray(R"({"sentences":[{"trans":"HALLO")") << u"hello\r\n"_s << damaged;
+    QTest::newRow("a key alone") << TMode::Custom << QByteArray(R"({"translatedText")") << u"hello\r\n"_s
+                                 << damaged;
+    QTest::newRow("the service's escapes are read")
+        << TMode::Custom << QByteArray(R"({"sentences":[{"trans":"Gr\u00fc\x26 Gott","orig":"x"}]})")
+        << u"Gr\\u00fc& Gott\r\n"_s << QString();
+}
+
+void TestTranslationEngine::damagedReplies()
+{
+    QFETCH(TMode, mode);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, result);
+    QFETCH(QString, failure);
+    FController->ApplySettings(Settings(20000));
+    if (mode == TMode::Custom)
+        FService->SetCustomBody(body);
+    else
+        FService->SetMode(mode);
+    const auto done = Translate(u"hello"_s);
+    QVERIFY(done);
+    QCOMPARE(done->Result, result); // a part that failed keeps its source text
+    QCOMPARE(done->FailedCount, failure.isEmpty() ? 0 : 1);
+    QCOMPARE(done->FirstFailure, failure);
+
+    // The controller is still good for the next job.
+    FService->SetMode(TMode::Normal);
+    const auto next = Translate(u"next"_s);
+    QVERIFY(next);
+    QCOMPARE(next->Result, u"NEXT\r\n"_s);
 }
 
 void TestTranslationEngine::unreachableService()

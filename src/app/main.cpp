@@ -18,6 +18,8 @@
 #include <QProxyStyle>
 #include <QScopeGuard>
 
+#include <cstdio>
+
 namespace {
 
 // The platform's style, with tool tips that come up after 100 ms.
@@ -37,6 +39,19 @@ public:
 
 int main(int argc, char *argv[])
 {
+    // --help and --version are answered as programs answer them, before
+    // anything needs a display or looks for a running Quillory.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    if (const std::optional<QString> text = StartArgumentsText(args)) {
+        const QByteArray bytes = text->toLocal8Bit();
+        const bool written =
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
+            && std::fflush(stdout) == 0;
+        return written ? 0 : 1;
+    }
+
     TFontConfigLoader fonts;
     QApplication app(argc, argv);
     // The interface language is read on the font loader's thread meanwhile.

@@ -44,6 +44,9 @@ int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TSer
         return ExitUsage;
     }
     THtmlDocument document(DecodeTextFile(*bytes));
+    // Left out as browsers leave it out, but said.
+    if (const QString leftOut = LeftOutText(document.LeftOut()); !leftOut.isEmpty())
+        PrintError(inFile + u": "_s + leftOut);
 
     TTranslationController controller;
     controller.ApplySettings(settings);

@@ -95,6 +95,39 @@ std::optional<QString> ReadCliInput(
     return text;
 }
 
+std::optional<QString> ReadKeyFile(const QString &name, QString *error)
+{
+    const QFileInfo info(name);
+    QFile in(name);
+    if (info.isDir()) {
+        *error = u"cannot read the key file %1: is a directory"_s.arg(name);
+        return std::nullopt;
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = u"cannot read the key file %1: %2"_s.arg(name, in.errorString());
+        return std::nullopt;
+    }
+    // Read no further than the bound, whatever the file is (a pipe, a device).
+    const QByteArray bytes = in.read(MaxKeyFileBytes + 1);
+    if (in.error() != QFileDevice::NoError) {
+        *error = u"cannot read the key file %1: %2"_s.arg(name, in.errorString());
+        return std::nullopt;
+    }
+    if (bytes.size() > MaxKeyFileBytes) {
+        *error = u"the key file %1 is over %2 bytes: it should hold the key alone"_s.arg(name).arg(
+            MaxKeyFileBytes);
+        return std::nullopt;
+    }
+    QString key = QString::fromUtf8(bytes);
+    while (key.endsWith(u'\n') || key.endsWith(u'\r'))
+        key.chop(1);
+    if (key.isEmpty()) {
+        *error = u"the key file %1 holds no key"_s.arg(name);
+        return std::nullopt;
+    }
+    return key;
+}
+
 bool WriteCliOutput(const QByteArray &bytes, QString *error)
 {
     errno = 0;
@@ -141,6 +174,8 @@ QString ExitStatusHelp()
     for (const auto &[status, meaning] : statuses)
         out += QStringLiteral("  %1  %2\n").arg(status, -3).arg(QString::fromUtf8(meaning));
     out += QStringLiteral("\nEnvironment:\n"
+                          "  QUILLORY_API_KEY     the LibreTranslate server's key, in place of the stored\n"
+                          "                       one; --api-key and --api-key-file go before it\n"
                           "  QUILLORY_SERVICE     the service address, in place of the stored one;\n"
                           "                       --service goes before it\n"
                           "  QUILLORY_TIMEOUT_MS  the time-out of each request in milliseconds, in place\n"

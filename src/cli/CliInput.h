@@ -59,6 +59,14 @@ std::optional<QByteArray> ReadInputFile(const QString &name, qint64 maxBytes, QS
 std::optional<QString> ReadCliInput(
     const QStringList &files, qint64 maxBytes, QString *error, QStringList *notes);
 
+// The most a key file may hold; a key is some dozens of characters.
+inline constexpr qint64 MaxKeyFileBytes = 4096;
+
+// The key in a key file (--api-key-file): its text as UTF-8 with the line
+// breaks at its end taken off. Nothing, with error set, when the file cannot
+// be read, is over MaxKeyFileBytes or holds no key.
+std::optional<QString> ReadKeyFile(const QString &name, QString *error);
+
 // Writes to standard output and flushes it; false, with the system's reason,
 // when the output could not take it (a full disk, a closed pipe).
 bool WriteCliOutput(const QByteArray &bytes, QString *error);

@@ -152,6 +152,24 @@ int SendAction(const QString &action)
     return ExitNotDelivered;
 }
 
+// The key the flags or the environment give, in that order; nothing, with
+// error left empty, when none of them gives one and the stored key stands.
+std::optional<QString> ApiKey(const QCommandLineParser &parser, const QCommandLineOption &keyOption,
+    const QCommandLineOption &fileOption, QString *error)
+{
+    if (parser.isSet(keyOption) && parser.isSet(fileOption)) {
+        *error = u"--api-key and --api-key-file go one at a time"_s;
+        return std::nullopt;
+    }
+    if (parser.isSet(keyOption))
+        return parser.value(keyOption);
+    if (parser.isSet(fileOption))
+        return ReadKeyFile(parser.value(fileOption), error);
+    if (!qEnvironmentVariableIsEmpty("QUILLORY_API_KEY"))
+        return qEnvironmentVariable("QUILLORY_API_KEY");
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -175,7 +193,13 @@ int main(int argc, char *argv[])
         u"Translate with: web (the web service), apertium (on this computer), apy (an Apertium server) or "
         u"libretranslate (a LibreTranslate server). Default: the stored engine, else web."_s,
         u"name"_s);
-    const QCommandLineOption apiKeyOption(u"api-key"_s, u"The LibreTranslate server's key."_s, u"key"_s);
+    const QCommandLineOption apiKeyOption(u"api-key"_s,
+        u"The LibreTranslate server's key. Other users of this computer can read it in the process list: "
+        u"prefer --api-key-file or QUILLORY_API_KEY."_s,
+        u"key"_s);
+    const QCommandLineOption apiKeyFileOption(u"api-key-file"_s,
+        u"Read the LibreTranslate server's key from this file (the key alone, a line break after it allowed)."_s,
+        u"file"_s);
     const QCommandLineOption noFallbackOption(u"no-fallback"_s,
         u"When the web service cannot be reached, do not translate with Apertium on this computer."_s);
     const QCommandLineOption timeoutOption(
@@ -193,8 +217,9 @@ int main(int argc, char *argv[])
         u"Refuse input larger than this many megabytes (default %1, at most %2)."_s.arg(DefaultMaxInputMb)
             .arg(MaxInputMb),
         u"MB"_s);
-    parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption,
-        verboseOption, listOption, maxInputOption, engineOption, apiKeyOption, noFallbackOption});
+    parser.addOptions(
+        {fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption, verboseOption,
+            listOption, maxInputOption, engineOption, apiKeyOption, apiKeyFileOption, noFallbackOption});
     const QCommandLineOption htmlOption(
         u"html"_s, u"Translate an HTML document, its markup kept, instead of text files."_s, u"file"_s);
     const QCommandLineOption outputOption({u"o"_s, u"output"_s},
@@ -231,7 +256,7 @@ int main(int argc, char *argv[])
             {helpOption, versionOption, fromOption, toOption, serviceOption, timeoutOption, retriesOption,
                 jobsOption, verboseOption, listOption, maxInputOption, htmlOption, outputOption,
                 showHideOption, translateOption, sheetOption, worksheetOption, columnsOption, rowsOption,
-                commentsOption, backupOption, engineOption, apiKeyOption, noFallbackOption})
+                commentsOption, backupOption, engineOption, apiKeyOption, apiKeyFileOption, noFallbackOption})
             known += o.names();
         const QString glued = parser.unknownOptionNames().isEmpty()
             ? QString()
@@ -277,8 +302,12 @@ int main(int argc, char *argv[])
         PrintError(options.serviceEngineError);
         return ExitUsage;
     }
-    if (parser.isSet(apiKeyOption))
-        settings.ApiKey = parser.value(apiKeyOption);
+    if (const auto key = ApiKey(parser, apiKeyOption, apiKeyFileOption, &error))
+        settings.ApiKey = *key;
+    else if (!error.isEmpty()) {
+        PrintError(error);
+        return ExitUsage;
+    }
     if (parser.isSet(noFallbackOption))
         settings.OfflineFallback = false;
 

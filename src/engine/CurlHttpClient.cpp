@@ -29,6 +29,7 @@ struct TCurlHttpClient::TTransfer
     QByteArray ContentType;
     QByteArray ContentEncoding;
     QByteArray RetryAfter;
+    qint64 ContentLength = -1; // as the headers said it; -1 when they did not
     bool TooLarge = false;
     char ErrorText[CURL_ERROR_SIZE] = {};
 };
@@ -135,6 +136,7 @@ struct TCurlCallbacks
             transfer->ContentType.clear();
             transfer->ContentEncoding.clear();
             transfer->RetryAfter.clear();
+            transfer->ContentLength = -1;
             return bytes;
         }
         const qsizetype colon = line.indexOf(':');
@@ -153,6 +155,8 @@ struct TCurlCallbacks
         else if (is("Content-Length")) {
             bool ok = false;
             const qlonglong length = value.toLongLong(&ok);
+            if (ok && length >= 0)
+                transfer->ContentLength = length;
             if (ok && length > 0 && transfer->Body.isEmpty())
                 transfer->Body.reserve(qsizetype(qMin<qlonglong>(length, THttpClient::MaxBodySize)));
         }
@@ -165,6 +169,12 @@ struct TCurlCallbacks
     {
         using K = THttpReplyInfo::TKind;
         const QString host = QString::fromLatin1(transfer.Host);
+        // curl keeps a reply's header lines in a buffer of bounded size and
+        // says "out of memory" when one is longer; curl 8.6 and later say
+        // CURLE_TOO_LARGE (100). The body has a bound of its own, below that
+        // of the memory.
+        if (code == CURLE_OUT_OF_MEMORY || int(code) == 100)
+            return {K::Broken, ReasonText(TReason::HeaderTooLong)};
         switch (code) {
         case CURLE_COULDNT_CONNECT: {
             // A network without a route to the host fails here too, in the
@@ -449,7 +459,12 @@ TCurlHttpClient::TReply TCurlHttpClient::Finish(TTransfer *transfer, CURLcode co
     } else {
         info.ContentType = transfer->ContentType;
         bool overCap = false;
-        if (auto decoded = DecodeContent(transfer->Body, transfer->ContentEncoding, MaxBodySize, &overCap))
+        if (transfer->ContentLength >= 0 && transfer->Body.size() < transfer->ContentLength) {
+            // Less than the headers announced: the rest never came.
+            info.Kind = THttpReplyInfo::TKind::Broken;
+            error = ReasonText(TReason::ConnectionClosed);
+        } else if (auto decoded =
+                       DecodeContent(transfer->Body, transfer->ContentEncoding, MaxBodySize, &overCap))
             reply.Body = std::move(*decoded);
         else if (overCap)
             error = tooLarge;

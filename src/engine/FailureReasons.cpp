@@ -30,6 +30,8 @@ const TReasonText Reasons[] = {
     {TReason::WebPage, u"MSG_WHY_WEB_PAGE", u"the service answered with a web page instead of a translation"},
     {TReason::NoTranslation, u"MSG_WHY_NO_TRANSLATION", u"the reply held no translation"},
     {TReason::ErrorObject, u"MSG_WHY_ERROR", u"the service answered with an error instead of a translation"},
+    {TReason::DamagedReply, u"MSG_WHY_DAMAGED", u"the reply was cut short or damaged"},
+    {TReason::HeaderTooLong, u"MSG_WHY_LONG_HEADER", u"the service's reply header is too long"},
     {TReason::LineTooLong, u"MSG_WHY_LONG_LINE", u"a line without spaces is too long for one request"},
     {TReason::Cancelled, u"MSG_WHY_CANCELLED", u"request cancelled"},
     {TReason::Unreachable, u"MSG_WHY_UNREACHABLE", u"cannot reach the service at %1: %2"},

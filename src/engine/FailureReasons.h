@@ -24,6 +24,8 @@ enum class TReason
     WebPage,
     NoTranslation,
     ErrorObject,
+    DamagedReply,
+    HeaderTooLong,
     LineTooLong,
     Cancelled,
     Unreachable,

@@ -1,6 +1,7 @@
 #include "engine/HtmlDocument.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -160,8 +161,8 @@ void CopyChildren(const GumboNode &source, THtmlNode &target)
 // it parses, as browsers bound the depth of their trees: attributes after
 // the first MaxAttributes of a tag, and the tags of elements opened deeper
 // than MaxDepth (their content is kept, one level up).
-constexpr int MaxAttributes = 128;
-constexpr int MaxDepth = 512;
+constexpr int MaxAttributes = MaxHtmlAttributes;
+constexpr int MaxDepth = MaxHtmlDepth;
 
 bool IsSpace(char c)
 {
@@ -307,14 +308,32 @@ void AppendContent(QString &out, const THtmlNode &node)
 
 // ---------------------------------------------------------------- bounds
 
-QByteArray BoundedMarkup(const QByteArray &utf8)
+QString LeftOutText(const THtmlLeftOut &leftOut)
 {
+    QStringList parts;
+    if (leftOut.Tags > 0)
+        parts.append(u"%1 %2 nested deeper than %3 levels (the text inside kept)"_s.arg(leftOut.Tags)
+                         .arg(leftOut.Tags == 1 ? u"tag"_s : u"tags"_s)
+                         .arg(MaxHtmlDepth));
+    if (leftOut.Attributes > 0)
+        parts.append(u"%1 %2 after the first %3 of a tag"_s.arg(leftOut.Attributes)
+                         .arg(leftOut.Attributes == 1 ? u"attribute"_s : u"attributes"_s)
+                         .arg(MaxHtmlAttributes));
+    if (parts.isEmpty())
+        return {};
+    return u"markup past the parser's bounds was left out: "_s + parts.join(u" and "_s);
+}
+
+QByteArray BoundedMarkup(const QByteArray &utf8, THtmlLeftOut *leftOut)
+{
+    THtmlLeftOut counted;
     const char *s = utf8.constData();
     const qsizetype size = utf8.size();
     std::vector<std::pair<qsizetype, qsizetype>> cuts; // byte ranges left out
     std::vector<QByteArray> open; // elements that add depth, innermost last
     QHash<QByteArray, int> passedOver; // start tags left out, by name, not yet closed
     int foreign = 0; // open svg and math elements: there "/>" closes
+    int droppedAttributes = 0; // of the tag read last
 
     const auto find = [&](qsizetype from, const char *what) {
         const qsizetype at = utf8.indexOf(what, from);
@@ -366,6 +385,7 @@ QByteArray BoundedMarkup(const QByteArray &utf8)
         }
         if (cutFrom >= 0)
             cuts.emplace_back(cutFrom, lastEnd);
+        droppedAttributes = qMax(0, count - MaxAttributes);
         return i < size ? i + 1 : size;
     };
 
@@ -402,6 +422,7 @@ QByteArray BoundedMarkup(const QByteArray &utf8)
             const QByteArray name = readName(j);
             bool selfClosing = false;
             i = readAttributes(j, selfClosing);
+            counted.Attributes += droppedAttributes;
             if (name == "plaintext")
                 break;
             if (IsRawText(name)) {
@@ -428,6 +449,8 @@ QByteArray BoundedMarkup(const QByteArray &utf8)
                         cuts.pop_back();
                     cuts.emplace_back(lt, i);
                     ++passedOver[name];
+                    ++counted.Tags;
+                    counted.Attributes -= droppedAttributes; // counted with their tag
                 } else {
                     open.push_back(name);
                     foreign += (name == "svg" || name == "math") ? 1 : 0;
@@ -437,6 +460,8 @@ QByteArray BoundedMarkup(const QByteArray &utf8)
             i = lt + 1;
         }
     }
+    if (leftOut)
+        *leftOut = counted;
     if (cuts.empty())
         return utf8;
     QByteArray out;
@@ -624,7 +649,7 @@ THtmlDocument::THtmlDocument(const QString &html)
     : FRoot(std::make_unique<THtmlNode>(THtmlNode::TKind::Document))
 {
     // The parse's tree points into the text it was given.
-    const QByteArray utf8 = BoundedMarkup(html.toUtf8());
+    const QByteArray utf8 = BoundedMarkup(html.toUtf8(), &FLeftOut);
     GumboOutput *output = Parse(utf8, GUMBO_TAG_LAST, GUMBO_NAMESPACE_HTML);
     const GumboDocument &document = output->document->v.document;
     if (document.has_doctype) {

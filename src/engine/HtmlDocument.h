@@ -104,14 +104,31 @@ private:
     std::vector<std::unique_ptr<THtmlNode>> FChildren;
 };
 
+// The bounds the parser keeps, as browsers keep bounds of their own: the
+// attributes a tag keeps, and how deep elements nest.
+inline constexpr int MaxHtmlAttributes = 128;
+inline constexpr int MaxHtmlDepth = 512;
+
+// What markup past those bounds lost on its way to the parser.
+struct THtmlLeftOut
+{
+    int Tags = 0; // start tags of elements opened deeper than MaxHtmlDepth; their content is kept
+    int Attributes = 0; // attributes after the first MaxHtmlAttributes of a start tag
+    bool Any() const { return Tags > 0 || Attributes > 0; }
+};
+
 // An HTML document held in memory: parsed from markup as a browser parses
 // it, written out again by the serialisation rules. The work copy of
 // document translation, with or without a window.
 class THtmlDocument
 {
 public:
-    // Parses markup of any kind; broken markup is mended as browsers mend it.
+    // Parses markup of any kind; broken markup is mended as browsers mend it,
+    // and markup past the bounds of BoundedMarkup is left out.
     explicit THtmlDocument(const QString &html = QString());
+
+    // What the markup lost to the bounds of BoundedMarkup.
+    const THtmlLeftOut &LeftOut() const { return FLeftOut; }
 
     THtmlNode *Root() const { return FRoot.get(); }
     THtmlNode *DocumentElement() const;
@@ -132,13 +149,17 @@ public:
 
 private:
     std::unique_ptr<THtmlNode> FRoot;
+    THtmlLeftOut FLeftOut;
 };
+
+// What was left out, in plain English naming the bounds; empty when nothing was.
+QString LeftOutText(const THtmlLeftOut &leftOut);
 
 // Markup (UTF-8) as the parser takes it: the attributes of a tag after its
 // first 128, and the tags of elements opened deeper than 512, are left out,
 // so that no markup takes the parser more than linear time. Markup within
-// those bounds comes back as it is.
-QByteArray BoundedMarkup(const QByteArray &utf8);
+// those bounds comes back as it is. leftOut, when given, counts what went.
+QByteArray BoundedMarkup(const QByteArray &utf8, THtmlLeftOut *leftOut = nullptr);
 
 // Text as markup shows it: &, <, > and the no-break space escaped.
 QString EscapeHtmlText(QStringView text);

@@ -208,14 +208,21 @@ void TQtHttpClient::ReplyDone(quint64 request)
         const QByteArray coding = reply->rawHeader("Content-Encoding");
         bool overCap = false;
         pending.Body += reply->read(MaxBodySize + 1 - pending.Body.size());
-        if (pending.Body.size() > MaxBodySize)
+        bool lengthKnown = false;
+        const qlonglong length = reply->rawHeader("Content-Length").trimmed().toLongLong(&lengthKnown);
+        if (pending.Body.size() > MaxBodySize) {
             error = tooLarge;
-        else if (auto decoded = DecodeContent(pending.Body, coding, MaxBodySize, &overCap))
+        } else if (lengthKnown && pending.Body.size() < length) {
+            // Less than the headers announced: the rest never came.
+            info.Kind = THttpReplyInfo::TKind::Broken;
+            error = ReasonText(TReason::ConnectionClosed);
+        } else if (auto decoded = DecodeContent(pending.Body, coding, MaxBodySize, &overCap)) {
             body = std::move(*decoded);
-        else if (overCap)
+        } else if (overCap) {
             error = tooLarge;
-        else
+        } else {
             error = ReasonText(TReason::Undecodable, {QString::fromLatin1(coding)});
+        }
     }
     Q_EMIT replyFinished(request, body, error, info);
 }

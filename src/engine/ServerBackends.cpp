@@ -112,7 +112,10 @@ QString TServerBackend::ServerWords(const QByteArray &body)
 {
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     for (const QString &key : {u"error"_s, u"explanation"_s, u"message"_s}) {
-        const QString words = object.value(key).toString().trimmed();
+        QString words = object.value(key).toString().trimmed();
+        // The words go inside a sentence of ours, which has its own full stop.
+        while (words.endsWith(u'.') && !words.endsWith(u"..."_s))
+            words.chop(1);
         if (!words.isEmpty())
             return words;
     }

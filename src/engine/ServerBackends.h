@@ -31,7 +31,8 @@ protected:
     // The translation in a reply's body, or why there is none.
     virtual QString ReadTranslation(const QByteArray &body, QString *failure) const = 0;
     virtual QList<TEnginePair> ReadPairs(const QByteArray &body, QString *failure) = 0;
-    // The server's own words in the body of a refusal; empty when it has none.
+    // The server's own words in the body of a refusal, without a full stop at
+    // their end; empty when it has none.
     static QString ServerWords(const QByteArray &body);
 
     THttpClient &Http() const { return *FHttp; }

@@ -171,6 +171,29 @@ QList<TKey> ListKeys(const QString &text)
 
 } // namespace
 
+bool StructureCloses(const QString &text)
+{
+    QString open; // the brackets not yet closed, innermost last
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'{' || c == u'[') {
+            open += c;
+        } else if (c == u'}' || c == u']') {
+            if (open.isEmpty() || open.back() != (c == u'}' ? u'{' : u'['))
+                return false;
+            open.chop(1);
+        } else if (c == u'"') {
+            ++i;
+            while (i < n && text.at(i) != u'"')
+                i += text.at(i) == u'\\' ? 2 : 1;
+            if (i >= n)
+                return false;
+        }
+    }
+    return open.isEmpty();
+}
+
 TReading ReadReply(const QByteArray &body, const QByteArray &contentType)
 {
     if (body.isEmpty())
@@ -183,6 +206,10 @@ TReading ReadReply(const QByteArray &body, const QByteArray &contentType)
         return {{}, ReasonText(TReason::NoTranslation)};
 
     const QString text = QString::fromUtf8(body);
+    // A reply cut short, or broken on its way, holds no translation to trust:
+    // the first literal of "{\"sen" is "sen".
+    if (!StructureCloses(text))
+        return {{}, ReasonText(TReason::DamagedReply)};
     const QList<TKey> keys = ListKeys(text);
     for (const TKey &key : keys)
         if (key.Depth == 1 && key.Name == u"error"_s)

@@ -15,6 +15,10 @@ QString DecodeEscapes(const QString &literal);
 // All three steps on a reply body read as UTF-8; empty for an empty body.
 QString ExtractTranslation(const QByteArray &body);
 
+// Whether every string literal of a reply ends and its brackets close, each
+// in the order opened; the escapes inside literals are not judged.
+bool StructureCloses(const QString &text);
+
 // A reply body read for a translation, or why there is none.
 struct TReading
 {
@@ -24,8 +28,9 @@ struct TReading
 
 // Reads a reply the way ExtractTranslation does, but first tells replies that
 // are not translations from those that are: an error object, a web page, a
-// body without any string literal. A reply whose translation is split over
-// several sentence entries gives all of them, joined in order.
+// body without any string literal, a body cut short or broken on its way. A
+// reply whose translation is split over several sentence entries gives all
+// of them, joined in order.
 TReading ReadReply(const QByteArray &body, const QByteArray &contentType = {});
 
 } // namespace ServiceReply

@@ -249,6 +249,7 @@ void TQuWebBrowser::LoadDocument(const QString &html, const QUrl &baseUrl)
     const THtmlDocument document(html);
     FHtmlDocument = true;
     FDocumentHtml = document.Html();
+    FMarkupLeftOut = document.LeftOut();
     FBaseUrl = baseUrl;
     ++FLoads;
     if (TDocumentView *view = MakeView()) {

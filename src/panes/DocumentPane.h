@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HtmlDocument.h"
 #include "panes/DocumentView.h"
 
 #include <QUrl>
@@ -61,6 +62,8 @@ public:
     void LoadDocument(const QString &html, const QUrl &baseUrl = QUrl());
     // Whether the pane holds a document loaded as HTML.
     bool HasHtmlDocument() const { return FHtmlDocument; }
+    // What the markup of the document loaded last lost to the parser's bounds.
+    const THtmlLeftOut &MarkupLeftOut() const { return FMarkupLeftOut; }
     QUrl DocumentBase() const { return FBaseUrl; }
     // The whole document on the clipboard, as HTML and as plain text.
     void CopyWholeDocument();
@@ -139,6 +142,7 @@ private:
     // The markup of the loaded document, from <html> to </html>; empty once
     // the pane's own editing has changed the document.
     QString FDocumentHtml;
+    THtmlLeftOut FMarkupLeftOut;
     bool FLoading = false;
     bool FDesignMode = false;
     bool FEnableDrop = false;

@@ -87,7 +87,7 @@ TLibreTranslateStandIn::TLibreTranslateStandIn()
                     }
                     if (!key.isEmpty() && request.value(u"api_key"_s).toString() != key) {
                         socket->write(Reply(403, "FORBIDDEN",
-                            QJsonDocument(QJsonObject {{u"error"_s, u"Invalid API key"_s}})));
+                            QJsonDocument(QJsonObject {{u"error"_s, u"Invalid API key."_s}})));
                         continue;
                     }
                     const QString text = request.value(u"q"_s).toString();

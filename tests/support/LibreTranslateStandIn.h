@@ -14,7 +14,8 @@ class QTcpServer;
 // A LibreTranslate server on 127.0.0.1 for the tests, on a thread of its own:
 // POST /translate answers the text in upper case (JSON or form bodies), GET
 // /languages lists English, Spanish and German each way. With a key set, a
-// request without that api_key is refused with 403 and the server's reason.
+// request without that api_key is refused with 403 and the server's reason,
+// a sentence with its full stop.
 class TLibreTranslateStandIn
 {
 public:

@@ -277,6 +277,22 @@ private:
                 TTestService::ReplyBody(
                     TTestService::PublicTranslate(request.Text), request.Text.trimmed())));
             break;
+        case M::CutByLength: {
+            QByteArray r = Response(200, "OK", body);
+            r.replace(QByteArray("Content-Length: " + QByteArray::number(body.size())), "Content-Length: 5");
+            socket->write(r);
+            socket->disconnectFromHost();
+            return;
+        }
+        case M::ShortOfLength: {
+            const QByteArray r = Response(200, "OK", body + QByteArray(1000, ' '));
+            socket->write(r.left(r.size() - 900));
+            socket->disconnectFromHost();
+            return;
+        }
+        case M::LongHeader:
+            socket->write(Response(200, "OK", body, {"X-Padding: " + QByteArray(1024 * 1024, 'x')}));
+            break;
         case M::Custom: {
             QList<QByteArray> headers;
             if (!customEncoding.isEmpty())

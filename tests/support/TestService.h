@@ -41,6 +41,9 @@ public:
         HtmlPage, // 200 with a login page
         Sentences, // the translation split over several sentence entries, a word each
         Public, // PublicTranslate, trimmed; every fifth request of this mode answered 500
+        CutByLength, // the normal reply, its Content-Length 5, so that "{\"sen" is read; then closed
+        ShortOfLength, // less body than its Content-Length says, then the connection closed in order
+        LongHeader, // the normal reply after a header line of 1 MB
     };
 
     struct TRequest

@@ -176,6 +176,8 @@ void TTextPage::retranslate(const TLanguageSection &section)
         FDocumentsAsText = section.Value(u"MSG_DOCS_AS_TEXT"_s).replace(u"%s"_s, u"%1"_s);
     if (section.Given(u"MSG_RUN_AS_USER"_s))
         FRunAsUserText = section.Value(u"MSG_RUN_AS_USER"_s);
+    if (section.Given(u"MSG_MARKUP_LEFT_OUT"_s))
+        FMarkupLeftOutText = section.Value(u"MSG_MARKUP_LEFT_OUT"_s);
     if (section.Given(u"MSG_SWAP_DETECT"_s))
         FSwapDetectText = section.Value(u"MSG_SWAP_DETECT"_s);
     if (section.Given(u"MSG_FELL_BACK"_s))
@@ -324,8 +326,7 @@ void TTextPage::PutSourceText(const QString &text, bool html)
 {
     FSourceFile.clear();
     if (html) {
-        SayWhyDocumentsAreText();
-        FSrc->Pane()->LoadDocument(text);
+        LoadSourceDocument(text, QUrl());
         FHtmlSource = true;
     } else {
         FSrc->Pane()->SetText(text);
@@ -407,18 +408,33 @@ void TTextPage::ShowTip(QWidget *target, const QString &text)
 
 // Without the document view, the first document says once why it is shown
 // as text.
-void TTextPage::SayWhyDocumentsAreText()
+QString TTextPage::WhyDocumentsAreText()
 {
     if (FDocumentsTextSaid)
-        return;
+        return {};
     FDocumentsTextSaid = true;
     const QString reason = DocumentViewUnavailableReason();
     if (reason.isEmpty())
-        return;
+        return {};
     QString text = FDocumentsAsText.arg(reason);
     if (RunsAsRoot())
         text += u' ' + FRunAsUserText;
-    ShowTip(FSrc, text);
+    return text;
+}
+
+// A document into the source pane, with a balloon for what the reader is to
+// know: why it is shown as text, and markup past the parser's bounds, which
+// is left out as browsers leave it out, but not without a word.
+void TTextPage::LoadSourceDocument(const QString &html, const QUrl &baseUrl)
+{
+    QStringList notes;
+    if (const QString why = WhyDocumentsAreText(); !why.isEmpty())
+        notes.append(why);
+    FSrc->Pane()->LoadDocument(html, baseUrl);
+    if (const THtmlLeftOut &leftOut = FSrc->Pane()->MarkupLeftOut(); leftOut.Any())
+        notes.append(FMarkupLeftOutText.arg(leftOut.Tags).arg(leftOut.Attributes));
+    if (!notes.isEmpty())
+        ShowTip(FSrc, notes.join(u' '));
 }
 
 bool TTextPage::RefuseService()
@@ -540,10 +556,8 @@ bool TTextPage::LoadHtmlSourceFile(const QString &fileName, QString *error)
             *error = u"%1: %2"_s.arg(fileName, file.errorString());
         return false;
     }
-    SayWhyDocumentsAreText();
     FSrc->Pane()->SetRemoteContentAllowed(FOptions->remoteContent);
-    FSrc->Pane()->LoadDocument(
-        DecodeTextFile(bytes), QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+    LoadSourceDocument(DecodeTextFile(bytes), QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
     FHtmlSource = true;
     FSourceFile = fileName;
     return true;

@@ -145,8 +145,12 @@ private:
     QString FSwapDetectText;
     QString FDocumentsAsText = QStringLiteral("Documents are shown as text: %1.");
     QString FRunAsUserText = QStringLiteral("Start Quillory as your own user to see them as documents.");
+    QString FMarkupLeftOutText = QStringLiteral(
+        "Markup past the parser's bounds was left out: %1 tags nested deeper than 512 levels (the text "
+        "inside kept) and %2 attributes after the first 128 of a tag.");
     bool FDocumentsTextSaid = false;
-    void SayWhyDocumentsAreText();
+    QString WhyDocumentsAreText();
+    void LoadSourceDocument(const QString &html, const QUrl &baseUrl);
     QPointer<TMyTipInfo> FTip;
     bool FStopping = false; // the Translate button stops the running translation
     bool FHtmlSource = false;
