@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QListView;
 class QPainter;
 
 // A picture of the program's resources, by the path of the file it was
@@ -59,6 +60,9 @@ public:
     const TLangList *Languages() const { return FLangs; }
 
     void showPopup() override;
+    // The list the picker drops down, made the first time it is asked for.
+    QListView *List();
+    bool ListMade() const { return FListMade; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
