@@ -569,11 +569,14 @@ void TestFmTrans::aboutTitle()
     QCOMPARE(about->lblAbout->text(), u"About Quillory 5.3"_s);
     QCOMPARE(about->btnOk->Caption(), u"OK"_s);
     // The box opens without waiting in a loop of its own; Enter closes it,
-    // Escape does not.
-    QVERIFY(about->isVisible());
-    QTest::keyClick(about, Qt::Key_Escape);
+    // and so does Escape.
     QVERIFY(about->isVisible());
     QVERIFY(!Ctl<QAction>(fresh, "mniAbout1")->isEnabled());
+    QTest::keyClick(about, Qt::Key_Escape);
+    QVERIFY(!about->isVisible());
+    QVERIFY(Ctl<QAction>(fresh, "mniAbout1")->isEnabled());
+    fresh->mniAbout1Click();
+    QVERIFY(about->isVisible());
     QTest::keyClick(about, Qt::Key_Return);
     QVERIFY(!about->isVisible());
     QVERIFY(Ctl<QAction>(fresh, "mniAbout1")->isEnabled());

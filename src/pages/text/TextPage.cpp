@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QShortcut>
+#include <QStandardPaths>
+#include <QTextEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -122,6 +124,14 @@ TTextPage::TTextPage(
         connect(stop, &QShortcut::activated, this, &TTextPage::StopTranslation);
     }
 
+    // Tab goes down the page: the source pane (where Tab is text, and
+    // Ctrl+Tab moves on), the languages, Translate, the destination pane and
+    // the clipboard options.
+    const QList<QWidget *> order = {FSrc->Pane()->Editor(), FPair->Source(), FPair->SwapButton(),
+        FPair->Destination(), btnTrans, FDst->Pane()->Editor(), chkWatch, chkAutoCopy};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+
     FSrc->Pane()->InitDocument();
     FDst->Pane()->InitDocument();
     FClipArmed = true;
@@ -138,6 +148,11 @@ TTextPage::~TTextPage() = default;
 QWidget *TTextPage::SourceTools() const
 {
     return FSrc->ToolStrip();
+}
+
+void TTextPage::FocusSource()
+{
+    FSrc->Pane()->setFocus();
 }
 
 void TTextPage::Arrange()

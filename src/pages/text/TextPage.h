@@ -43,6 +43,8 @@ public:
     // Places the panes and the rows between and below them for the page's size.
     void Arrange();
     TLanguagePair *Languages() const { return FPair; }
+    // The keyboard's focus to the source pane.
+    void FocusSource();
     void retranslate(const TLanguageSection &section);
     // Enables the pane tools as the panes allow.
     void AppIdle();
