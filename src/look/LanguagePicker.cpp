@@ -329,8 +329,10 @@ void TLanguagePair::Swap()
     if (FSource->currentIndex() <= 0 || FDestination->currentIndex() < 0)
         return;
     const int s = FSource->currentIndex();
-    FSource->setCurrentIndex(FDestination->currentIndex());
+    const int d = FDestination->currentIndex();
+    FSource->setCurrentIndex(d);
     FDestination->setCurrentIndex(s);
+    Q_EMIT swapped(s, d);
 }
 
 void TLanguagePair::MoveTo(int y)

@@ -99,7 +99,8 @@ public:
     // until a language is chosen.
     void Select(int source, int destination);
     // Automatic detection never moves to the destination (swapRefused says
-    // so), and nothing moves while either picker has no choice.
+    // so), and nothing moves while either picker has no choice; swapped
+    // follows a swap made.
     void Swap();
     void MoveTo(int y);
 
@@ -113,6 +114,8 @@ public:
 
 Q_SIGNALS:
     void swapRefused();
+    // The languages were exchanged: the source's was from, the destination's to.
+    void swapped(int from, int to);
 
 private:
     void ApplyReach();

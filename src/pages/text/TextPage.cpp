@@ -79,6 +79,7 @@ TTextPage::TTextPage(
     SetHintKey(FPair->SwapButton(), u"BTN_SWAP");
     connect(
         FPair, &TLanguagePair::swapRefused, this, [this] { ShowTip(FPair->SwapButton(), FSwapDetectText); });
+    connect(FPair, &TLanguagePair::swapped, this, &TTextPage::SwapTexts);
     btnTrans = NewControl<TQuSpeedButton>(u"btnTrans"_s, this);
     btnTrans->setGeometry(306, 0, 87, 21);
     btnTrans->SetCaption(u"Translate"_s);
@@ -261,6 +262,7 @@ void TTextPage::RunTextTranslation()
     TTranslationJob *job = FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(d).Code);
     if (!job)
         return;
+    FShown.reset();
     destination->SetText(FWaitText);
     FClipArmed = false;
     if (job->Total() > 1) {
@@ -275,9 +277,12 @@ void TTextPage::RunTextTranslation()
     } else {
         btnTrans->setEnabled(false);
     }
-    connect(job, &TTranslationJob::finished, this, [this, job, destination] {
+    connect(job, &TTranslationJob::finished, this, [this, job, destination, text, s, d] {
         const QString result = job->Result();
         destination->SetText(result);
+        // A whole translation, for a swap to turn round.
+        if (!job->IsStopped() && job->FailedParts() == 0 && !result.isEmpty())
+            FShown = TShownTranslation {text, destination->GetText(), s, d};
         if (chkAutoCopy->isChecked())
             CopyTextToClipboard(result);
         FClipArmed = true;
@@ -334,6 +339,20 @@ void TTextPage::PutSourceText(const QString &text, bool html)
         FSrc->Pane()->SetText(text);
         FHtmlSource = false;
     }
+}
+
+void TTextPage::SwapTexts(int from, int to)
+{
+    const std::optional<TShownTranslation> shown = std::exchange(FShown, std::nullopt);
+    if (!shown || shown->From != from || shown->To != to || FHtmlSource)
+        return;
+    if (FSrc->Pane()->GetText() != shown->Source || FDst->Pane()->GetText() != shown->Translation)
+        return;
+    // The languages were exchanged already; the texts follow them.
+    FSrc->Pane()->SetText(shown->Translation);
+    FDst->Pane()->SetText(shown->Source);
+    FSourceFile.clear();
+    FShown = TShownTranslation {FSrc->Pane()->GetText(), FDst->Pane()->GetText(), to, from};
 }
 
 void TTextPage::SetTranslateHint(const QString &hint)
