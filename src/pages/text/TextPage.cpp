@@ -53,6 +53,20 @@ int StoredOfOpenFilter(int filter)
     return filter == 1 ? StoredSupportedType : filter - 1;
 }
 
+// A folder remembered in the settings, while it is there.
+QString ExistingFolder(const std::optional<QString> &stored)
+{
+    return stored && !stored->isEmpty() && QFileInfo(*stored).isDir() ? *stored : QString();
+}
+
+// Where a dialog starts when nothing was remembered: the user's documents,
+// or home when there is no such folder.
+QString DocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 } // namespace
 
 TTextPage::TTextPage(
@@ -325,6 +339,7 @@ bool TTextPage::ReadClipboardToSource()
     if (!text || text->isEmpty())
         return false;
     FSrc->Pane()->SetText(*text);
+    FSourceFile.clear();
     return true;
 }
 
@@ -486,7 +501,10 @@ void TTextPage::SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs)
 
 void TTextPage::btnOpenSrcClick()
 {
-    FDialogs->GetOpenFileName(this, FOptions->srcDir.value_or(QString()), OpenFilters,
+    QString folder = ExistingFolder(FOptions->srcDir);
+    if (folder.isEmpty())
+        folder = DocumentsFolder();
+    FDialogs->GetOpenFileName(this, folder, OpenFilters,
         OpenFilterOfStored(FOptions->srcType.value_or(StoredSupportedType)),
         [this](const QString &fileName, int filterIndex) {
             if (fileName.isEmpty() || !LoadSourceFile(fileName))
@@ -515,10 +533,12 @@ bool TTextPage::LoadSourceFile(const QString &fileName)
     const auto text = ReadSourceText(fileName, &error);
     if (!text) {
         FSrc->Pane()->SetText(QString());
+        FSourceFile.clear();
         ShowError(this, error);
         return false;
     }
     FSrc->Pane()->SetText(*text);
+    FSourceFile = fileName;
     return true;
 }
 
@@ -559,21 +579,24 @@ void TTextPage::quwbSrcDropFile(const QString &fileName)
         return;
     }
     FHtmlSource = false;
-    if (const auto text = ReadSourceText(fileName))
+    if (const auto text = ReadSourceText(fileName)) {
         FSrc->Pane()->SetText(*text);
+        FSourceFile = fileName;
+    }
 }
 
 void TTextPage::SavePane(TQuWebBrowser *pane)
 {
-    // A document is offered as HTML, the opened one under its own name.
-    QString place = FOptions->dstDir.value_or(QString());
-    int type = FOptions->dstType.value_or(1);
-    if (pane->HasHtmlDocument()) {
-        type = SaveHtmlType;
-        if (pane == FSrc->Pane() && !FSourceFile.isEmpty())
-            place = QDir(place.isEmpty() ? QFileInfo(FSourceFile).path() : place)
-                        .filePath(QFileInfo(FSourceFile).fileName());
-    }
+    // A document is offered as HTML. The dialog starts in the folder last
+    // saved to, else the opened file's, else the user's documents.
+    const int type = pane->HasHtmlDocument() ? SaveHtmlType : FOptions->dstType.value_or(1);
+    QString folder = ExistingFolder(FOptions->dstDir);
+    if (folder.isEmpty() && !FSourceFile.isEmpty())
+        folder = QFileInfo(FSourceFile).path();
+    if (folder.isEmpty())
+        folder = DocumentsFolder();
+    const QString name = SuggestedName(pane, type);
+    const QString place = name.isEmpty() ? folder : QDir(folder).filePath(name);
     FDialogs->GetSaveFileName(
         this, place, SaveFilters, type, [this, pane](const QString &fileName, int filterIndex) {
             if (fileName.isEmpty())
@@ -588,6 +611,23 @@ void TTextPage::SavePane(TQuWebBrowser *pane)
                     page->SavePaneContent(fileName, filterIndex, html);
             });
         });
+}
+
+QString TTextPage::SuggestedName(TQuWebBrowser *pane, int type) const
+{
+    if (FSourceFile.isEmpty())
+        return QString();
+    const QFileInfo opened(FSourceFile);
+    QString base = opened.completeBaseName();
+    if (pane == FDst->Pane()) {
+        const int d = FPair->Destination()->currentIndex();
+        if (d > 0 && d < FLangs->Size())
+            base += u'.' + FLangs->At(d).Code;
+    }
+    QString suffix = u"txt"_s;
+    if (type == SaveHtmlType)
+        suffix = IsHtmlFileName(FSourceFile) ? opened.suffix() : u"htm"_s;
+    return base + u'.' + suffix;
 }
 
 void TTextPage::SavePaneContent(const QString &fileName, int filterIndex, const QString &content)
