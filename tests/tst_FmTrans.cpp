@@ -63,6 +63,8 @@ private Q_SLOTS:
     void busyCommandRefusesAnother();
     void copyBack();
     void swapLanguages();
+    void swapTurnsTranslationRound_data();
+    void swapTurnsTranslationRound();
     void enterInsertsLineBreak();
     void idleEnabling();
     void paneMenus();
@@ -385,6 +387,63 @@ void TestFmTrans::swapLanguages()
     QCOMPARE(Ctl<TLangComboBox>(w, "cbbDst")->currentIndex(), 5);
 }
 
+void TestFmTrans::swapTurnsTranslationRound_data()
+{
+    QTest::addColumn<QString>("afterwards");
+    QTest::addColumn<bool>("textsSwapped");
+    QTest::newRow("translation shown") << QString() << true;
+    QTest::newRow("source edited since") << u"source"_s << false;
+    QTest::newRow("destination edited since") << u"destination"_s << false;
+    QTest::newRow("destination language changed since") << u"language"_s << false;
+    QTest::newRow("nothing translated") << u"untranslated"_s << false;
+}
+
+// When the destination pane shows the translation of the source pane's text,
+// Swap exchanges the texts with the languages; otherwise the languages alone.
+void TestFmTrans::swapTurnsTranslationRound()
+{
+    QFETCH(QString, afterwards);
+    QFETCH(bool, textsSwapped);
+    auto w = NewWindow();
+    const int en = LangIndex(*w, u"en"_s);
+    const int de = LangIndex(*w, u"de"_s);
+    const int fr = LangIndex(*w, u"fr"_s);
+    auto *src = Ctl<TQuWebBrowser>(w, "quwbSrc");
+    auto *dst = Ctl<TQuWebBrowser>(w, "quwbDst");
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(en);
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(de);
+    src->SetText(u"Good morning\nsee you"_s);
+    if (afterwards != u"untranslated"_s) {
+        Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+        QTRY_COMPARE(dst->GetText(), u"GOOD MORNING\nSEE YOU\n"_s);
+        QTRY_VERIFY(!Page(w)->Busy());
+    }
+    if (afterwards == u"source"_s)
+        src->SetText(u"Good evening"_s);
+    else if (afterwards == u"destination"_s)
+        dst->SetText(u"GOOD MORNING"_s);
+    else if (afterwards == u"language"_s)
+        Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(fr);
+    const QString sourceText = src->GetText();
+    const QString destinationText = dst->GetText();
+    const int destination = Ctl<TLangComboBox>(w, "cbbDst")->currentIndex();
+
+    Ctl<TQuSpeedButton>(w, "btnSwap")->Click();
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc")->currentIndex(), destination);
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbDst")->currentIndex(), en);
+    QCOMPARE(src->GetText(), textsSwapped ? destinationText : sourceText);
+    QCOMPARE(dst->GetText(), textsSwapped ? sourceText : destinationText);
+    QVERIFY(!Page(w)->HtmlSource());
+
+    // A second swap turns it back.
+    Ctl<TQuSpeedButton>(w, "btnSwap")->Click();
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbSrc")->currentIndex(), en);
+    QCOMPARE(Ctl<TLangComboBox>(w, "cbbDst")->currentIndex(), destination);
+    QCOMPARE(src->GetText(), sourceText);
+    QCOMPARE(dst->GetText(), destinationText);
+    QCOMPARE(FService->Requests().size(), afterwards == u"untranslated"_s ? 0 : 1);
+}
+
 void TestFmTrans::enterInsertsLineBreak()
 {
     auto w = NewWindow();
@@ -569,11 +628,14 @@ void TestFmTrans::aboutTitle()
     QCOMPARE(about->lblAbout->text(), u"About Quillory 5.3"_s);
     QCOMPARE(about->btnOk->Caption(), u"OK"_s);
     // The box opens without waiting in a loop of its own; Enter closes it,
-    // Escape does not.
-    QVERIFY(about->isVisible());
-    QTest::keyClick(about, Qt::Key_Escape);
+    // and so does Escape.
     QVERIFY(about->isVisible());
     QVERIFY(!Ctl<QAction>(fresh, "mniAbout1")->isEnabled());
+    QTest::keyClick(about, Qt::Key_Escape);
+    QVERIFY(!about->isVisible());
+    QVERIFY(Ctl<QAction>(fresh, "mniAbout1")->isEnabled());
+    fresh->mniAbout1Click();
+    QVERIFY(about->isVisible());
     QTest::keyClick(about, Qt::Key_Return);
     QVERIFY(!about->isVisible());
     QVERIFY(Ctl<QAction>(fresh, "mniAbout1")->isEnabled());

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void listUnderTheProgramsStyle();
     void listMadeWhenFirstOpened();
     void engineReach();
+    void reachListShowsEveryEntry_data();
+    void reachListShowsEveryEntry();
 
 private:
     std::unique_ptr<QTemporaryDir> FConfig;
@@ -171,6 +173,68 @@ void TestLanguagePicker::engineReach()
     QCOMPARE(offered(pair.Source()).size(), 6);
     QCOMPARE(offered(pair.Destination()).size(), 6);
     QCOMPARE(pair.Source()->currentIndex(), 5);
+}
+
+using TPairs = QList<std::pair<QString, QString>>;
+
+void TestLanguagePicker::reachListShowsEveryEntry_data()
+{
+    QTest::addColumn<TPairs>("pairs");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("offered");
+    // Apertium's pairs of a Debian system: English reaches Catalan and
+    // Spanish, far apart in the catalogue.
+    const TPairs apertium = {{u"en"_s, u"ca"_s}, {u"ca"_s, u"en"_s}, {u"en"_s, u"es"_s}, {u"es"_s, u"en"_s},
+        {u"es"_s, u"ca"_s}, {u"ca"_s, u"es"_s}, {u"fr"_s, u"es"_s}, {u"es"_s, u"fr"_s}, {u"es"_s, u"pt"_s},
+        {u"pt"_s, u"es"_s}};
+    QTest::newRow("destinations of English") << apertium << u"en"_s << u"cbbDst"_s << 2;
+    QTest::newRow("sources") << apertium << u"en"_s << u"cbbSrc"_s << 5;
+    QTest::newRow("destinations of Spanish") << apertium << u"es"_s << u"cbbDst"_s << 4;
+    // More than a list shows: it scrolls.
+    TPairs wide;
+    for (const char *code : {"af", "ar", "be", "bg", "ca", "cs", "cy", "da", "de", "el", "es", "et", "fa",
+             "fi", "fr", "ga", "gl", "hi", "hr", "hu", "id", "is", "it", "ja", "ko", "lt", "lv", "mk"})
+        wide.append({u"en"_s, QString::fromLatin1(code)});
+    QTest::newRow("28 destinations") << wide << u"en"_s << u"cbbDst"_s << 28;
+}
+
+// With entries hidden for the engine's reach, the open list shows every
+// entry offered, or as many as a list shows and a scroll bar.
+void TestLanguagePicker::reachListShowsEveryEntry()
+{
+    QFETCH(TPairs, pairs);
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QFETCH(int, offered);
+    auto window = std::make_unique<TFmTrans>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    TLanguagePair *pair = Page(window)->Languages();
+    pair->SetReach(pairs);
+    pair->Source()->setCurrentIndex(LangIndex(*window, source));
+    TLangComboBox &picker = *Ctl<TLangComboBox>(window, name.toLatin1().constData());
+    picker.showPopup();
+    QVERIFY(QTest::qWaitForWindowExposed(picker.view()->window()));
+    auto *list = qobject_cast<QListView *>(picker.view());
+    QVERIFY(list);
+    QList<int> rows;
+    for (int i = 0; i < picker.count(); ++i)
+        if (!list->isRowHidden(i))
+            rows.append(i);
+    QCOMPARE(rows.size(), offered);
+    int whole = 0;
+    for (int row : std::as_const(rows))
+        if (list->viewport()->rect().contains(list->visualRect(picker.model()->index(row, 0))))
+            ++whole;
+    if (offered <= TLangComboBox::MaxVisibleItems) {
+        QCOMPARE(whole, offered);
+    } else {
+        QVERIFY(whole >= TLangComboBox::MaxVisibleItems - 1);
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+    }
+    picker.hidePopup();
 }
 
 QTEST_MAIN(TestLanguagePicker)

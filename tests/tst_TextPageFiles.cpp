@@ -1,6 +1,7 @@
 #include "look/BalloonTip.h"
 #include "look/FileDialogs.h"
 #include "look/Fonts.h"
+#include "look/LanguagePicker.h"
 #include "look/SkinColors.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
@@ -42,12 +43,18 @@ private Q_SLOTS:
     void saveFile();
     void saveFailureReported();
     void saveTypeChangesExtension();
+    void dialogsStartInDocuments_data();
+    void dialogsStartInDocuments();
+    void saveOffersOpenedName_data();
+    void saveOffersOpenedName();
     void documentsAsTextSaidOnce();
     void markupPastTheBoundsSaid_data();
     void markupPastTheBoundsSaid();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow() { return std::make_unique<TFmTrans>(); }
+    // The user's documents folder, made for the test.
+    QString DocumentsFolder();
 
     std::unique_ptr<QTemporaryDir> FConfig;
     std::unique_ptr<TTestService> FService;
@@ -240,6 +247,105 @@ void TestTextPageFiles::saveFailureReported()
     TRegistry reg;
     QVERIFY(reg.OpenKey(SettingsKeyPath, false));
     QVERIFY(!reg.ValueExists(u"DstDir"_s));
+}
+
+QString TestTextPageFiles::DocumentsFolder()
+{
+    const QString documents = FConfig->filePath(u"Meine Dokumente"_s);
+    QDir().mkpath(documents);
+    QFile dirs(FConfig->filePath(u"user-dirs.dirs"_s));
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+    return documents;
+}
+
+void TestTextPageFiles::dialogsStartInDocuments_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("open, nothing remembered") << u"open"_s << QString();
+    QTest::newRow("open, the remembered folder is gone") << u"open"_s << u"/nonexistent-folder/"_s;
+    QTest::newRow("save, nothing remembered") << u"save"_s << QString();
+    QTest::newRow("save, the remembered folder is gone") << u"save"_s << u"/nonexistent-folder/"_s;
+}
+
+// Nothing remembered that is still there: the dialogs start in the user's
+// documents, not in the program's working folder, and offer no name.
+void TestTextPageFiles::dialogsStartInDocuments()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, stored);
+    const QString documents = DocumentsFolder();
+    if (!stored.isEmpty()) {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+        reg.WriteString(command == u"open"_s ? u"SrcDir"_s : u"DstDir"_s, stored);
+    }
+    auto w = NewWindow();
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    TFakeDialogs *fake = dialogs.get();
+    Page(w)->SetFileDialogs(std::move(dialogs));
+    Ctl<TQuWebBrowser>(w, "quwbDst")->SetText(u"text"_s);
+    if (command == u"open"_s)
+        Page(w)->btnOpenSrcClick();
+    else
+        Page(w)->SavePane(Ctl<TQuWebBrowser>(w, "quwbDst"));
+    QCOMPARE(fake->ShownFolder, documents);
+}
+
+void TestTextPageFiles::saveOffersOpenedName_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<bool>("saveFolderStored");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("source, RTF as text") << u"letter.rtf"_s << u"quwbSrc"_s << false << u"letter.txt"_s;
+    QTest::newRow("source, text") << u"notes.txt"_s << u"quwbSrc"_s << false << u"notes.txt"_s;
+    QTest::newRow("destination: with its language")
+        << u"notes.txt"_s << u"quwbDst"_s << false << u"notes.de.txt"_s;
+    QTest::newRow("into the folder last saved to")
+        << u"notes.txt"_s << u"quwbSrc"_s << true << u"notes.txt"_s;
+}
+
+// After a file was opened, Save starts in the folder last saved to, else the
+// opened file's, and offers the opened file's name.
+void TestTextPageFiles::saveOffersOpenedName()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, pane);
+    QFETCH(bool, saveFolderStored);
+    QFETCH(QString, offered);
+    DocumentsFolder();
+    QTemporaryDir opened;
+    QTemporaryDir saved;
+    if (saveFolderStored) {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(SettingsKeyPath, true));
+        reg.WriteString(u"DstDir"_s, saved.path() + u'/');
+    }
+    auto w = NewWindow();
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    TFakeDialogs *fake = dialogs.get();
+    Page(w)->SetFileDialogs(std::move(dialogs));
+    QVERIFY(QFile::copy(Fixture(u"rtf/codepage.rtf"_s), opened.filePath(file)));
+    fake->Answer = opened.filePath(file);
+    Page(w)->btnOpenSrcClick();
+    QVERIFY(!Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText().isEmpty());
+    Ctl<TQuWebBrowser>(w, "quwbDst")->SetText(u"translated"_s);
+
+    fake->Answer.clear();
+    Page(w)->SavePane(Ctl<TQuWebBrowser>(w, pane.toLatin1().constData()));
+    const QString folder = saveFolderStored ? saved.path() + u'/' : opened.path();
+    QCOMPARE(QDir::cleanPath(fake->ShownFolder), QDir::cleanPath(QDir(folder).filePath(offered)));
+
+    // The next Open starts where the file was opened; Clear forgets the name.
+    Page(w)->btnOpenSrcClick();
+    QCOMPARE(QDir::cleanPath(fake->ShownFolder), QDir::cleanPath(opened.path()));
+    Ctl<QAction>(w, "mniClearSrc")->trigger();
+    Page(w)->SavePane(Ctl<TQuWebBrowser>(w, pane.toLatin1().constData()));
+    QCOMPARE(QDir::cleanPath(fake->ShownFolder),
+        QDir::cleanPath(saveFolderStored ? saved.path() : DocumentsFolder()));
 }
 
 void TestTextPageFiles::saveTypeChangesExtension()

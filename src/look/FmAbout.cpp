@@ -89,7 +89,11 @@ void TFmAbout::keyPressEvent(QKeyEvent *event)
         btnOk->Click();
         return;
     }
-    // Escape does not close the box; nothing else does anything.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        reject();
+        return;
+    }
+    // Nothing else does anything.
     event->accept();
 }
 

@@ -10,7 +10,7 @@ class TQuSpeedButton;
 // The About box: product name and version, and the credit of the interface
 // translation when there is one. Borderless, painted with the scheme's
 // background (rebuilt, and OK recoloured, whenever another scheme is
-// selected), moved by dragging its surface, closed by OK or Enter.
+// selected), moved by dragging its surface, closed by OK, Enter or Esc.
 class TFmAbout : public QDialog
 {
     Q_OBJECT

@@ -116,11 +116,12 @@ TLangComboBox::TLangComboBox(QWidget *parent)
     setMaxVisibleItems(MaxVisibleItems);
 }
 
-void TLangComboBox::showPopup()
+QListView *TLangComboBox::List()
 {
-    // The list is made when it first opens, with the style that drops it
+    // The list is made when first needed, with the style that drops it
     // down (a combo box makes its list whenever its style changes, so the
-    // style comes with it); our items draw themselves in it.
+    // style comes with it; a list made before it would keep the platform
+    // style's way, without a scroll bar); our items draw themselves in it.
     if (!FListMade) {
         FListMade = true;
         // One style serves every picker: each style made costs the platform
@@ -133,7 +134,27 @@ void TLangComboBox::showPopup()
         setStyle(listStyle);
         setItemDelegate(new TLangItemDelegate(this));
     }
+    return qobject_cast<QListView *>(view());
+}
+
+void TLangComboBox::showPopup()
+{
+    QListView *list = List();
+    // Qt sizes the list by its first maxVisibleItems rows, and counts the
+    // rows hidden for the engine's reach among them (with no height): the
+    // list would show only the entries that fall among those. It is sized
+    // by the rows up to the MaxVisibleItems-th one shown instead, and
+    // scrolls beyond it.
+    int rows = 0;
+    if (list) {
+        int shown = 0;
+        while (rows < count() && shown < MaxVisibleItems)
+            if (!list->isRowHidden(rows++))
+                ++shown;
+    }
+    setMaxVisibleItems(std::max(rows, MaxVisibleItems));
     QComboBox::showPopup();
+    setMaxVisibleItems(MaxVisibleItems);
     // It opens with the current entry in its middle, where the scrolling allows.
     if (currentIndex() >= 0)
         view()->scrollTo(model()->index(currentIndex(), modelColumn()), QAbstractItemView::PositionAtCenter);
@@ -257,14 +278,14 @@ void TLanguagePair::ApplyReach()
         auto *model = qobject_cast<QStandardItemModel *>(picker->model());
         // The list is made when an entry is to be hidden in it; one not
         // made yet hides none.
-        QListView *view = picker->findChild<QListView *>();
+        QListView *view = picker->ListMade() ? picker->List() : nullptr;
         int firstOffered = -1;
         for (int i = 0; i < picker->count(); ++i) {
             const bool on = offered(picker->Languages()->At(i).Code);
             if (QStandardItem *item = model ? model->item(i) : nullptr)
                 item->setEnabled(on);
             if (!on && !view)
-                view = qobject_cast<QListView *>(picker->view());
+                view = picker->List();
             if (view)
                 view->setRowHidden(i, !on);
             if (on && firstOffered < 0)
@@ -308,8 +329,10 @@ void TLanguagePair::Swap()
     if (FSource->currentIndex() <= 0 || FDestination->currentIndex() < 0)
         return;
     const int s = FSource->currentIndex();
-    FSource->setCurrentIndex(FDestination->currentIndex());
+    const int d = FDestination->currentIndex();
+    FSource->setCurrentIndex(d);
     FDestination->setCurrentIndex(s);
+    Q_EMIT swapped(s, d);
 }
 
 void TLanguagePair::MoveTo(int y)

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QListView;
 class QPainter;
 
 // A picture of the program's resources, by the path of the file it was
@@ -59,6 +60,9 @@ public:
     const TLangList *Languages() const { return FLangs; }
 
     void showPopup() override;
+    // The list the picker drops down, made the first time it is asked for.
+    QListView *List();
+    bool ListMade() const { return FListMade; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -95,7 +99,8 @@ public:
     // until a language is chosen.
     void Select(int source, int destination);
     // Automatic detection never moves to the destination (swapRefused says
-    // so), and nothing moves while either picker has no choice.
+    // so), and nothing moves while either picker has no choice; swapped
+    // follows a swap made.
     void Swap();
     void MoveTo(int y);
 
@@ -109,6 +114,8 @@ public:
 
 Q_SIGNALS:
     void swapRefused();
+    // The languages were exchanged: the source's was from, the destination's to.
+    void swapped(int from, int to);
 
 private:
     void ApplyReach();

@@ -2,7 +2,9 @@
 
 #include "look/Gradient.h"
 #include "look/SkinColors.h"
+#include "look/SkinnedControls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,7 +12,8 @@ TQuSpeedButton::TQuSpeedButton(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, not taken by a click, as a tool bar's buttons are.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TQuSpeedButton::SetColor(QColor &field, const QColor &c)
@@ -155,6 +158,21 @@ void TQuSpeedButton::mouseReleaseEvent(QMouseEvent *event)
         Click();
 }
 
+void TQuSpeedButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space, Enter and Return click a button that has the focus.
+    const bool plain = !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+    if (plain && !event->isAutoRepeat()
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+            || event->key() == Qt::Key_Enter)) {
+        if (isEnabled())
+            Click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TQuSpeedButton::enterEvent(QEnterEvent *event)
 {
     FMouseIn = true;
@@ -277,17 +295,23 @@ void TQuSpeedButton::paintEvent(QPaintEvent *)
     QRect r = rect();
     if (OnDraw) {
         OnDraw(this, p, FMouseDown, FMouseIn, FStatusDown, r);
+        if (HasKeyboardFocus(this))
+            DrawFocusMark(p, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::WindowText));
         return;
     }
     p.setFont(font());
     QColor textColor = FFontColor;
     r = FTrans ? PaintTransparent(p, textColor) : PaintOpaque(p, textColor);
+    const QColor markColor = textColor;
     if (OnDrawText) {
         OnDrawText(this, p, FMouseDown, FMouseIn, FStatusDown, r);
-        return;
+    } else {
+        if (!isEnabled())
+            textColor = palette().color(QPalette::Disabled, QPalette::Text);
+        p.setPen(textColor);
+        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, FCaption);
     }
-    if (!isEnabled())
-        textColor = palette().color(QPalette::Disabled, QPalette::Text);
-    p.setPen(textColor);
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, FCaption);
+    // The focus mark, in the caption's colour, inside the button's frames.
+    if (HasKeyboardFocus(this))
+        DrawFocusMark(p, rect().adjusted(3, 3, -3, -3), markColor);
 }

@@ -11,7 +11,8 @@
 // looks: normal, hot (pointer over it) and pressed or selected. It can be
 // transparent when idle and can hand its painting to its owner. A click
 // latches StatusDown, so page buttons can show the current page; command
-// buttons clear it themselves.
+// buttons clear it themselves. Tab reaches it, and Space or Enter clicks
+// it then; while it has the keyboard's focus it shows a dotted mark.
 class TQuSpeedButton : public QWidget
 {
     Q_OBJECT
@@ -71,6 +72,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;

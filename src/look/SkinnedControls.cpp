@@ -173,6 +173,8 @@ void Outline(QPainter &p, const QRect &r, const QColor &color)
 void TSkinedObj::EditProc(QPainter &p)
 {
     Outline(p, FControl->rect(), CurrentSkin().EditFrame);
+    if (HasKeyboardFocus(FControl))
+        DrawFocusMark(p, FControl->rect().adjusted(1, 1, -1, -1), CurrentSkin().EditFrame);
 }
 
 void TSkinedObj::MemoProc(QPainter &p)
@@ -202,7 +204,22 @@ void TSkinedObj::ComboBoxProc(QPainter &p)
     p.setPen(Qt::black);
     const QPoint arrow[3] = {{s.left() + 8, 2 + 10}, {s.left() + 11, 2 + 7}, {s.left() + 5, 2 + 7}};
     p.drawPolygon(arrow, 3);
+    // Around the field, left of the arrow square.
+    if (HasKeyboardFocus(FControl))
+        DrawFocusMark(p, QRect(QPoint(2, 2), QPoint(s.left() - 2, r.height() - 3)),
+            FControl->palette().color(QPalette::WindowText));
 }
+
+namespace {
+
+// The focus mark of a check box or radio button: round its caption, which
+// starts at x, within the control's height h.
+QRect CaptionMark(const QPainter &p, const QString &caption, int x, int h)
+{
+    return QRect(x - 2, 0, p.fontMetrics().horizontalAdvance(caption) + 4, h);
+}
+
+} // namespace
 
 void TSkinedObj::PaintBackdrop(QPainter &p)
 {
@@ -231,6 +248,8 @@ void TSkinedObj::CheckBoxProc(QPainter &p)
     }
     p.setPen(FControl->palette().color(QPalette::WindowText));
     p.drawText(QPoint(18, 1 + p.fontMetrics().ascent()), box->text());
+    if (HasKeyboardFocus(FControl))
+        DrawFocusMark(p, CaptionMark(p, box->text(), 18, h), FControl->palette().color(QPalette::WindowText));
     p.setPen(skin.CheckTick);
     if (box->isChecked())
         DrawTick(p, 1, h - 3);
@@ -254,6 +273,9 @@ void TSkinedObj::RadioButtonProc(QPainter &p)
     }
     p.setPen(FControl->palette().color(QPalette::WindowText));
     p.drawText(QPoint(16, 2 + p.fontMetrics().ascent()), radio->text());
+    if (HasKeyboardFocus(FControl))
+        DrawFocusMark(
+            p, CaptionMark(p, radio->text(), 16, h), FControl->palette().color(QPalette::WindowText));
     if (radio->isChecked()) {
         p.setPen(skin.RadioDot);
         p.setBrush(skin.RadioDot);
@@ -282,6 +304,37 @@ void DrawLineExcludingEnd(QPainter &painter, QPoint from, QPoint to)
             y += sy;
         }
     }
+}
+
+bool HasKeyboardFocus(const QWidget *control)
+{
+    return control && control->hasFocus() && control->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void DrawFocusMark(QPainter &painter, const QRect &rect, const QColor &color)
+{
+    if (rect.width() < 2 || rect.height() < 2)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(color);
+    // Round the outline clockwise, every other pixel on.
+    QPolygon points;
+    const auto step = [&points](int x, int y, int index) {
+        if (index % 2 == 0)
+            points.append(QPoint(x, y));
+    };
+    int index = 0;
+    for (int x = rect.left(); x < rect.right(); ++x)
+        step(x, rect.top(), index++);
+    for (int y = rect.top(); y < rect.bottom(); ++y)
+        step(rect.right(), y, index++);
+    for (int x = rect.right(); x > rect.left(); --x)
+        step(x, rect.bottom(), index++);
+    for (int y = rect.bottom(); y > rect.top(); --y)
+        step(rect.left(), y, index++);
+    painter.drawPoints(points);
+    painter.restore();
 }
 
 void DrawTick(QPainter &painter, int x, int y)

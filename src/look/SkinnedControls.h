@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QPointer>
 
+class QColor;
 class QPainter;
+class QRect;
 class TBackground;
 class QWidget;
 
@@ -66,6 +68,13 @@ private:
 
 // Three strokes of a tick, three pixels thick, in the painter's pen.
 void DrawTick(QPainter &painter, int x, int y);
+
+// Whether the control has the focus and the keyboard moved it there (or has
+// been used since): only then is its focus mark shown, so a click shows
+// none.
+bool HasKeyboardFocus(const QWidget *control);
+// The focus mark: a dotted outline of rect, every other pixel, in color.
+void DrawFocusMark(QPainter &painter, const QRect &rect, const QColor &color);
 
 // Draws a line as the platform's line primitive does: every pixel from
 // `from` up to but not including `to`.

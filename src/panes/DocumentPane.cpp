@@ -427,9 +427,19 @@ bool TQuWebBrowser::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Tab is text in a pane; Ctrl+Tab moves the focus on, and Shift+Tab
+        // (with or without Ctrl) back, as in Qt's other editors.
+        const bool shift = key->modifiers() & Qt::ShiftModifier;
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (shift || control))) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !shift);
+            return true;
+        }
         if (watched == FEditor && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !FEditor->isReadOnly()) {
-            Q_EMIT EnterPressed();
+            // Ctrl+Enter is the window's command, never a break in the text.
+            if (!control)
+                Q_EMIT EnterPressed();
             return true;
         }
         break;

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -137,6 +138,15 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     FTextPage->Languages()->Select(FStartSource, FStartDestination);
     FTextPage->SetWatchBlocker([this] { return FmAbout && FmAbout->isVisible(); });
 
+    // F5 and Ctrl+Enter translate on the page shown, as the translate
+    // hotkey does; the keyboard starts in the source pane.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_Return),
+             QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &TFmTrans::HotkeyTranslate);
+    }
+    FTextPage->FocusSource();
+
     FHotkeys = CreateGlobalHotkeys();
     connect(FHotkeys.get(), &TGlobalHotkeys::activated, this, [this](int id) {
         if (id == HOTKEY_ID_SHOW)
@@ -228,6 +238,8 @@ void TFmTrans::CreateTitleBand()
         auto *button = NewControl<TQuSpeedButton>(name, this);
         button->setGeometry(0, 8, 12, 12);
         button->SetTrans(true);
+        // The window system's keys do what these do; Tab passes them by.
+        button->setFocusPolicy(Qt::NoFocus);
         button->setToolTip(hint);
         SetHintKey(button, hintKey);
         return button;

@@ -78,8 +78,9 @@ public:
     // The show/hide hotkey: hides the window when it is up, else shows it
     // restored and in front.
     void HotkeyShowHide();
-    // The translate hotkey: Translate on the Text or the Excel page,
-    // whichever is shown, unless a translation runs.
+    // The translate hotkey, and F5 or Ctrl+Enter in the window: Translate
+    // on the Text or the Excel page, whichever is shown, unless a
+    // translation runs.
     void HotkeyTranslate();
     // Shows the window, restored and in front.
     void ShowForward();

@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QShortcut>
+#include <QStandardPaths>
+#include <QTextEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +51,20 @@ int OpenFilterOfStored(int stored)
 int StoredOfOpenFilter(int filter)
 {
     return filter == 1 ? StoredSupportedType : filter - 1;
+}
+
+// A folder remembered in the settings, while it is there.
+QString ExistingFolder(const std::optional<QString> &stored)
+{
+    return stored && !stored->isEmpty() && QFileInfo(*stored).isDir() ? *stored : QString();
+}
+
+// Where a dialog starts when nothing was remembered: the user's documents,
+// or home when there is no such folder.
+QString DocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 } // namespace
@@ -77,6 +93,7 @@ TTextPage::TTextPage(
     SetHintKey(FPair->SwapButton(), u"BTN_SWAP");
     connect(
         FPair, &TLanguagePair::swapRefused, this, [this] { ShowTip(FPair->SwapButton(), FSwapDetectText); });
+    connect(FPair, &TLanguagePair::swapped, this, &TTextPage::SwapTexts);
     btnTrans = NewControl<TQuSpeedButton>(u"btnTrans"_s, this);
     btnTrans->setGeometry(306, 0, 87, 21);
     btnTrans->SetCaption(u"Translate"_s);
@@ -122,6 +139,14 @@ TTextPage::TTextPage(
         connect(stop, &QShortcut::activated, this, &TTextPage::StopTranslation);
     }
 
+    // Tab goes down the page: the source pane (where Tab is text, and
+    // Ctrl+Tab moves on), the languages, Translate, the destination pane and
+    // the clipboard options.
+    const QList<QWidget *> order = {FSrc->Pane()->Editor(), FPair->Source(), FPair->SwapButton(),
+        FPair->Destination(), btnTrans, FDst->Pane()->Editor(), chkWatch, chkAutoCopy};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+
     FSrc->Pane()->InitDocument();
     FDst->Pane()->InitDocument();
     FClipArmed = true;
@@ -138,6 +163,11 @@ TTextPage::~TTextPage() = default;
 QWidget *TTextPage::SourceTools() const
 {
     return FSrc->ToolStrip();
+}
+
+void TTextPage::FocusSource()
+{
+    FSrc->Pane()->setFocus();
 }
 
 void TTextPage::Arrange()
@@ -256,6 +286,7 @@ void TTextPage::RunTextTranslation()
     TTranslationJob *job = FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(d).Code);
     if (!job)
         return;
+    FShown.reset();
     destination->SetText(FWaitText);
     FClipArmed = false;
     if (job->Total() > 1) {
@@ -270,9 +301,12 @@ void TTextPage::RunTextTranslation()
     } else {
         btnTrans->setEnabled(false);
     }
-    connect(job, &TTranslationJob::finished, this, [this, job, destination, dstCode] {
+    connect(job, &TTranslationJob::finished, this, [this, job, destination, text, s, d, dstCode] {
         const QString result = job->Result();
         destination->SetText(result);
+        // A whole translation, for a swap to turn round.
+        if (!job->IsStopped() && job->FailedParts() == 0 && !result.isEmpty())
+            FShown = TShownTranslation {text, destination->GetText(), s, d};
         // A result that kept source text in place of a translation is no
         // result to paste elsewhere.
         const bool copy = chkAutoCopy->isChecked() && job->FailedParts() == 0;
@@ -319,6 +353,7 @@ bool TTextPage::ReadClipboardToSource()
     if (!text || text->isEmpty())
         return false;
     FSrc->Pane()->SetText(*text);
+    FSourceFile.clear();
     return true;
 }
 
@@ -332,6 +367,20 @@ void TTextPage::PutSourceText(const QString &text, bool html)
         FSrc->Pane()->SetText(text);
         FHtmlSource = false;
     }
+}
+
+void TTextPage::SwapTexts(int from, int to)
+{
+    const std::optional<TShownTranslation> shown = std::exchange(FShown, std::nullopt);
+    if (!shown || shown->From != from || shown->To != to || FHtmlSource)
+        return;
+    if (FSrc->Pane()->GetText() != shown->Source || FDst->Pane()->GetText() != shown->Translation)
+        return;
+    // The languages were exchanged already; the texts follow them.
+    FSrc->Pane()->SetText(shown->Translation);
+    FDst->Pane()->SetText(shown->Source);
+    FSourceFile.clear();
+    FShown = TShownTranslation {FSrc->Pane()->GetText(), FDst->Pane()->GetText(), to, from};
 }
 
 void TTextPage::SetTranslateHint(const QString &hint)
@@ -503,7 +552,10 @@ void TTextPage::SetFileDialogs(std::unique_ptr<TFileDialogs> dialogs)
 
 void TTextPage::btnOpenSrcClick()
 {
-    FDialogs->GetOpenFileName(this, FOptions->srcDir.value_or(QString()), OpenFilters,
+    QString folder = ExistingFolder(FOptions->srcDir);
+    if (folder.isEmpty())
+        folder = DocumentsFolder();
+    FDialogs->GetOpenFileName(this, folder, OpenFilters,
         OpenFilterOfStored(FOptions->srcType.value_or(StoredSupportedType)),
         [this](const QString &fileName, int filterIndex) {
             if (fileName.isEmpty() || !LoadSourceFile(fileName))
@@ -532,10 +584,12 @@ bool TTextPage::LoadSourceFile(const QString &fileName)
     const auto text = ReadSourceText(fileName, &error);
     if (!text) {
         FSrc->Pane()->SetText(QString());
+        FSourceFile.clear();
         ShowError(this, error);
         return false;
     }
     FSrc->Pane()->SetText(*text);
+    FSourceFile = fileName;
     return true;
 }
 
@@ -574,21 +628,24 @@ void TTextPage::quwbSrcDropFile(const QString &fileName)
         return;
     }
     FHtmlSource = false;
-    if (const auto text = ReadSourceText(fileName))
+    if (const auto text = ReadSourceText(fileName)) {
         FSrc->Pane()->SetText(*text);
+        FSourceFile = fileName;
+    }
 }
 
 void TTextPage::SavePane(TQuWebBrowser *pane)
 {
-    // A document is offered as HTML, the opened one under its own name.
-    QString place = FOptions->dstDir.value_or(QString());
-    int type = FOptions->dstType.value_or(1);
-    if (pane->HasHtmlDocument()) {
-        type = SaveHtmlType;
-        if (pane == FSrc->Pane() && !FSourceFile.isEmpty())
-            place = QDir(place.isEmpty() ? QFileInfo(FSourceFile).path() : place)
-                        .filePath(QFileInfo(FSourceFile).fileName());
-    }
+    // A document is offered as HTML. The dialog starts in the folder last
+    // saved to, else the opened file's, else the user's documents.
+    const int type = pane->HasHtmlDocument() ? SaveHtmlType : FOptions->dstType.value_or(1);
+    QString folder = ExistingFolder(FOptions->dstDir);
+    if (folder.isEmpty() && !FSourceFile.isEmpty())
+        folder = QFileInfo(FSourceFile).path();
+    if (folder.isEmpty())
+        folder = DocumentsFolder();
+    const QString name = SuggestedName(pane, type);
+    const QString place = name.isEmpty() ? folder : QDir(folder).filePath(name);
     FDialogs->GetSaveFileName(
         this, place, SaveFilters, type, [this, pane](const QString &fileName, int filterIndex) {
             if (fileName.isEmpty())
@@ -603,6 +660,23 @@ void TTextPage::SavePane(TQuWebBrowser *pane)
                     page->SavePaneContent(fileName, filterIndex, html);
             });
         });
+}
+
+QString TTextPage::SuggestedName(TQuWebBrowser *pane, int type) const
+{
+    if (FSourceFile.isEmpty())
+        return QString();
+    const QFileInfo opened(FSourceFile);
+    QString base = opened.completeBaseName();
+    if (pane == FDst->Pane()) {
+        const int d = FPair->Destination()->currentIndex();
+        if (d > 0 && d < FLangs->Size())
+            base += u'.' + FLangs->At(d).Code;
+    }
+    QString suffix = u"txt"_s;
+    if (type == SaveHtmlType)
+        suffix = IsHtmlFileName(FSourceFile) ? opened.suffix() : u"htm"_s;
+    return base + u'.' + suffix;
 }
 
 void TTextPage::SavePaneContent(const QString &fileName, int filterIndex, const QString &content)

@@ -44,6 +44,8 @@ public:
     // Places the panes and the rows between and below them for the page's size.
     void Arrange();
     TLanguagePair *Languages() const { return FPair; }
+    // The keyboard's focus to the source pane.
+    void FocusSource();
     void retranslate(const TLanguageSection &section);
     // Enables the pane tools as the panes allow.
     void AppIdle();
@@ -120,6 +122,14 @@ private:
     QString FNotCopiedText = QStringLiteral("Nothing was copied to the clipboard.");
 
     bool LoadHtmlSourceFile(const QString &fileName, QString *error);
+    // The name the Save dialog offers for a pane's content of this type:
+    // after the file opened into the source pane, the destination's with its
+    // language's code; empty when no file was opened.
+    QString SuggestedName(TQuWebBrowser *pane, int type) const;
+    // After a swap of the languages from, to: when the destination pane
+    // shows the translation of the source pane's text between them, the
+    // panes exchange their texts too.
+    void SwapTexts(int from, int to);
     void TranslateDocumentMarkup(
         const QString &html, const QUrl &base, const QString &from, const QString &to);
     void SavePaneContent(const QString &fileName, int filterIndex, const QString &content);
@@ -154,8 +164,18 @@ private:
     QPointer<TMyTipInfo> FTip;
     bool FStopping = false; // the Translate button stops the running translation
     bool FHtmlSource = false;
-    // The HTML file the source pane's document was opened from.
+    // The file the source pane's text or document was opened from.
     QString FSourceFile;
+    // The last text translation while the panes show it: the source pane's
+    // text, the destination pane's, and the two languages.
+    struct TShownTranslation
+    {
+        QString Source;
+        QString Translation;
+        int From = -1;
+        int To = -1;
+    };
+    std::optional<TShownTranslation> FShown;
     bool FClipArmed = false;
     void ClipboardChanged(const TClipboardChange &change);
     std::unique_ptr<TClipboard> FClipboard;
