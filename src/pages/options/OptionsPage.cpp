@@ -77,11 +77,17 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
 
     lblHotkeyNotice = new QLabel(this);
     lblHotkeyNotice->setObjectName(u"lblHotkeyNotice"_s);
-    lblHotkeyNotice->setGeometry(12, 186, 371, 24);
+    lblHotkeyNotice->setFixedHeight(24);
     lblHotkeyNotice->setWordWrap(true);
     QFont small = lblHotkeyNotice->font();
     small.setPixelSize(9);
     lblHotkeyNotice->setFont(small);
+    // Its place below the hotkeys stays empty while it is hidden.
+    QSizePolicy keepPlace = lblHotkeyNotice->sizePolicy();
+    keepPlace.setHorizontalPolicy(QSizePolicy::Ignored);
+    keepPlace.setRetainSizeWhenHidden(true);
+    lblHotkeyNotice->setSizePolicy(keepPlace);
+    FUi->layHotkeyNotice->addWidget(lblHotkeyNotice);
     lblHotkeyNotice->setText(
         u"This desktop lets no program take hotkeys: bind \"quillory-cli --show-hide\" and "
         "\"quillory-cli --translate\" in its keyboard settings."_s);

@@ -33,6 +33,18 @@ TSpreadsheetPage::TSpreadsheetPage(
     FUi->setupUi(this);
     setMouseTracking(true);
     FPair = new TLanguagePair(this, QStringLiteral("2"), langs, 3, 190);
+    // The pickers keep their sizes and gaps at the row's left; Translate
+    // keeps to the page's right edge.
+    QWidget *previous = nullptr;
+    int at = 0;
+    for (QWidget *control :
+        std::initializer_list<QWidget *> {FPair->Source(), FPair->SwapButton(), FPair->Destination()}) {
+        if (previous)
+            FUi->layLanguages->insertSpacing(at++, control->x() - previous->geometry().right() - 1);
+        control->setFixedSize(control->size());
+        FUi->layLanguages->insertWidget(at++, control);
+        previous = control;
+    }
     connect(FPair, &TLanguagePair::swapRefused, this, [this] {
         QWidget *swap = FPair->SwapButton();
         ShowBalloonTip(FSwapDetectText, swap->mapToGlobal(QPoint(swap->width() / 2, swap->height() / 2)),
