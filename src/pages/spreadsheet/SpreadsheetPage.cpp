@@ -125,16 +125,22 @@ bool TSpreadsheetPage::AskingOffice() const
     return FOffice->Pending() > 0;
 }
 
+// While the office does not answer, the status line says so below what it
+// said before: a run stopped meanwhile is said as stopped.
 void TSpreadsheetPage::ShowWaiting(bool waiting)
 {
-    FUi->lblExcelStatus->setText(waiting ? FWaitingText : FStatus);
+    if (!waiting)
+        FUi->lblExcelStatus->setText(FStatus);
+    else if (FStatus.isEmpty())
+        FUi->lblExcelStatus->setText(FWaitingText);
+    else
+        FUi->lblExcelStatus->setText(FStatus + u'\n' + FWaitingText);
 }
 
 void TSpreadsheetPage::SetStatus(const QString &text)
 {
     FStatus = text;
-    if (!FOffice->Waiting())
-        FUi->lblExcelStatus->setText(text);
+    ShowWaiting(FOffice->Waiting());
 }
 
 TWorksheetRun *TSpreadsheetPage::Run() const
