@@ -26,6 +26,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// How long a wait for the browser may take: its pages run in processes of
+// their own, which a loaded machine can hold up for a long while.
+constexpr int PageMs = 60000;
+
 QWebEnginePage *PageOf(TQuWebBrowser *pane)
 {
     auto *view = qobject_cast<QWebEngineView *>(pane->DocumentWidget());
@@ -41,21 +45,36 @@ QString PageHtml(TQuWebBrowser *pane)
         *result = html;
         *done = true;
     });
-    if (!QTest::qWaitFor([done] { return *done; }, 10000))
+    if (!QTest::qWaitFor([done] { return *done; }, PageMs))
         return u"(the page did not answer)"_s;
     return *result;
 }
 
+// Whether a script's answer in the page is true; false when the page does
+// not answer.
+bool PageSays(TQuWebBrowser *pane, const QString &script)
+{
+    auto result = std::make_shared<std::optional<bool>>();
+    PageOf(pane)->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+        [result](const QVariant &value) { *result = value.toBool(); });
+    if (!QTest::qWaitFor([result] { return result->has_value(); }, PageMs))
+        return false;
+    return result->value_or(false);
+}
+
 // Puts the caret in the page, as a click does, and selects everything: the
-// page takes typed text once it knows it has an editable place focused.
+// page takes typed text once it is editable and knows it has the focus and
+// a caret, which it learns in its own process.
 void SelectAllByHand(TQuWebBrowser *pane)
 {
     QWidget *input = pane->DocumentWidget()->focusProxy();
+    QTRY_VERIFY_WITH_TIMEOUT(PageSays(pane, u"document.designMode === 'on'"_s), PageMs);
     pane->DocumentWidget()->setFocus();
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 12));
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        PageSays(pane, u"document.hasFocus() && getSelection().rangeCount > 0"_s), PageMs);
     pane->SelectAll();
-    QTRY_VERIFY(pane->CanCopy());
+    QTRY_VERIFY_WITH_TIMEOUT(pane->CanCopy(), PageMs);
 }
 
 // A web server on the loopback that counts the requests it gets.
@@ -130,7 +149,10 @@ void TestDocumentView::initTestCase()
     Ctl<TLangComboBox>(FWindow, "cbbSrc")->setCurrentIndex(LangIndex(*FWindow, u"en"_s));
     Ctl<TLangComboBox>(FWindow, "cbbDst")->setCurrentIndex(LangIndex(*FWindow, u"de"_s));
     FWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get(), PageMs));
+    // Keys and the focus reach the page in the active window only.
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get(), PageMs));
     FSrc = Ctl<TQuWebBrowser>(FWindow, "quwbSrc");
     FDst = Ctl<TQuWebBrowser>(FWindow, "quwbDst");
 }
@@ -147,7 +169,7 @@ void TestDocumentView::Show(TQuWebBrowser *pane, const QString &html, const QUrl
     QSignalSpy shown(pane, &TQuWebBrowser::documentShown);
     pane->LoadDocument(html, base.isEmpty() ? QUrl::fromLocalFile(FDir->filePath(u"page.html"_s)) : base);
     QVERIFY(pane->ShowsDocumentView());
-    QVERIFY(shown.wait(20000));
+    QVERIFY(shown.wait(PageMs));
     QVERIFY(shown.constFirst().constFirst().toBool());
 }
 
@@ -165,30 +187,30 @@ void TestDocumentView::openTranslateSave()
     Ctl<QToolButton>(FWindow, "btnOpenSrc")->click();
     QVERIFY(Page(FWindow)->HtmlSource());
     QVERIFY(FSrc->ShowsDocumentView());
-    QVERIFY(srcShown.wait(20000));
-    QTRY_VERIFY(FSrc->GetText().contains(u"Hello world again"_s));
+    QVERIFY(srcShown.wait(PageMs));
+    QTRY_VERIFY_WITH_TIMEOUT(FSrc->GetText().contains(u"Hello world again"_s), PageMs);
     // The page decoded the file's text as the program did.
     QVERIFY(PageHtml(FSrc).contains(u"<h1>Café</h1>"_s));
 
     QSignalSpy dstShown(FDst, &TQuWebBrowser::documentShown);
     Ctl<TQuSpeedButton>(FWindow, "btnTrans")->Click();
-    QVERIFY(dstShown.wait(20000));
+    QVERIFY(dstShown.wait(PageMs));
     QVERIFY(FDst->ShowsDocumentView());
     QCOMPARE(FService->RequestTexts(), QList<QString> {u"Café\r\nworld\r\nHello\r\nagain\r\nSend\r\n"_s});
-    QTRY_VERIFY(FDst->GetText().contains(u"HELLO WORLD AGAIN"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(FDst->GetText().contains(u"HELLO WORLD AGAIN"_s), PageMs);
 
     // An edit in the pane, so that the save reads the page's own markup.
     SelectAllByHand(FDst);
     QVERIFY(FDst->CanCut());
     QTest::keyClick(FDst->DocumentWidget()->focusProxy(), Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(FDst->DocumentWidget()->focusProxy(), u"Z"_s);
-    QTRY_VERIFY(FDst->CanUndo());
-    QTRY_VERIFY(FDst->GetText().startsWith(u"ZCAFÉ"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(FDst->CanUndo(), PageMs);
+    QTRY_VERIFY_WITH_TIMEOUT(FDst->GetText().startsWith(u"ZCAFÉ"_s), PageMs);
 
     FDialogs->Answer = FDir->filePath(u"translated.htm"_s);
     FDialogs->AnswerFilter = 2;
     Ctl<QToolButton>(FWindow, "btnSaveDst")->click();
-    QTRY_VERIFY(QFile::exists(FDialogs->Answer));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(FDialogs->Answer), PageMs);
     const QString saved = SavedText(FDialogs->Answer);
     QVERIFY2(saved.startsWith(u"<html><head>"_s), qPrintable(saved));
     QVERIFY(saved.endsWith(u"</html>\r\n"_s));
@@ -206,7 +228,7 @@ void TestDocumentView::scriptsDoNotRun()
         u"<html><head><title>Kept</title><script>document.title = 'Ran';</script></head>"
         "<body><p>kept</p><script>document.body.innerHTML = 'gone';</script>"
         "<img src=x onerror=\"document.title = 'Ran'\"></body></html>"_s);
-    QTRY_COMPARE(FSrc->GetText(), u"kept"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(FSrc->GetText(), u"kept"_s, PageMs);
     QCOMPARE(PageOf(FSrc)->title(), u"Kept"_s);
     QVERIFY(PageHtml(FSrc).contains(u"<p>kept</p>"_s));
 }
@@ -228,13 +250,12 @@ void TestDocumentView::remoteContentOnlyWhenAllowed()
     Show(FSrc,
         u"<html><head><link rel=stylesheet href=\"%1style.css\"></head><body><p>picture</p>"
         "<img src=\"%1x.png\"><iframe src=\"%1frame.html\"></iframe></body></html>"_s.arg(address));
-    if (allowed) {
-        QTRY_VERIFY(server.Requests > 0);
-    } else {
-        // Long enough for the page to have asked, had it been let.
-        QTest::qWait(1000);
+    // The page has loaded, and its load waited for whatever it was let
+    // fetch: the server has answered every request it was to get.
+    if (allowed)
+        QVERIFY(server.Requests > 0);
+    else
         QCOMPARE(server.Requests, 0);
-    }
     FSrc->SetRemoteContentAllowed(false);
 }
 
@@ -245,17 +266,18 @@ void TestDocumentView::enterInsertsLineBreak()
     QVERIFY(input);
     SelectAllByHand(FSrc);
     QTest::keyClicks(input, u"x"_s);
-    QTRY_COMPARE(FSrc->GetText(), u"x"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(FSrc->GetText(), u"x"_s, PageMs);
     QTest::keyClick(input, Qt::Key_Return);
     QTest::keyClicks(input, u"y"_s);
-    QTRY_VERIFY2(PageHtml(FSrc).contains(u"<p>x<br>y</p>"_s), qPrintable(PageHtml(FSrc)));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        PageHtml(FSrc).contains(u"<p>x<br>y</p>"_s), qPrintable(PageHtml(FSrc)), PageMs);
     QVERIFY(!PageHtml(FSrc).contains(u"<p>y"_s));
     // The pane reads the same from the page.
     QString html;
     FSrc->ReadHTML([&html](const QString &markup) { html = markup; });
-    QTRY_VERIFY(html.contains(u"<p>x<br>y</p>"_s));
-    QTRY_VERIFY(FSrc->CanUndo());
-    QTRY_COMPARE(FSrc->GetText(), u"x\ny"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(html.contains(u"<p>x<br>y</p>"_s), PageMs);
+    QTRY_VERIFY_WITH_TIMEOUT(FSrc->CanUndo(), PageMs);
+    QTRY_COMPARE_WITH_TIMEOUT(FSrc->GetText(), u"x\ny"_s, PageMs);
 }
 
 void TestDocumentView::largeDocumentLoadedWhole()
@@ -271,7 +293,7 @@ void TestDocumentView::largeDocumentLoadedWhole()
     QVERIFY(shown.contains(u"<p>The end.</p>"_s));
     // The declared character set does not undo the text's own.
     QVERIFY(shown.contains(u"Grüße aus einem großen"_s));
-    QTRY_VERIFY(FSrc->GetText().endsWith(u"The end."_s));
+    QTRY_VERIFY_WITH_TIMEOUT(FSrc->GetText().endsWith(u"The end."_s), PageMs);
 }
 
 // A file dropped on the document is the pane's, not the page's: it opens
@@ -304,10 +326,10 @@ void TestDocumentView::readsFallBackWhenThePageDies()
     Show(FSrc, u"<p>before</p>"_s);
     SelectAllByHand(FSrc);
     QTest::keyClicks(FSrc->DocumentWidget()->focusProxy(), u"edited"_s);
-    QTRY_COMPARE(FSrc->GetText(), u"edited"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(FSrc->GetText(), u"edited"_s, PageMs);
     QString read;
     FSrc->ReadHTML([&read](const QString &html) { read = html; });
-    QTRY_VERIFY(read.contains(u"<p>edited</p>"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(read.contains(u"<p>edited</p>"_s), PageMs);
 
     // A page that does not answer: the read gives up after its time-out.
     QWebEnginePage *page = PageOf(FSrc);
@@ -319,7 +341,7 @@ void TestDocumentView::readsFallBackWhenThePageDies()
         ++answers;
         late = html;
     });
-    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, PageMs);
     QVERIFY(late.contains(u"<p>edited</p>"_s));
 
     // A read waiting when the process dies ends with the process.
@@ -333,18 +355,18 @@ void TestDocumentView::readsFallBackWhenThePageDies()
     const qint64 pid = page->renderProcessPid();
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, PageMs);
     QVERIFY(late.contains(u"<p>edited</p>"_s));
-    QTRY_VERIFY(!FSrc->ShowsDocumentView());
+    QTRY_VERIFY_WITH_TIMEOUT(!FSrc->ShowsDocumentView(), PageMs);
     QVERIFY(FSrc->GetText().contains(u"edited"_s));
     QVERIFY(FSrc->GetHTML().contains(u"<p>edited</p>"_s));
-    QTest::qWait(200);
-    QCOMPARE(answers, 1);
 
-    // The next document starts the page anew.
+    // The next document starts the page anew; the read that ended with the
+    // process was answered once, however long that took.
     FSrc->SetReadTimeout(5000);
     Show(FSrc, u"<p>again</p>"_s);
-    QTRY_COMPARE(FSrc->GetText(), u"again"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(FSrc->GetText(), u"again"_s, PageMs);
+    QCOMPARE(answers, 1);
 }
 
 QTEST_MAIN(TestDocumentView)

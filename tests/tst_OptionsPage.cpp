@@ -1,4 +1,5 @@
 #include "engine/TranslationController.h"
+#include "languages/LanguageData.h"
 #include "look/BalloonTip.h"
 #include "options/Options.h"
 #include "options/Registry.h"
@@ -69,6 +70,10 @@ private Q_SLOTS:
     void capture_data();
     void capture();
     void mouseCannotSelect();
+    void noHotkeyInInterfaceLanguage_data();
+    void noHotkeyInInterfaceLanguage();
+    void saveSaysWhatItStored_data();
+    void saveSaysWhatItStored();
     void runEntryRoundTrip();
     void movedProgram();
     void saveOffDeletesAnyEntry();
@@ -335,6 +340,86 @@ void TestOptionsPage::mouseCannotSelect()
     QCOMPARE(edit->text(), u"Ctrl + Alt + T"_s);
 }
 
+void TestOptionsPage::noHotkeyInInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("langId");
+    QTest::addColumn<QString>("none");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("English") << u"0409"_s << u"None"_s << u"Options saved."_s;
+    QTest::newRow("German") << u"0407"_s << u"Keine"_s << u"Optionen gespeichert."_s;
+    QTest::newRow("French") << u"040C"_s << u"Aucun"_s << u"Options enregistrées."_s;
+    QTest::newRow("Spanish") << u"0C0A"_s << u"Ninguno"_s << u"Opciones guardadas."_s;
+    QTest::newRow("Italian") << u"0410"_s << u"Nessuna"_s << u"Opzioni salvate."_s;
+    QTest::newRow("Portuguese") << u"0416"_s << u"Nenhum"_s << u"Opções guardadas."_s;
+    QTest::newRow("Russian") << u"0419"_s << u"Нет"_s << u"Настройки сохранены."_s;
+    QTest::newRow("Japanese") << u"0411"_s << u"なし"_s << u"オプションを保存しました。"_s;
+    QTest::newRow("Chinese (Simplified)") << u"0804"_s << u"无"_s << u"选项已保存。"_s;
+    QTest::newRow("Chinese (Traditional)") << u"0404"_s << u"無"_s << u"選項已儲存。"_s;
+}
+
+// The hotkey boxes say "no hotkey" in the interface language, and the store
+// keeps "None" whichever language the boxes spoke.
+void TestOptionsPage::noHotkeyInInterfaceLanguage()
+{
+    QFETCH(QString, langId);
+    QFETCH(QString, none);
+    QFETCH(QString, saved);
+    const auto lines = LoadLanguageData(langId);
+    QVERIFY(lines);
+    auto page = NewPage();
+    auto *show = Ctl<QLineEdit>(*page, "edtHotkeyShow");
+    auto *trans = Ctl<QLineEdit>(*page, "edtHotkeyTrans");
+    QCOMPARE(show->text(), u"None"_s);
+    page->retranslate(TLanguageSection(*lines));
+    QCOMPARE(show->text(), none);
+    QCOMPARE(trans->text(), none);
+    page->LoadSaveOptions(TOptionsPage::TTransfer::Load);
+    QCOMPARE(show->text(), none);
+
+    trans->setText(u"Ctrl + Alt + Q"_s);
+    trans->setFocus();
+    QTest::keyClick(trans, Qt::Key_Space);
+    QCOMPARE(trans->text(), none);
+    page->btnSaveClick();
+    QVERIFY(!FHotkeys.IsRegistered(HOTKEY_ID_SHOW));
+    QVERIFY(!FHotkeys.IsRegistered(HOTKEY_ID_TRANS));
+    QVERIFY(page->Tip());
+    QCOMPARE(page->Tip()->Text(), saved);
+    TOptions stored;
+    QVERIFY(stored.Load());
+    QCOMPARE(stored.hotkeyShow, u"None"_s);
+    QCOMPARE(stored.hotkeyTrans, u"None"_s);
+}
+
+void TestOptionsPage::saveSaysWhatItStored_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("stored") << true << u"Options saved."_s;
+    QTest::newRow("read-only store") << false << u"The options could not be saved: "_s;
+}
+
+// Save says at its button whether the options were stored.
+void TestOptionsPage::saveSaysWhatItStored()
+{
+    QFETCH(bool, writable);
+    QFETCH(QString, said);
+    auto page = NewPage();
+    Ctl<QCheckBox>(*page, "chkTextMode")->setChecked(false);
+    // Root writes whatever the mode says: the store goes by the mode bits.
+    const QString store = FConfig->filePath(u"Quillory/user.reg"_s);
+    QVERIFY(QFile::exists(store));
+    if (!writable)
+        QVERIFY(QFile::setPermissions(store, QFileDevice::ReadOwner));
+    page->btnSaveClick();
+    QVERIFY(page->Tip());
+    QVERIFY2(page->Tip()->Text().startsWith(said), qPrintable(page->Tip()->Text()));
+    QVERIFY(page->Tip()->Window()->isVisible());
+    TOptions stored;
+    QVERIFY(stored.Load());
+    QCOMPARE(stored.htmlToText, !writable);
+}
+
 void TestOptionsPage::runEntryRoundTrip()
 {
     auto page = NewPage();
@@ -412,7 +497,8 @@ void TestOptionsPage::saveRegistersAndNamesTranslateKey()
         QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F13));
     QCOMPARE(hint.count(), 1);
     QCOMPARE(hint.first().first().toString(), u"Ctrl + Alt + F13"_s);
-    QVERIFY(!page->Tip());
+    QVERIFY(page->Tip());
+    QCOMPARE(page->Tip()->Text(), u"Options saved."_s);
 
     // Cleared and saved: nothing stays registered.
     Ctl<QLineEdit>(*page, "edtHotkeyShow")->setText(u"None"_s);
@@ -456,7 +542,8 @@ void TestOptionsPage::noHotkeysOnThisDesktop()
     QVERIFY(notice->text().contains(u"quillory-cli --translate"_s));
     Ctl<QLineEdit>(*page, "edtHotkeyShow")->setText(u"Ctrl + Alt + T"_s);
     page->btnSaveClick();
-    QVERIFY(!page->Tip());
+    QVERIFY(page->Tip());
+    QCOMPARE(page->Tip()->Text(), u"Options saved."_s);
 
     FHotkeys.Available = true;
     auto other = NewPage();

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void commentAndReplaceExcludeEachOther();
 
     void runFromPage();
+    void filledCellsCounted_data();
+    void filledCellsCounted();
     void pagePickersIndependent();
     void errorShownOnceInStatusLine();
     void fallbackSaidInStatusLine();
@@ -342,8 +344,36 @@ void TestSpreadsheetPage::runFromPage()
     QVERIFY(!sheet->CommentVisible(u"A1"_s));
     QCOMPARE(QDir(FWork->path()).entryList({u"??????_scan.xlsx"_s}, QDir::Files).size(), 1);
     QVERIFY(book->WindowEnabled());
-    QCOMPARE(Ctl<TSpreadsheetPage>(w, "qupnlExcel")->StatusText(), u"63 cells read, 4 translated."_s);
+    QCOMPARE(Ctl<TSpreadsheetPage>(w, "qupnlExcel")->StatusText(), u"4 cells read, 4 translated."_s);
     QCOMPARE(Ctl<TQuSpeedButton>(w, "btnTrans2")->Caption(), u"Translate"_s);
+}
+
+// The status line counts the cells that hold text, not the empty ones each
+// scan passes on its way to its end.
+void TestSpreadsheetPage::filledCellsCounted_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("one column") << u"A"_s << u"4 cells read, 4 translated."_s;
+    QTest::newRow("two columns") << u"A,C"_s << u"7 cells read, 7 translated."_s;
+    QTest::newRow("past thirty empty cells") << u"B"_s << u"0 cells read, 0 translated."_s;
+}
+
+void TestSpreadsheetPage::filledCellsCounted()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, status);
+    Open(u"scan.xlsx"_s);
+    const auto w = NewWindow();
+    Choose(w, u"scan.xlsx"_s, u"scan"_s);
+    Ctl<QRadioButton>(w, "rbCol")->setChecked(true);
+    Ctl<QLineEdit>(w, "edtCol")->setText(columns);
+    Ctl<QCheckBox>(w, "chkReplace")->setChecked(true);
+    Ctl<QCheckBox>(w, "chkBackup")->setChecked(false);
+    Ctl<TLangComboBox>(w, "cbbSrc2")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    QVERIFY(RunFromPage(w));
+    QCOMPARE(Ctl<TSpreadsheetPage>(w, "qupnlExcel")->StatusText(), status);
 }
 
 void TestSpreadsheetPage::pagePickersIndependent()
@@ -405,16 +435,17 @@ void TestSpreadsheetPage::fallbackSaidInStatusLine()
     Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"es"_s));
     QVERIFY(RunFromPage(w));
     const QString status = Ctl<TSpreadsheetPage>(w, "qupnlExcel")->StatusText();
-    QVERIFY2(status.startsWith(u"63 cells read, 4 translated. The web service could not be reached ("_s)
+    QVERIFY2(status.startsWith(u"4 cells read, 4 translated. The web service could not be reached ("_s)
             && status.endsWith(u"): translated with Apertium on this computer."_s),
         qPrintable(status));
     QCOMPARE(book->Sheet(0)->CellText(1, 1), u"Uno"_s);
 }
 
+// Escape on the page stops the run at the next cell. It is pressed as the
+// first cell is written, so the run is sure to be under way.
 void TestSpreadsheetPage::stopWithEscape()
 {
     const auto book = Open(u"scan.xlsx"_s);
-    FService->SetDelayMs(200);
     const auto w = NewWindow();
     Choose(w, u"scan.xlsx"_s, u"scan"_s);
     Ctl<QRadioButton>(w, "rbCol")->setChecked(true);
@@ -422,23 +453,33 @@ void TestSpreadsheetPage::stopWithEscape()
     Ctl<QCheckBox>(w, "chkReplace")->setChecked(true);
     Ctl<TLangComboBox>(w, "cbbSrc2")->setCurrentIndex(LangIndex(*w, u"en"_s));
     Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    // The page's Escape works in the active window.
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get(), 60000));
+    auto *focus = Ctl<QRadioButton>(w, "rbCol");
+    focus->setFocus();
+
     auto *page = Ctl<TSpreadsheetPage>(w, "qupnlExcel");
     QSignalSpy finished(page, &TSpreadsheetPage::runFinished);
     Ctl<TQuSpeedButton>(w, "btnTrans2")->Click();
     QVERIFY(page->Run());
     QCOMPARE(Ctl<TQuSpeedButton>(w, "btnTrans2")->Caption(), u"Stop"_s);
     QVERIFY(!Ctl<TQuSpeedButton>(w, "btnTrans")->isEnabled());
-    QTRY_VERIFY(page->StatusText().contains(u"1 translated"_s));
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    Ctl<QRadioButton>(w, "rbCol")->setFocus();
-    QTest::keyClick(Ctl<QRadioButton>(w, "rbCol"), Qt::Key_Escape);
-    QVERIFY(finished.wait(10000));
-    QVERIFY2(page->StatusText().startsWith(u"Stopped: "_s), qPrintable(page->StatusText()));
+    bool pressed = false;
+    connect(page->Run(), &TWorksheetRun::progress, page, [&pressed, focus](int, int translated) {
+        if (translated == 1 && !pressed) {
+            pressed = true;
+            QTest::keyClick(focus, Qt::Key_Escape);
+        }
+    });
+    QVERIFY(finished.wait(60000));
+    QVERIFY(pressed);
+    QCOMPARE(page->StatusText(), u"Stopped: 1 cells read, 1 translated."_s);
     QVERIFY(Ctl<TQuSpeedButton>(w, "btnTrans")->isEnabled());
-    QVERIFY(FService->Requests().size() < 7);
+    QCOMPARE(FService->Requests().size(), 1);
     QCOMPARE(book->Sheet(0)->CellText(1, 1), u"ONE"_s);
+    QCOMPARE(book->Sheet(0)->CellText(2, 1), u"two"_s);
     QVERIFY(book->WindowEnabled());
 }
 
@@ -473,6 +514,7 @@ void TestSpreadsheetPage::stoppedOfficeHoldsNothing()
     const auto w = NewWindow();
     Choose(w, u"scan.xlsx"_s, u"scan"_s);
     Ctl<QLineEdit>(w, "edtCol")->setText(u"A"_s);
+    Ctl<QCheckBox>(w, "chkBackup")->setChecked(true);
     Ctl<TLangComboBox>(w, "cbbSrc2")->setCurrentIndex(LangIndex(*w, u"en"_s));
     Ctl<TLangComboBox>(w, "cbbDst2")->setCurrentIndex(LangIndex(*w, u"de"_s));
     auto *page = Ctl<TSpreadsheetPage>(w, "qupnlExcel");
@@ -505,7 +547,8 @@ void TestSpreadsheetPage::stoppedOfficeHoldsNothing()
     QCOMPARE(cli.exitCode(), 0);
     QCOMPARE(w->isVisible(), !shown);
 
-    // A run waits for the office, and Stop ends it at once.
+    // A run waits for the office, and Stop ends it at once: the status line
+    // says so, and that the office does not answer.
     QSignalSpy finished(page, &TSpreadsheetPage::runFinished);
     Ctl<TQuSpeedButton>(w, "btnTrans2")->Click();
     QVERIFY(page->Run());
@@ -513,16 +556,17 @@ void TestSpreadsheetPage::stoppedOfficeHoldsNothing()
     Ctl<TQuSpeedButton>(w, "btnTrans2")->Click();
     QCOMPARE(finished.size(), 1);
     QVERIFY(!page->Run());
-    QVERIFY2(page->StatusText().startsWith(u"Waiting"_s), qPrintable(page->StatusText()));
+    QCOMPARE(page->StatusText(), u"Stopped: 0 cells read, 0 translated.\nWaiting for LibreOffice…"_s);
     QVERIFY(Ctl<TQuSpeedButton>(w, "btnTrans")->isEnabled());
     QVERIFY(FService->Requests().isEmpty());
 
-    // The office answers again: what was asked is done, in order, and the
-    // window the run locked is given back.
+    // The office answers again: the lists are filled, and the stopped run
+    // does nothing there, neither a backup nor a cell.
     resume.dismiss();
     ::kill(office, SIGCONT);
     QTRY_VERIFY_WITH_TIMEOUT(!page->AskingOffice(), 30000);
-    QVERIFY2(page->StatusText().startsWith(u"Stopped: "_s), qPrintable(page->StatusText()));
+    QCOMPARE(page->StatusText(), u"Stopped: 0 cells read, 0 translated."_s);
+    QVERIFY(QDir(FWork->path()).entryList({u"??????_scan.xlsx"_s}, QDir::Files).isEmpty());
     QVERIFY(book->WindowEnabled());
     QCOMPARE(book->Sheet(0)->CellText(1, 1), u"one"_s);
     QCOMPARE(Ctl<QComboBox>(w, "cbbWorkbook")->currentText(), u"scan.xlsx"_s);

@@ -149,7 +149,7 @@ int main(int argc, char *argv[])
                 QCheckBox check(u"Watch clipboard"_s, &backdrop);
                 check.setGeometry(30, 40, 160, 17);
                 check.setChecked(checked);
-                QRadioButton radio(u"Columes (e.g. A,B-D)"_s, &backdrop);
+                QRadioButton radio(u"Columns (e.g. A,B-D)"_s, &backdrop);
                 radio.setGeometry(30, 80, 160, 17);
                 radio.setChecked(checked);
                 TSkinedObj checkSkin(backdrop.Background(), &backdrop, &check);

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -50,6 +52,9 @@ struct TWorksheetRun::TSheetState
     std::unique_ptr<TWorkbook> Book;
     std::unique_ptr<TWorksheet> Sheet;
     bool WindowDisabled = false;
+    // Set on the event loop when the run ends: what is still queued for the
+    // office then writes nothing, neither a backup nor a cell.
+    std::atomic<bool> Ended = false;
 
     // Gives the workbook's window back and lets go of the office.
     void Release()
@@ -93,6 +98,8 @@ void OpenSheet(
         return;
     opened.WorkbookFound = true;
     state.Book = state.App->Workbook(int(book));
+    if (state.Ended)
+        return;
     if (choice.Backup) {
         const QString path = BackupPath(state.Book->FullName(), QTime::currentTime());
         try {
@@ -108,6 +115,8 @@ void OpenSheet(
         return;
     opened.WorksheetFound = true;
     state.Sheet = state.Book->Sheet(int(sheet));
+    if (state.Ended)
+        return;
     state.Book->SetWindowEnabled(false);
     state.WindowDisabled = true;
     // Rows past the last used one hold nothing, so no range can ask for an
@@ -187,6 +196,8 @@ void TWorksheetRun::Begin()
         this,
         [state = FState, choice = FChoice](TSpreadsheetBridge &bridge) {
             TOpened opened;
+            if (state->Ended)
+                return opened;
             try {
                 state->App = bridge.Attach();
             } catch (const ESpreadsheetError &e) {
@@ -285,7 +296,6 @@ void TWorksheetRun::CellRead(const QString &text, const QString &error)
         return;
     }
     ++FK;
-    ++FCellsRead;
     if (text.isEmpty()) {
         if (++FEmpty >= EMPTY_RUN_LIMIT)
             NextNumber();
@@ -294,6 +304,7 @@ void TWorksheetRun::CellRead(const QString &text, const QString &error)
         return;
     }
     FEmpty = 0;
+    ++FCellsRead;
     FCellText = text;
     TTranslationJob *job = FController->TranslateFor(this, text, FChoice.SrcCode, FChoice.DstCode);
     if (!job) {
@@ -347,6 +358,8 @@ void TWorksheetRun::CellTranslated(TTranslationJob *job)
         this,
         [state = FState, row = FCellRow, column = FCellColumn, asComment = FChoice.AsComment, address,
             result](TSpreadsheetBridge &) {
+            if (state->Ended)
+                return false;
             if (asComment) {
                 state->Sheet->DeleteComment(address);
                 state->Sheet->AddComment(address, result);
@@ -403,6 +416,8 @@ void TWorksheetRun::Finish(TOutcome outcome, const QString &error)
     const bool unanswered = FAsking;
     FAsking = false;
     std::shared_ptr<TSheetState> state = std::move(FState);
+    if (state)
+        state->Ended = true;
     FOffice->Ask<bool>(
         this,
         [state](TSpreadsheetBridge &) {

@@ -72,7 +72,8 @@ public:
     // Comment or replace, for the cells from the next one on.
     void SetAsComment(bool asComment) { FChoice.AsComment = asComment; }
     // Ends the run at the next cell, or at once while the office is asked;
-    // what was written stays.
+    // what was written stays, and what the office was still to do for the
+    // run (a backup, a cell) is not done.
     void Stop();
 
     TOutcome Outcome() const { return FOutcome; }
@@ -84,6 +85,8 @@ public:
     QString BackupFile() const { return FBackupFile; } // empty when no backup was made
     bool WorkbookFound() const { return FWorkbookFound; }
     bool WorksheetFound() const { return FWorksheetFound; }
+    // The cells read that held text; the empty ones a scan passes are not
+    // counted.
     int CellsRead() const { return FCellsRead; }
     int CellsTranslated() const { return FCellsTranslated; }
     int RequestCount() const { return FRequestCount; }

@@ -419,7 +419,7 @@ TSpreadsheetPage *TFmTrans::ExcelPage()
     if (!FExcelPage) {
         FExcelPage = new TSpreadsheetPage(FController, &FOptions, &FLangs, this);
         FExcelPage->hide();
-        FExcelPage->setGeometry(10, 65, 393, 445);
+        FExcelPage->setGeometry(PageBounds());
         FExcelPage->Languages()->LanguagesChanged();
         FExcelPage->Languages()->Select(FStartSource, FStartDestination);
         FExcelPage->Languages()->SetReach(FReach);
@@ -504,7 +504,7 @@ TOptionsPage *TFmTrans::OptionPage()
         connect(FOptionPage, &TOptionsPage::translateHotkeyChanged, this, &TFmTrans::SetTranslateHint);
         connect(FOptionPage, &TOptionsPage::engineChanged, this, &TFmTrans::ApplyEngine);
         FOptionPage->hide();
-        FOptionPage->setGeometry(10, 65, 393, 445);
+        FOptionPage->setGeometry(PageBounds());
         FOptionPage->SetMenuCaptions(FIEOptionCaption, FIETransCaption);
         FOptionPage->retranslate(FSection);
         NewPagePanel(FOptionPage);
@@ -870,7 +870,19 @@ void TFmTrans::FormResize()
     FTextPage->resize(cw - 2 * FTextPage->x(), ch - FTextPage->y() - 1);
     qupnlTool->resize(std::max(0, FTextPage->x() + FTextPage->width() - qupnlTool->x()), qupnlTool->height());
     FTextPage->Arrange();
+    for (QWidget *page : std::initializer_list<QWidget *> {FExcelPage, FOptionPage})
+        if (page)
+            page->setGeometry(PageBounds());
     update();
+}
+
+// The Spreadsheet and Options pages: their design size in the smallest
+// window, where their right edge is that of the Text page's panes, and as
+// much larger as the window is.
+QRect TFmTrans::PageBounds() const
+{
+    const QSize designSize(393, 445);
+    return QRect(QPoint(10, 65), designSize + (size() - QSize(MinClientWidth, MinClientHeight)));
 }
 
 void TFmTrans::qupnlTextPaint(TQuPaintPanel *sender, QPainter &canvas)

@@ -60,6 +60,8 @@ public:
     void ApplySkin(int index);
     TFmAbout *AboutBox();
     void FormResize();
+    // Where the Spreadsheet and Options pages are at the window's size.
+    QRect PageBounds() const;
     void AppIdle();
     // Blinks the title red while a translation runs.
     void BlinkBusyTitle();

@@ -22,6 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A hotkey text for no hotkey, as stored.
+const QString NoHotkey = u"None"_s;
+
 const QString RunKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s;
 
 // Compares as the entry's reader does: ASCII letters without case, the rest
@@ -77,8 +80,14 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
 
     lblHotkeyNotice = new QLabel(this);
     lblHotkeyNotice->setObjectName(u"lblHotkeyNotice"_s);
-    lblHotkeyNotice->setGeometry(12, 186, 371, 24);
+    lblHotkeyNotice->setFixedHeight(24);
     lblHotkeyNotice->setWordWrap(true);
+    // Its place below the hotkeys stays empty while it is hidden.
+    QSizePolicy keepPlace = lblHotkeyNotice->sizePolicy();
+    keepPlace.setHorizontalPolicy(QSizePolicy::Ignored);
+    keepPlace.setRetainSizeWhenHidden(true);
+    lblHotkeyNotice->setSizePolicy(keepPlace);
+    FUi->layHotkeyNotice->addWidget(lblHotkeyNotice);
     QFont small = lblHotkeyNotice->font();
     small.setPixelSize(9);
     lblHotkeyNotice->setFont(small);
@@ -119,16 +128,39 @@ QString TOptionsPage::RunCommand() const
     return u"\""_s + FProgramPath + u"\" Start"_s;
 }
 
+// Says at the button whether the options were stored, unless the save has
+// said something else already (a refused hotkey, an unusable address).
 void TOptionsPage::btnSaveClick()
 {
     FUi->btnSave->SetStatusDown(false);
+    const int balloons = FBalloons;
     LoadSaveOptions(TTransfer::Save);
     setFocus();
+    if (!FSaveFailures.isEmpty())
+        ShowTip(FUi->btnSave,
+            MessageText(u"MSG_OPTIONS_NOT_SAVED"_s, u"The options could not be saved: %s"_s)
+                .arg(FSaveFailures.join(u' ')));
+    else if (FBalloons == balloons)
+        ShowTip(FUi->btnSave, MessageText(u"MSG_OPTIONS_SAVED"_s, u"Options saved."_s));
+}
+
+// The word a hotkey box shows for no hotkey is the interface language's; the
+// store keeps "None" whatever the language.
+QString TOptionsPage::ShownHotkey(const QString &stored) const
+{
+    return stored == NoHotkey || stored.trimmed().isEmpty() ? FNoHotkeyText : stored;
+}
+
+QString TOptionsPage::StoredHotkey(const QString &shown) const
+{
+    return shown == FNoHotkeyText ? NoHotkey : shown;
 }
 
 void TOptionsPage::LoadSaveOptions(TTransfer transfer)
 {
     const bool load = transfer == TTransfer::Load;
+    if (!load)
+        FSaveFailures.clear();
     LoadSaveRunEntry(load);
     if (load) {
         // The page shows what is stored; the rest of the options keep what
@@ -140,18 +172,18 @@ void TOptionsPage::LoadSaveOptions(TTransfer transfer)
         FOptions->hotkeyShow = stored.hotkeyShow;
         FOptions->hotkeyTrans = stored.hotkeyTrans;
         FUi->chkMin->setChecked(FOptions->minClose);
-        FUi->edtHotkeyShow->setText(FOptions->hotkeyShow);
-        FUi->edtHotkeyTrans->setText(FOptions->hotkeyTrans);
+        FUi->edtHotkeyShow->setText(ShownHotkey(FOptions->hotkeyShow));
+        FUi->edtHotkeyTrans->setText(ShownHotkey(FOptions->hotkeyTrans));
         FUi->chkTextMode->setChecked(FOptions->htmlToText);
         LoadEngine(stored.service);
     } else {
         FOptions->minClose = FUi->chkMin->isChecked();
         FOptions->htmlToText = FUi->chkTextMode->isChecked();
-        FOptions->hotkeyShow = FUi->edtHotkeyShow->text();
-        FOptions->hotkeyTrans = FUi->edtHotkeyTrans->text();
+        FOptions->hotkeyShow = StoredHotkey(FUi->edtHotkeyShow->text());
+        FOptions->hotkeyTrans = StoredHotkey(FUi->edtHotkeyTrans->text());
         QString error;
         if (!FOptions->SaveOptionsPage(&error))
-            ReportError(error);
+            FSaveFailures.append(error);
         SaveEngine();
     }
     // The texts are stored before anything is registered: a refused
@@ -180,7 +212,10 @@ void TOptionsPage::LoadSaveRunEntry(bool load)
                 reg.DeleteValue(ProductName);
         }
     } catch (const ERegistryException &failure) {
-        ReportError(QString::fromUtf8(failure.what()));
+        if (load)
+            ReportError(QString::fromUtf8(failure.what()));
+        else
+            FSaveFailures.append(QString::fromUtf8(failure.what()));
     }
     reg.CloseKey();
 }
@@ -189,8 +224,8 @@ void TOptionsPage::ApplyHotkeys(bool report)
 {
     if (!FHotkeys)
         return;
-    const THotkeyOutcome outcome =
-        RegisterHotkeys(*FHotkeys, FUi->edtHotkeyShow->text(), FUi->edtHotkeyTrans->text(), true);
+    const THotkeyOutcome outcome = RegisterHotkeys(
+        *FHotkeys, StoredHotkey(FUi->edtHotkeyShow->text()), StoredHotkey(FUi->edtHotkeyTrans->text()), true);
     // A desktop without hotkeys is said on the page itself, not for each key.
     const auto refused = [this](bool key, TGlobalHotkeys::TResult result) {
         return key && FHotkeys->IsAvailable() && result != TGlobalHotkeys::TResult::Registered;
@@ -274,7 +309,7 @@ bool TOptionsPage::SaveEngine()
     service.OfflineFallback = FUi->chkFallback->isChecked();
     QString error;
     if (!FOptions->SaveEngine(&error))
-        ReportError(error);
+        FSaveFailures.append(error);
     FOptions->serviceEngineError.clear();
     if (service.Engine != before.Engine || service.Address != before.Address
         || service.ApiKey != before.ApiKey || service.OfflineFallback != before.OfflineFallback)
@@ -295,11 +330,17 @@ void TOptionsPage::RetranslateEngines()
 void TOptionsPage::ShowBalloon(QLineEdit *edit, const QString &text)
 {
     edit->setFocus();
-    const QRect box(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+    ShowTip(edit, text);
+}
+
+void TOptionsPage::ShowTip(QWidget *control, const QString &text)
+{
+    const QRect box(control->mapToGlobal(QPoint(0, 0)), control->size());
     const QPoint point(box.left() + qRound(box.width() / 4.0), box.top() + 10);
     if (FTip)
         FTip->Close();
     FTip = ShowBalloonTip(text, point, window()->font());
+    ++FBalloons;
 }
 
 void TOptionsPage::ShowRefusal(QLineEdit *edit)
@@ -348,7 +389,7 @@ bool TOptionsPage::eventFilter(QObject *watched, QEvent *event)
 }
 
 // The capture: a named key with the modifiers held makes the text; any
-// other key clears it to "None".
+// other key clears it to the word for no hotkey.
 void TOptionsPage::edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event)
 {
     const Qt::KeyboardModifiers held = event->modifiers();
@@ -362,7 +403,7 @@ void TOptionsPage::edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event)
     const auto text = CaptureHotkeyText(virtualKey, (held & Qt::ShiftModifier) || key == Qt::Key_Shift,
         (held & Qt::ControlModifier) || key == Qt::Key_Control,
         (held & Qt::AltModifier) || key == Qt::Key_Alt);
-    edit->setText(text.value_or(u"None"_s));
+    edit->setText(text.value_or(FNoHotkeyText));
     edit->deselect();
     edit->setCursorPosition(int(edit->text().size()));
 }
@@ -371,6 +412,11 @@ void TOptionsPage::retranslate(const TLanguageSection &section)
 {
     FSection = section;
     ApplyTextKeys(section, this);
+    const QString noHotkey = MessageText(u"EDT_NO_HOTKEY"_s, NoHotkey);
+    for (QLineEdit *edit : {FUi->edtHotkeyShow, FUi->edtHotkeyTrans})
+        if (edit->text() == FNoHotkeyText)
+            edit->setText(noHotkey);
+    FNoHotkeyText = noHotkey;
     RetranslateEngines();
     UpdateEngineControls();
     ShowBrowsers(nullptr);

@@ -5,6 +5,7 @@
 #include "look/QuPanel.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -50,8 +51,10 @@ public:
     void SetProgramPath(const QString &path) { FProgramPath = path; }
     // The command of the start-at-login entry: "<program>" Start.
     QString RunCommand() const;
+    // Saves, and a balloon at the button says whether the options were
+    // stored.
     void btnSaveClick();
-    // The balloon of a refused hotkey, while it is up.
+    // The page's balloon (a refused hotkey, what Save did), while it is up.
     TMyTipInfo *Tip() const;
 
     // The browser additions: the Add and Remove buttons of each show whether
@@ -86,6 +89,9 @@ private:
     void ApplyHotkeys(bool report);
     void ShowRefusal(QLineEdit *edit);
     void ShowBalloon(QLineEdit *edit, const QString &text);
+    void ShowTip(QWidget *control, const QString &text);
+    QString ShownHotkey(const QString &stored) const;
+    QString StoredHotkey(const QString &shown) const;
     void edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event);
     void UpdateHotkeyNotice();
     void ShowBrowsers(const TBrowserSetup *added);
@@ -98,6 +104,9 @@ private:
     QString FProgramPath;
     QLabel *lblHotkeyNotice = nullptr;
     QPointer<TMyTipInfo> FTip;
+    int FBalloons = 0; // balloons shown so far
+    QStringList FSaveFailures; // what the last Save could not store
+    QString FNoHotkeyText = QStringLiteral("None");
     TLanguageSection FSection;
     QString FProgramFolder;
     QString FIEOptionCaption;

@@ -33,6 +33,18 @@ TSpreadsheetPage::TSpreadsheetPage(
     FUi->setupUi(this);
     setMouseTracking(true);
     FPair = new TLanguagePair(this, QStringLiteral("2"), langs, 3, 190);
+    // The pickers keep their sizes and gaps at the row's left; Translate
+    // keeps to the page's right edge.
+    QWidget *previous = nullptr;
+    int at = 0;
+    for (QWidget *control :
+        std::initializer_list<QWidget *> {FPair->Source(), FPair->SwapButton(), FPair->Destination()}) {
+        if (previous)
+            FUi->layLanguages->insertSpacing(at++, control->x() - previous->geometry().right() - 1);
+        control->setFixedSize(control->size());
+        FUi->layLanguages->insertWidget(at++, control);
+        previous = control;
+    }
     connect(FPair, &TLanguagePair::swapRefused, this, [this] {
         QWidget *swap = FPair->SwapButton();
         ShowBalloonTip(FSwapDetectText, swap->mapToGlobal(QPoint(swap->width() / 2, swap->height() / 2)),
@@ -113,16 +125,22 @@ bool TSpreadsheetPage::AskingOffice() const
     return FOffice->Pending() > 0;
 }
 
+// While the office does not answer, the status line says so below what it
+// said before: a run stopped meanwhile is said as stopped.
 void TSpreadsheetPage::ShowWaiting(bool waiting)
 {
-    FUi->lblExcelStatus->setText(waiting ? FWaitingText : FStatus);
+    if (!waiting)
+        FUi->lblExcelStatus->setText(FStatus);
+    else if (FStatus.isEmpty())
+        FUi->lblExcelStatus->setText(FWaitingText);
+    else
+        FUi->lblExcelStatus->setText(FStatus + u'\n' + FWaitingText);
 }
 
 void TSpreadsheetPage::SetStatus(const QString &text)
 {
     FStatus = text;
-    if (!FOffice->Waiting())
-        FUi->lblExcelStatus->setText(text);
+    ShowWaiting(FOffice->Waiting());
 }
 
 TWorksheetRun *TSpreadsheetPage::Run() const
