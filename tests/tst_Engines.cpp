@@ -178,10 +178,10 @@ void TestEngines::documentRunsTranslatedApart()
         QVERIFY(!outcome->Result.isEmpty());
         alone.append(outcome->Result);
     }
-    // The fixture shows the fault: the runs translated together differ.
+    // A text's lines, too, come back each as it does alone.
     const auto together = RunJob(apertium.TranslateText(runs.join(u'\n'), u"en"_s, u"es"_s), 120000);
     QVERIFY(together);
-    QVERIFY(together->Result.split(u'\n') != alone);
+    QCOMPARE(together->Result.split(u'\n'), alone);
 
     THtmlDocument doc(
         u"<html><body><ul><li>Open</li><li>file</li></ul><p>The dog is</p><p>big</p></body></html>"_s);
