@@ -433,7 +433,7 @@ void TTextPage::TranslateDocumentMarkup(
             translation->deleteLater();
             document->SetCharset(u"utf-8"_s);
             destination->SetRemoteContentAllowed(FOptions->remoteContent);
-            destination->LoadDocument(document->Html(), base);
+            destination->LoadDocument(document->Serialize(), base);
             if (chkAutoCopy->isChecked())
                 destination->CopyWholeDocument();
             FClipArmed = true;
