@@ -251,6 +251,7 @@ void TestEngines::settingsStored()
     QVERIFY(options.Load());
     QCOMPARE(options.service.Engine, TEngineKind::Web);
     QVERIFY(options.service.OfflineFallback);
+    QVERIFY(!options.service.MarkUnknown);
     QCOMPARE(options.service.EngineAddress(), TServiceSettings::DefaultAddress);
 
     options.service.Engine = TEngineKind::Apy;
@@ -266,6 +267,10 @@ void TestEngines::settingsStored()
     QVERIFY(reg.OpenKey(u"Software\\Quillory\\quillory\\Service"_s, false));
     QCOMPARE(reg.ReadString(u"Engine"_s), u"apy"_s);
     QCOMPARE(reg.ReadBool(u"OfflineFallback"_s), false);
+    // Apertium's marks of unknown words are kept where the store asks.
+    reg.WriteBool(u"MarkUnknown"_s, true);
+    QVERIFY(again.Load());
+    QVERIFY(again.service.MarkUnknown);
     reg.WriteString(u"Engine"_s, u"carrier pigeon"_s);
     QVERIFY(again.Load());
     QCOMPARE(again.service.Engine, TEngineKind::Web);
