@@ -1,5 +1,6 @@
 // Apertium on this computer: a 1 MB text through quillory-cli against the
-// apertium program on the same file, the first and the next translations of
+// apertium program on the same file (-u: no marks of unknown words, as
+// quillory-cli), the first and the next translations of
 // a pipeline, and the memory of the open pipelines. Prints figures side by
 // side; never fails.
 #include "engine/ApertiumBackend.h"
@@ -95,7 +96,8 @@ int main(int argc, char **argv)
     }
 
     // 1 MB: both programs on the same file, one after the other.
-    const TRun apertium = RunProgram(u"apertium"_s, {u"eng-spa"_s}, input);
+    // Without marks of unknown words, as quillory-cli translates by default.
+    const TRun apertium = RunProgram(u"apertium"_s, {u"-u"_s, u"eng-spa"_s}, input);
     const TRun quillory =
         RunProgram(cli, {u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, input);
     const QList<QByteArray> a = apertium.Out.split('\n');
@@ -103,7 +105,7 @@ int main(int argc, char **argv)
     int differing = int(qAbs(a.size() - q.size()));
     for (qsizetype i = 0; i < qMin(a.size(), q.size()); ++i)
         differing += a[i] != q[i];
-    std::printf("1 MB English to Spanish          apertium eng-spa   quillory-cli --engine apertium\n");
+    std::printf("1 MB English to Spanish       apertium -u eng-spa   quillory-cli --engine apertium\n");
     std::printf("  wall time                      %10.0f ms      %10.0f ms   (%.2fx)\n", apertium.Ms,
         quillory.Ms, quillory.Ms / apertium.Ms);
     std::printf("  output lines                   %10lld         %10lld      (%d differ)\n",

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,11 +45,12 @@ std::optional<TAnswer> Wait(TSource *source, quint64 request, int timeoutMs = 60
     return answer;
 }
 
-// What the apertium program itself makes of a text.
-QString ApertiumProgram(const QString &pair, const QString &text)
+// What the apertium program itself makes of a text, by default without
+// marks of unknown words, as the pipelines translate.
+QString ApertiumProgram(const QString &pair, const QString &text, bool markUnknown = false)
 {
     QProcess apertium;
-    apertium.start(u"apertium"_s, {pair});
+    apertium.start(u"apertium"_s, markUnknown ? QStringList {pair} : QStringList {u"-u"_s, pair});
     apertium.write(text.toUtf8());
     apertium.closeWriteChannel();
     apertium.waitForFinished(120000);
@@ -84,6 +86,15 @@ private Q_SLOTS:
     void sameAsTheApertiumProgram();
     void linesApartKeepTheirBreaks_data();
     void linesApartKeepTheirBreaks();
+    void noWordCrossesALineBreak_data();
+    void noWordCrossesALineBreak();
+    void lowerCaseStartKept_data();
+    void lowerCaseStartKept();
+    void unknownWordsMarkedOnlyWhenAsked_data();
+    void unknownWordsMarkedOnlyWhenAsked();
+    void endlessAnswerIsCutOff();
+    void programsEndWithThePipeline_data();
+    void programsEndWithThePipeline();
     void pipelineStartedOnceAndKept();
     void oddTextCannotWedgeIt_data();
     void oddTextCannotWedgeIt();
@@ -228,8 +239,8 @@ void TestApertium::linesApartKeepTheirBreaks_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("translation");
     // Together, "Open" and "file" would come back as "Lima abierta".
-    QTest::newRow("CR LF") << u"Open\r\nfile\r\n"_s << u"Abierto\r\nLima\r\n"_s;
-    QTest::newRow("blank lines and ends") << u" \nOpen \n\n\tfile"_s << u" \nAbierto \n\n\tLima"_s;
+    QTest::newRow("CR LF") << u"Open\r\nfile\r\n"_s << u"Abierto\r\nlima\r\n"_s;
+    QTest::newRow("blank lines and ends") << u" \nOpen \n\n\tfile"_s << u" \nAbierto \n\n\tlima"_s;
     QTest::newRow("one line") << u"Open\r\n"_s << u"Abierto\r\n"_s;
     QTest::newRow("blanks only") << u"\r\n \r\n"_s << u"\r\n \r\n"_s;
 }
@@ -243,6 +254,153 @@ void TestApertium::linesApartKeepTheirBreaks()
     QVERIFY(answer);
     QCOMPARE(answer->Failure, QString());
     QCOMPARE(answer->Translation, translation);
+}
+
+void TestApertium::noWordCrossesALineBreak_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("translation");
+    // As one text, "only" goes after "end": "El fin\núnico de la carretera".
+    QTest::newRow("adjective before a break")
+        << u"The only\nend of the road\n"_s << u"El único\nfin de la carretera\n"_s;
+    // As one text, "file" goes before "Open": "Lima\nabierta".
+    QTest::newRow("verb before a break") << u"Open\nfile"_s << u"Abierto\nlima"_s;
+    QTest::newRow("CR LF and a blank line")
+        << u"The only\r\n\r\nend of the road"_s << u"El único\r\n\r\nfin de la carretera"_s;
+}
+
+// A text's lines come back on their lines: each goes through as a text of
+// its own, whatever the words on either side of a break.
+void TestApertium::noWordCrossesALineBreak()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, translation);
+    TApertiumBackend backend;
+    const auto answer = Wait(&backend, backend.Translate(text, u"en"_s, u"es"_s));
+    QVERIFY(answer);
+    QCOMPARE(answer->Failure, QString());
+    QCOMPARE(answer->Translation, translation);
+}
+
+void TestApertium::lowerCaseStartKept_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("mid-sentence") << u"or the ABI"_s << u"O el ABI"_s << u"o el ABI"_s;
+    QTest::newRow("sentence start") << u"The dog"_s << u"El perro"_s << u"El perro"_s;
+    QTest::newRow("capitals") << u"abi rules"_s << u"ABI reglas"_s << u"ABI reglas"_s;
+    QTest::newRow("punctuation first") << u"(or not)"_s << u"(O no)"_s << u"(o no)"_s;
+    QTest::newRow("marked unknown word") << u"blorf is"_s << u"*Blorf es"_s << u"*blorf es"_s;
+    QTest::newRow("number first") << u"3 dogs"_s << u"3 Perros"_s << u"3 Perros"_s;
+    QTest::newRow("no letters") << u"..."_s << u"..."_s << u"..."_s;
+}
+
+// Apertium capitalises the start of whatever it is given; a line that starts
+// in lower case is the middle of a sentence, and stays in lower case.
+void TestApertium::lowerCaseStartKept()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, translation);
+    QFETCH(QString, kept);
+    QCOMPARE(TApertiumPipeline::KeepLowerStart(source, translation), kept);
+
+    if (QTest::currentDataTag() != QByteArray("mid-sentence"))
+        return;
+    TApertiumBackend backend;
+    const auto answer = Wait(&backend, backend.Translate(u"or the channel\nthe end."_s, u"en"_s, u"es"_s));
+    QVERIFY(answer);
+    QCOMPARE(answer->Translation, u"o el canal\nel fin."_s);
+}
+
+void TestApertium::unknownWordsMarkedOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<QString>("generator");
+    QTest::newRow("left out") << false << u"-n"_s;
+    QTest::newRow("kept") << true << u"-g"_s;
+}
+
+// As apertium -u does, unless the marks are asked for: then as apertium.
+void TestApertium::unknownWordsMarkedOnlyWhenAsked()
+{
+    QFETCH(bool, mark);
+    QFETCH(QString, generator);
+    const auto mode = TApertiumModes().Find(u"en"_s, u"es"_s);
+    QVERIFY(mode);
+    const auto stages = TApertiumModes::Stages(mode->File, mark);
+    QVERIFY(stages);
+    QCOMPARE(stages->at(stages->size() - 2).mid(0, 3), (QStringList {u"lt-proc"_s, u"-z"_s, generator}));
+
+    const QString text = u"The blorf is big.\nWhere is the channel?\n"_s;
+    TApertiumBackend backend;
+    backend.SetMarkUnknown(mark);
+    const auto answer = Wait(&backend, backend.Translate(text, u"en"_s, u"es"_s));
+    QVERIFY(answer);
+    QCOMPARE(answer->Translation, ApertiumProgram(u"eng-spa"_s, text, mark));
+    QCOMPARE(answer->Translation.contains(u'*'), mark);
+
+    // Changed on a running pipeline, the next text goes through the other
+    // programs.
+    backend.SetMarkUnknown(!mark);
+    const auto other = Wait(&backend, backend.Translate(text, u"en"_s, u"es"_s));
+    QVERIFY(other);
+    QCOMPARE(other->Translation, ApertiumProgram(u"eng-spa"_s, text, !mark));
+    QCOMPARE(backend.Pipelines().first()->StartCount(), 2);
+}
+
+// A program that writes without ever ending its answer is cut off at the
+// bound of a web reply, and the next text goes through a new pipeline.
+void TestApertium::endlessAnswerIsCutOff()
+{
+    TApertiumPipeline pipeline(u"endless"_s, {{u"yes"_s, u"endless answer"_s}});
+    const quint64 first = pipeline.Translate(u"a"_s);
+    const quint64 second = pipeline.Translate(u"b"_s);
+    const auto answer = Wait(&pipeline, first);
+    QVERIFY(answer);
+    QCOMPARE(answer->Translation, QString());
+    QVERIFY2(answer->Failure.contains(u"larger than 32 MB"_s), qPrintable(answer->Failure));
+    QCOMPARE(pipeline.StartCount(), 2);
+    const auto next = Wait(&pipeline, second);
+    QVERIFY(next);
+    QVERIFY2(next->Failure.contains(u"larger than 32 MB"_s), qPrintable(next->Failure));
+}
+
+void TestApertium::programsEndWithThePipeline_data()
+{
+    QTest::addColumn<bool>("stuck");
+    QTest::newRow("idle") << false;
+    QTest::newRow("never reading its input") << true;
+}
+
+// The programs are gone with their backend, ended or killed within a
+// bound, and Qt has nothing to say about processes left running.
+void TestApertium::programsEndWithThePipeline()
+{
+    QFETCH(bool, stuck);
+    QTest::failOnWarning(QRegularExpression(u"Destroyed while process"_s));
+    QList<qint64> ids;
+    if (stuck) {
+        auto pipeline =
+            std::make_unique<TApertiumPipeline>(u"stuck"_s, QList<QStringList> {{u"sleep"_s, u"1000"_s}});
+        pipeline->Translate(u"a"_s);
+        ids = pipeline->ProcessIds();
+    } else {
+        auto backend = std::make_unique<TApertiumBackend>();
+        QVERIFY(Wait(backend.get(), backend->Translate(u"One."_s, u"en"_s, u"es"_s)));
+        backend->Prepare(u"en"_s, u"ca"_s);
+        for (const TApertiumPipeline *pipeline : backend->Pipelines())
+            ids += pipeline->ProcessIds();
+        // A pipeline killed and started again leaves its old programs too.
+        backend->Pipelines().first()->SetStages(
+            *TApertiumModes::Stages(TApertiumModes().Find(u"en"_s, u"es"_s)->File, true));
+        QVERIFY(Wait(backend.get(), backend->Translate(u"Two."_s, u"en"_s, u"es"_s)));
+        for (const TApertiumPipeline *pipeline : backend->Pipelines())
+            ids += pipeline->ProcessIds();
+    }
+    QVERIFY(!ids.isEmpty());
+    for (const qint64 id : std::as_const(ids))
+        QVERIFY2(!QFile::exists(u"/proc/%1"_s.arg(id)), qPrintable(u"program %1 still there"_s.arg(id)));
 }
 
 void TestApertium::pipelineStartedOnceAndKept()

@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 
@@ -49,6 +50,10 @@ private Q_SLOTS:
     void serviceFromTheStore();
     void listLanguages_data();
     void listLanguages();
+    void engineWithoutItsServer_data();
+    void engineWithoutItsServer();
+    void apertiumLinesAndQuietEnd_data();
+    void apertiumLinesAndQuietEnd();
     void inputAndOutput_data();
     void inputAndOutput();
     void detectedOffline_data();
@@ -512,6 +517,62 @@ void TestCli::listLanguages()
     QCOMPARE(lines.size(), 54); // 53 languages and the final line break
     QCOMPARE(lines[0].split('\t').value(1), QByteArray("auto"));
     QCOMPARE(lines[1], secondLine);
+}
+
+void TestCli::engineWithoutItsServer_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("service"); // empty: the engine's default
+    QTest::addColumn<QString>("address");
+    QTest::newRow("apy, its default") << u"apy"_s << QString() << u"http://127.0.0.1:2737"_s;
+    QTest::newRow("libretranslate, its default")
+        << u"libretranslate"_s << QString() << u"http://127.0.0.1:5000"_s;
+    QTest::newRow("apy, no port given") << u"apy"_s << u"http://127.0.0.1"_s << u"http://127.0.0.1:80"_s;
+}
+
+// Listing the languages of a server that is not there: the address said
+// with its port, and the status of a service setting that cannot be used.
+void TestCli::engineWithoutItsServer()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, service);
+    QFETCH(QString, address);
+    QStringList args {u"--engine"_s, engine, u"--list-languages"_s};
+    if (!service.isEmpty())
+        args += QStringList {u"--service"_s, service};
+    // A row whose port something else holds, or may not be held here, says
+    // nothing about a server that is not there.
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, quint16(QUrl(address).port())))
+        QSKIP("the port is in use");
+    probe.close();
+    const TRun run = Run(args);
+    QCOMPARE(run.ExitCode, 2);
+    QCOMPARE(run.Out, QByteArray());
+    const QString err = QString::fromUtf8(run.Err);
+    QVERIFY2(err.contains(u"could not be listed from "_s + address + u": "_s), qPrintable(err));
+}
+
+void TestCli::apertiumLinesAndQuietEnd_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("translation");
+    // As one text, Apertium would give "El fin\núnico de la carretera".
+    QTest::newRow("words stay on their lines")
+        << QByteArray("The only\nend of the road\n") << u"El único\nfin de la carretera\n"_s;
+    QTest::newRow("one line") << QByteArray("The house.\n") << u"La casa.\n"_s;
+}
+
+// quillory-cli with Apertium: each line on its own line, and the pipeline's
+// programs ended before the program, with nothing said about them.
+void TestCli::apertiumLinesAndQuietEnd()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, translation);
+    const TRun run = Run({u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s}, text);
+    QCOMPARE(run.Err, QByteArray());
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.Out), translation);
 }
 
 // The README's table of exit statuses and the one --help prints from the

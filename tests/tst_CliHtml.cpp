@@ -29,6 +29,8 @@ private Q_SLOTS:
     void markupPastTheBounds();
     void manualComesBackWhole_data();
     void manualComesBackWhole();
+    void throughApertium_data();
+    void throughApertium();
 
 private:
     using TRun = TCliRun;
@@ -83,11 +85,13 @@ void TestCliHtml::toStandardOutput()
     const TRun run = Run({u"--html"_s, in});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Err, QByteArray());
-    QCOMPARE(FService->RequestTexts(), QStringList {u"world\r\nHello\r\nagain\r\n"_s});
+    QCOMPARE(FService->RequestTexts(), QStringList {u"t\r\nworld\r\nHello\r\nagain\r\n"_s});
+    const QString title = mode == TTestService::TMode::Normal ? u"T"_s : u"&lt;i&gt;&amp;amp;&lt;/i&gt;T"_s;
     QCOMPARE(QString::fromUtf8(run.Out),
-        u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title><script>var s = "
-        u"'x';</script></head>"
-        "<body>"_s
+        u"<!DOCTYPE html><html lang=\"de\"><head><meta charset=\"utf-8\"><title>"_s + title
+            + u"</title><script>var s = "
+              u"'x';</script></head>"
+              "<body>"_s
             + body + u"</body></html>"_s);
 }
 
@@ -101,7 +105,7 @@ void TestCliHtml::toFile()
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()),
-        u"<html><head><meta charset=\"utf-8\"></head><body><p>CAFÉ</p></body></html>"_s);
+        u"<html lang=\"de\"><head><meta charset=\"utf-8\"></head><body><p>CAFÉ</p></body></html>"_s);
 }
 
 void TestCliHtml::badArguments_data()
@@ -202,6 +206,37 @@ void TestCliHtml::manualComesBackWhole()
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Err, QByteArray());
     }
+}
+
+void TestCliHtml::throughApertium_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("marks left out")
+        << QStringList {} << u"<p>Dónde es la canal?</p><p>Lo copia a <code>/bin</code> ahora.</p>"_s;
+    QTest::newRow("marks kept") << QStringList {u"--mark-unknown"_s}
+                                << u"<p>Dónde es la #canal?</p><p>Lo copia a <code>/bin</code> ahora.</p>"_s;
+}
+
+// With Apertium: the title and the lang translated too, code kept, the
+// doctype kept, unknown words marked only when asked, and nothing said
+// about programs left running.
+void TestCliHtml::throughApertium()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, body);
+    const QString in = WriteFile(u"in.html"_s,
+        "<!DOCTYPE html><html lang=\"en\"><head><title>The house</title></head><body>"
+        "<p>Where is the station?</p><p>Copy it to <code>/bin</code> now.</p></body></html>");
+    const TRun run = RunCli(
+        QStringList {u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s, u"--html"_s, in}
+            + options,
+        {}, QProcessEnvironment::systemEnvironment(), 120000);
+    QCOMPARE(run.Err, QByteArray());
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.Out),
+        u"<!DOCTYPE html><html lang=\"es\"><head><meta charset=\"utf-8\"><title>La casa</title></head><body>"_s
+            + body + u"</body></html>"_s);
 }
 
 QTEST_GUILESS_MAIN(TestCliHtml)

@@ -145,7 +145,8 @@ void TestDocumentPane::openTranslateSave()
 
     Translate(w);
     // One request for every run of the document, scripts and styles left out.
-    QCOMPARE(FService->RequestTexts(), QList<QString> {u"Café\r\nworld\r\nHello\r\nagain\r\nSend\r\n"_s});
+    QCOMPARE(FService->RequestTexts(),
+        QList<QString> {u"Manual\r\nCafé\r\nworld\r\nHello\r\nagain\r\nSend\r\n"_s});
     auto *dst = Ctl<TQuWebBrowser>(w, "quwbDst");
     QVERIFY(dst->HasHtmlDocument());
     const QString html = dst->GetHTML();
@@ -160,7 +161,9 @@ void TestDocumentPane::openTranslateSave()
     FDialogs->AnswerFilter = 2;
     Ctl<QToolButton>(w, "btnSaveDst")->click();
     const QString saved = SavedText(FDialogs->Answer);
-    QVERIFY(saved.startsWith(u"<html><head>"_s));
+    // The document's doctype is saved with it, and its translated title.
+    QVERIFY2(saved.startsWith(u"<!DOCTYPE html><html lang="_s), qPrintable(saved));
+    QVERIFY(saved.contains(u"<title>MANUAL</title>"_s));
     QVERIFY(saved.endsWith(u"</html>\r\n"_s));
     QVERIFY(saved.contains(u"<p>HELLO <b>WORLD</b> AGAIN</p>"_s));
 }

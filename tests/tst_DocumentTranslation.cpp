@@ -31,6 +31,10 @@ private Q_SLOTS:
     void textInAndOut();
     void throughTheService_data();
     void throughTheService();
+    void titleAndLanguage_data();
+    void titleAndLanguage();
+    void throughApertium_data();
+    void throughApertium();
     void manualComesBackWhole_data();
     void manualComesBackWhole();
     void nothingToTranslateFinishesLater();
@@ -91,6 +95,10 @@ void TestDocumentTranslation::collectRuns_data()
     QTest::newRow("translate=no left out")
         << u"<p>Use <code translate=no>ls -l</code> here</p><div translate=\"NO\"><p>kept</p></div>"_s
         << QStringList {u"1:Use"_s, u"1:here"_s};
+    QTest::newRow("code, kbd, samp, var and pre left out")
+        << u"<p>Copy it to <code>/bin</code> now</p><pre>make all</pre>"
+           "<p><kbd>Ctrl</kbd> <samp>ok</samp> <var>n</var></p><p>Press <kbd><kbd>Enter</kbd></kbd></p>"_s
+        << QStringList {u"1:Copy it to"_s, u"1:now"_s, u"1:Press"_s};
     QTest::newRow("empty elements") << u"<p> </p><div><br></div>"_s << QStringList {};
 }
 
@@ -210,10 +218,10 @@ void TestDocumentTranslation::textInAndOut_data()
         << u"<p>Use &lt;tag&gt; &amp; more <b>x</b></p>"_s << QStringList {u"x"_s, u"Use <tag> & more"_s}
         << u"X\r\nNimm <tag> & mehr\r\n"_s << u"<p>Nimm &lt;tag&gt; &amp; mehr <b>X</b></p>"_s;
     QTest::newRow("markup in a piece's translation stays text")
-        << u"<p>include <code>bzlib.h</code> first</p>"_s
+        << u"<p>include <span>bzlib.h</span> first</p>"_s
         << QStringList {u"bzlib.h"_s, u"include"_s, u"first"_s}
         << u"<bzlib.h>\r\n#include <b>\r\nzuerst</p><script>x()</script>\r\n"_s
-        << u"<p>#include &lt;b&gt; <code>&lt;bzlib.h&gt;</code> zuerst&lt;/p&gt;&lt;script&gt;x()&lt;/script&gt;</p>"_s;
+        << u"<p>#include &lt;b&gt; <span>&lt;bzlib.h&gt;</span> zuerst&lt;/p&gt;&lt;script&gt;x()&lt;/script&gt;</p>"_s;
     QTest::newRow("markup in a whole text's translation stays text")
         << u"<h1>Title</h1>"_s << QStringList {u"Title"_s} << u"<i>&amp;</i>TITLE\r\n"_s
         << u"<h1>&lt;i&gt;&amp;amp;&lt;/i&gt;TITLE</h1>"_s;
@@ -272,12 +280,92 @@ void TestDocumentTranslation::throughTheService()
     QSignalSpy finished(&translation, &TDocumentTranslation::finished);
     QVERIFY(translation.TranslateDocument(&controller, u"en"_s, u"de"_s));
     QVERIFY(finished.wait(10000));
-    // All runs in one text, one per line.
-    QCOMPARE(service.RequestTexts(), QList<QString> {u"world\r\nHello\r\nagain\r\nGo\r\n"_s});
+    // All runs in one text, one per line, the title's first.
+    QCOMPARE(service.RequestTexts(), QList<QString> {u"t\r\nworld\r\nHello\r\nagain\r\nGo\r\n"_s});
     QCOMPARE(translation.RequestCount(), 1);
     QCOMPARE(translation.FailedCount(), 0);
     QCOMPARE(doc.Body()->InnerHtml(), translated);
-    QCOMPARE(doc.Head()->InnerHtml(), u"<title>t</title>"_s);
+    QCOMPARE(doc.Head()->FindElement(u"title")->InnerText(), translation.TransList().Items(0).DstText);
+}
+
+void TestDocumentTranslation::titleAndLanguage_data()
+{
+    QTest::addColumn<TTestService::TMode>("mode");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("translated");
+    const QString page =
+        u"<html lang=\"en\"><head><title>Hello</title></head><body><p>world</p></body></html>"_s;
+    QTest::newRow("translated")
+        << TTestService::TMode::Normal << page
+        << u"<html lang=\"de\"><head><title>HELLO</title></head><body><p>WORLD</p></body></html>"_s;
+    QTest::newRow("xml:lang too")
+        << TTestService::TMode::Normal << u"<html xml:lang=\"en\"><title>Hello</title><p>world</p>"_s
+        << u"<html xml:lang=\"de\" lang=\"de\"><head><title>HELLO</title></head><body><p>WORLD</p></body></html>"_s;
+    QTest::newRow("title left out")
+        << TTestService::TMode::Normal << u"<title translate=no>Hello</title><p>world</p>"_s
+        << u"<html lang=\"de\"><head><title translate=\"no\">Hello</title></head><body><p>WORLD</p></body></html>"_s;
+    // Nothing came back: the document still says what it is in.
+    QTest::newRow("not translated") << TTestService::TMode::NotFound << page << page;
+}
+
+// The title is translated with the body, and the document then says it is
+// in the destination language.
+void TestDocumentTranslation::titleAndLanguage()
+{
+    QFETCH(TTestService::TMode, mode);
+    QFETCH(QString, html);
+    QFETCH(QString, translated);
+    TTestService service;
+    service.SetMode(mode);
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Address = service.Address();
+    settings.TimeoutMs = 5000;
+    settings.Retries = 0;
+    controller.ApplySettings(settings);
+    THtmlDocument doc(html);
+    TDocumentTranslation translation(&doc);
+    QSignalSpy finished(&translation, &TDocumentTranslation::finished);
+    QVERIFY(translation.TranslateDocument(&controller, u"en"_s, u"de"_s));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(doc.Html(), translated);
+}
+
+void TestDocumentTranslation::throughApertium_data()
+{
+    QTest::addColumn<bool>("markUnknown");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("translated");
+    // Each run alone would start with a capital: "O el viejo un".
+    QTest::newRow("run starting mid-sentence") << false << u"<p>Use the <em>ABI</em> or the old one.</p>"_s
+                                               << u"<p>Uso el <em>ABI</em> o el viejo un.</p>"_s;
+    QTest::newRow("unknown words unmarked")
+        << false << u"<p>Where is the station?</p>"_s << u"<p>Dónde es la canal?</p>"_s;
+    QTest::newRow("unknown words marked when asked")
+        << true << u"<p>Where is the station?</p>"_s << u"<p>Dónde es la #canal?</p>"_s;
+    // Translated, "/bin" would become "/Cubo".
+    QTest::newRow("code kept") << false << u"<p>Copy it to <code>/bin</code> now.</p>"_s
+                               << u"<p>Lo copia a <code>/bin</code> ahora.</p>"_s;
+}
+
+// A document through Apertium on this computer.
+void TestDocumentTranslation::throughApertium()
+{
+    QFETCH(bool, markUnknown);
+    QFETCH(QString, body);
+    QFETCH(QString, translated);
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Engine = TEngineKind::Apertium;
+    settings.MarkUnknown = markUnknown;
+    controller.ApplySettings(settings);
+    THtmlDocument doc(body);
+    TDocumentTranslation translation(&doc);
+    QSignalSpy finished(&translation, &TDocumentTranslation::finished);
+    QVERIFY(translation.TranslateDocument(&controller, u"en"_s, u"es"_s));
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(translation.FailedParts(), 0);
+    QCOMPARE(doc.Body()->InnerHtml(), translated);
 }
 
 void TestDocumentTranslation::nothingToTranslateFinishesLater()
@@ -333,7 +421,8 @@ void TestDocumentTranslation::manualComesBackWhole()
     controller.ApplySettings(settings);
 
     THtmlDocument doc(source);
-    const QString tree = ElementTree(*doc.Root());
+    // The document says it is in the destination language now.
+    const QString tree = ElementTree(*doc.Root()).replace(u"html[lang=en]"_s, u"html[lang=de]"_s);
     TDocumentTranslation translation(&doc);
     QSignalSpy finished(&translation, &TDocumentTranslation::finished);
     QVERIFY(translation.TranslateDocument(&controller, u"en"_s, u"de"_s));

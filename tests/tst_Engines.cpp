@@ -181,10 +181,10 @@ void TestEngines::documentRunsTranslatedApart()
         QVERIFY(!outcome->Result.isEmpty());
         alone.append(outcome->Result);
     }
-    // The fixture shows the fault: the runs translated together differ.
+    // A text's lines, too, come back each as it does alone.
     const auto together = RunJob(apertium.TranslateText(runs.join(u'\n'), u"en"_s, u"es"_s), 120000);
     QVERIFY(together);
-    QVERIFY(together->Result.split(u'\n') != alone);
+    QCOMPARE(together->Result.split(u'\n'), alone);
 
     THtmlDocument doc(
         u"<html><body><ul><li>Open</li><li>file</li></ul><p>The dog is</p><p>big</p></body></html>"_s);
@@ -337,6 +337,7 @@ void TestEngines::settingsStored()
     QVERIFY(options.Load());
     QCOMPARE(options.service.Engine, TEngineKind::Web);
     QVERIFY(options.service.OfflineFallback);
+    QVERIFY(!options.service.MarkUnknown);
     QCOMPARE(options.service.EngineAddress(), TServiceSettings::DefaultAddress);
 
     options.service.Engine = TEngineKind::Apy;
@@ -352,6 +353,10 @@ void TestEngines::settingsStored()
     QVERIFY(reg.OpenKey(u"Software\\Quillory\\quillory\\Service"_s, false));
     QCOMPARE(reg.ReadString(u"Engine"_s), u"apy"_s);
     QCOMPARE(reg.ReadBool(u"OfflineFallback"_s), false);
+    // Apertium's marks of unknown words are kept where the store asks.
+    reg.WriteBool(u"MarkUnknown"_s, true);
+    QVERIFY(again.Load());
+    QVERIFY(again.service.MarkUnknown);
     reg.WriteString(u"Engine"_s, u"carrier pigeon"_s);
     QVERIFY(again.Load());
     QCOMPARE(again.service.Engine, TEngineKind::Web);

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -900,9 +901,11 @@ void TestFmTrans::fallbackSaid()
 }
 
 // With Apertium chosen, the pair on the Text page has its pipeline running
-// before the first translation, and a newly chosen pair gets its own.
+// before the first translation, and a newly chosen pair gets its own. Quit
+// ends their programs with the window, and nothing is said about them.
 void TestFmTrans::apertiumPairStartedAhead()
 {
+    QTest::failOnWarning(QRegularExpression(u"Destroyed while process"_s));
     auto w = NewWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -927,8 +930,15 @@ void TestFmTrans::apertiumPairStartedAhead()
     Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
     QTRY_VERIFY_WITH_TIMEOUT(!Page(w)->Busy(), 60000);
     QCOMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText(), u"La casa."_s);
-    for (TApertiumPipeline *pipeline : apertium.Pipelines())
+    QList<qint64> ids;
+    for (TApertiumPipeline *pipeline : apertium.Pipelines()) {
         QCOMPARE(pipeline->StartCount(), 1);
+        ids += pipeline->ProcessIds();
+    }
+    w->Quit();
+    w.reset();
+    for (const qint64 id : std::as_const(ids))
+        QVERIFY2(!QFile::exists(u"/proc/%1"_s.arg(id)), qPrintable(u"program %1 still there"_s.arg(id)));
 }
 
 QTEST_MAIN(TestFmTrans)

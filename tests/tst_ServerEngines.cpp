@@ -53,6 +53,9 @@ private Q_SLOTS:
     void apyTranslates();
     void apyListsItsPairs();
     void apyRefusesAMissingPair();
+    void apyMarksUnknownWordsOnlyWhenAsked_data();
+    void apyMarksUnknownWordsOnlyWhenAsked();
+    void apyStartsWhereTheLocaleIsNotUtf8();
     void libreTranslateTranslates();
     void libreTranslateListsLanguages();
     void libreTranslateRefusedKey();
@@ -104,6 +107,53 @@ void TestServerEngines::apyRefusesAMissingPair()
     QVERIFY(answer);
     QCOMPARE(answer->Translation, QString());
     QVERIFY2(answer->Failure.contains(u"That pair is not installed"_s), qPrintable(answer->Failure));
+}
+
+void TestServerEngines::apyMarksUnknownWordsOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<QString>("translation");
+    QTest::newRow("left out") << false << u"El blorf es grande."_s;
+    QTest::newRow("kept") << true << u"El *blorf es grande."_s;
+}
+
+void TestServerEngines::apyMarksUnknownWordsOnlyWhenAsked()
+{
+    QFETCH(bool, mark);
+    QFETCH(QString, translation);
+    TApyBackend backend(FApy->Address(), MakeHttpClient(), nullptr, mark);
+    backend.SetTimeoutMs(60000);
+    const auto answer = Wait(&backend, backend.Translate(u"The blorf is big."_s, u"en"_s, u"es"_s));
+    QVERIFY(answer);
+    QCOMPARE(answer->Failure, QString());
+    QCOMPARE(answer->Translation, translation);
+}
+
+void TestServerEngines::apyStartsWhereTheLocaleIsNotUtf8()
+{
+    // As on a system without a UTF-8 locale: the server gets one of its own.
+    const auto restore = [](const char *name, const std::optional<QByteArray> &value) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    };
+    const auto saved = [](const char *name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    };
+    const auto lcAll = saved("LC_ALL");
+    const auto lang = saved("LANG");
+    qputenv("LC_ALL", "C");
+    qputenv("LANG", "C");
+    TApyServer server;
+    restore("LC_ALL", lcAll);
+    restore("LANG", lang);
+    QVERIFY2(server.WaitReady(), "apertium-apy did not start");
+    TApyBackend backend(server.Address(), MakeHttpClient());
+    backend.SetTimeoutMs(60000);
+    const auto answer = Wait(&backend, backend.Translate(u"The house."_s, u"en"_s, u"es"_s));
+    QVERIFY(answer);
+    QCOMPARE(answer->Translation, u"La casa."_s);
 }
 
 void TestServerEngines::libreTranslateTranslates()

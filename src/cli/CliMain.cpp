@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -67,9 +68,20 @@ void ListLanguages()
     WriteOut(out);
 }
 
+// A server's address with its port, the scheme's own where it names none.
+QString WithPort(const QString &address)
+{
+    QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty())
+        return address;
+    url.setPort(url.port(url.scheme() == u"https"_s ? 443 : 80));
+    return url.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
+}
+
 // The pairs an engine other than the web service translates, a line each:
-// the two codes and the two names, separated by tabs.
-int ListPairs(TTranslationController &controller)
+// the two codes and the two names, separated by tabs. A server that cannot
+// list them is a service setting that cannot be used.
+int ListPairs(TTranslationController &controller, const TServiceSettings &settings)
 {
     const auto lines = LoadLanguageData(LangIdText(SystemDefaultLangId()));
     const QList<TLangRec> langs = FillCatalogue(TLanguageSection(lines.value_or(QStringList())));
@@ -82,8 +94,12 @@ int ListPairs(TTranslationController &controller)
     QObject::connect(&controller.Backend(), &TTranslationBackend::pairsListed, &controller,
         [&](const QList<TEnginePair> &pairs, const QString &failure) {
             if (!failure.isEmpty()) {
-                PrintError(u"the languages could not be listed: %1"_s.arg(failure));
-                QCoreApplication::exit(ExitRequestsFailed);
+                if (settings.Engine == TEngineKind::Apertium)
+                    PrintError(u"the languages could not be listed: %1"_s.arg(failure));
+                else
+                    PrintError(u"the languages could not be listed from %1: %2"_s.arg(
+                        WithPort(settings.EngineAddress()), failure));
+                QCoreApplication::exit(ExitUsage);
                 return;
             }
             QString out;
@@ -202,6 +218,8 @@ int main(int argc, char *argv[])
         u"file"_s);
     const QCommandLineOption noFallbackOption(u"no-fallback"_s,
         u"When the web service cannot be reached, do not translate with Apertium on this computer."_s);
+    const QCommandLineOption markUnknownOption(u"mark-unknown"_s,
+        u"With apertium or apy: keep Apertium's marks of unknown words (*, #, @) in the translation."_s);
     const QCommandLineOption timeoutOption(
         u"timeout"_s, u"Time-out of each request in milliseconds."_s, u"ms"_s);
     const QCommandLineOption retriesOption(u"retries"_s,
@@ -217,9 +235,9 @@ int main(int argc, char *argv[])
         u"Refuse input larger than this many megabytes (default %1, at most %2)."_s.arg(DefaultMaxInputMb)
             .arg(MaxInputMb),
         u"MB"_s);
-    parser.addOptions(
-        {fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption, verboseOption,
-            listOption, maxInputOption, engineOption, apiKeyOption, apiKeyFileOption, noFallbackOption});
+    parser.addOptions({fromOption, toOption, serviceOption, timeoutOption, retriesOption, jobsOption,
+        verboseOption, listOption, maxInputOption, engineOption, apiKeyOption, apiKeyFileOption,
+        noFallbackOption, markUnknownOption});
     const QCommandLineOption htmlOption(
         u"html"_s, u"Translate an HTML document, its markup kept, instead of text files."_s, u"file"_s);
     const QCommandLineOption outputOption({u"o"_s, u"output"_s},
@@ -252,11 +270,11 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     if (!parser.parse(QCoreApplication::arguments())) {
         QStringList known;
-        for (const QCommandLineOption &o :
-            {helpOption, versionOption, fromOption, toOption, serviceOption, timeoutOption, retriesOption,
-                jobsOption, verboseOption, listOption, maxInputOption, htmlOption, outputOption,
-                showHideOption, translateOption, sheetOption, worksheetOption, columnsOption, rowsOption,
-                commentsOption, backupOption, engineOption, apiKeyOption, apiKeyFileOption, noFallbackOption})
+        for (const QCommandLineOption &o : {helpOption, versionOption, fromOption, toOption, serviceOption,
+                 timeoutOption, retriesOption, jobsOption, verboseOption, listOption, maxInputOption,
+                 htmlOption, outputOption, showHideOption, translateOption, sheetOption, worksheetOption,
+                 columnsOption, rowsOption, commentsOption, backupOption, engineOption, apiKeyOption,
+                 apiKeyFileOption, noFallbackOption, markUnknownOption})
             known += o.names();
         const QString glued = parser.unknownOptionNames().isEmpty()
             ? QString()
@@ -310,6 +328,8 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(noFallbackOption))
         settings.OfflineFallback = false;
+    if (parser.isSet(markUnknownOption))
+        settings.MarkUnknown = true;
 
     if (parser.isSet(listOption)) {
         if (settings.Engine == TEngineKind::Web) {
@@ -326,7 +346,7 @@ int main(int argc, char *argv[])
         }
         TTranslationController controller;
         controller.ApplySettings(settings);
-        return ListPairs(controller);
+        return ListPairs(controller, settings);
     }
 
     const QString from = parser.value(fromOption);

@@ -206,8 +206,9 @@ void TWebDocumentView::Load(const QString &html, const QUrl &baseUrl)
 
 void TWebDocumentView::ReadHtml(std::function<void(const QString &html)> done)
 {
-    FPage->runJavaScript(u"document.documentElement ? document.documentElement.outerHTML : ''"_s, World,
-        [done = std::move(done)](const QVariant &result) {
+    FPage->runJavaScript(u"(document.doctype ? new XMLSerializer().serializeToString(document.doctype) : '')"
+                         u" + (document.documentElement ? document.documentElement.outerHTML : '')"_s,
+        World, [done = std::move(done)](const QVariant &result) {
             // A page that died answers with nothing; that is no document.
             if (result.typeId() == QMetaType::QString)
                 done(result.toString());

@@ -13,7 +13,16 @@ TApertiumBackend::TApertiumBackend(const TApertiumModes &modes, QObject *parent)
     , FModes(modes)
 { }
 
-TApertiumBackend::~TApertiumBackend() = default;
+TApertiumBackend::~TApertiumBackend()
+{
+    // All pipelines are told to end before any is waited for, so that they
+    // end side by side within one bound.
+    const QDeadlineTimer deadline(TApertiumPipeline::EndMs);
+    for (TApertiumPipeline *pipeline : std::as_const(FPipelines))
+        pipeline->CloseInput();
+    for (TApertiumPipeline *pipeline : std::as_const(FPipelines))
+        pipeline->EndPrograms(deadline);
+}
 
 TTranslationPlan TApertiumBackend::PlanText(const QString &text) const
 {
@@ -38,6 +47,20 @@ void TApertiumBackend::SetTimeoutMs(int timeoutMs)
         pipeline->SetTimeoutMs(timeoutMs);
 }
 
+void TApertiumBackend::SetMarkUnknown(bool markUnknown)
+{
+    if (markUnknown == FMarkUnknown)
+        return;
+    FMarkUnknown = markUnknown;
+    for (const TApertiumMode &mode : FModes.Modes()) {
+        TApertiumPipeline *pipeline = FPipelines.value(mode.Name);
+        if (!pipeline)
+            continue;
+        if (const auto stages = TApertiumModes::Stages(mode.File, FMarkUnknown))
+            pipeline->SetStages(*stages);
+    }
+}
+
 void TApertiumBackend::SetIdleMs(int idleMs)
 {
     FIdleMs = idleMs;
@@ -49,7 +72,7 @@ TApertiumPipeline *TApertiumBackend::Pipeline(const TApertiumMode &mode, QString
 {
     if (TApertiumPipeline *pipeline = FPipelines.value(mode.Name))
         return pipeline;
-    const auto stages = TApertiumModes::Stages(mode.File, error);
+    const auto stages = TApertiumModes::Stages(mode.File, FMarkUnknown, error);
     if (!stages)
         return nullptr;
     auto *pipeline = new TApertiumPipeline(mode.Name, *stages, this);
@@ -76,17 +99,6 @@ TApertiumPipeline *TApertiumBackend::Pipeline(const TApertiumMode &mode, QString
 
 quint64 TApertiumBackend::Translate(const QString &piece, const QString &srcCode, const QString &dstCode)
 {
-    return Send(piece, srcCode, dstCode, false);
-}
-
-quint64 TApertiumBackend::TranslateLines(const QString &piece, const QString &srcCode, const QString &dstCode)
-{
-    return Send(piece, srcCode, dstCode, true);
-}
-
-quint64 TApertiumBackend::Send(
-    const QString &piece, const QString &srcCode, const QString &dstCode, bool linesApart)
-{
     const quint64 request = ++FLastRequest;
     QString failure = FModes.RefusePair(srcCode, dstCode);
     TApertiumPipeline *pipeline = nullptr;
@@ -103,7 +115,7 @@ quint64 TApertiumBackend::Send(
             Qt::QueuedConnection);
         return request;
     }
-    FRequests.insert(request, {pipeline, pipeline->Translate(piece, linesApart)});
+    FRequests.insert(request, {pipeline, pipeline->Translate(piece, true)});
     return request;
 }
 

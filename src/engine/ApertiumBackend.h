@@ -9,7 +9,9 @@ class TApertiumPipeline;
 
 // Translation on this computer with the installed Apertium directions: one
 // pipeline per direction, started on first use and kept open between
-// translations until it has been idle for a while.
+// translations until it has been idle for a while. Every line of a piece is
+// a text of its own, so that no word moves into another line. The pipelines
+// are ended with the backend, within a short bound for them all.
 class TApertiumBackend final : public TTranslationBackend
 {
     Q_OBJECT
@@ -25,7 +27,6 @@ public:
     TEngineKind Kind() const override { return TEngineKind::Apertium; }
     TTranslationPlan PlanText(const QString &text) const override;
     quint64 Translate(const QString &piece, const QString &srcCode, const QString &dstCode) override;
-    quint64 TranslateLines(const QString &piece, const QString &srcCode, const QString &dstCode) override;
     void Abort(quint64 request) override;
     void SetTimeoutMs(int timeoutMs) override;
     QString RefusePair(const QString &srcCode, const QString &dstCode) const override;
@@ -39,10 +40,13 @@ public:
     // The pipelines started so far, open or closed.
     QList<TApertiumPipeline *> Pipelines() const { return FPipelines.values(); }
     void SetIdleMs(int idleMs);
+    // Whether the translations keep Apertium's marks of unknown words (*, #,
+    // @); they are left out unless asked for.
+    void SetMarkUnknown(bool markUnknown);
+    bool MarkUnknown() const { return FMarkUnknown; }
 
 private:
     TApertiumPipeline *Pipeline(const TApertiumMode &mode, QString *error);
-    quint64 Send(const QString &piece, const QString &srcCode, const QString &dstCode, bool linesApart);
 
     const TApertiumModes FModes;
     QHash<QString, TApertiumPipeline *> FPipelines; // by mode name
@@ -51,4 +55,5 @@ private:
     quint64 FLastRequest = 0;
     int FTimeoutMs = 30000;
     int FIdleMs = 0;
+    bool FMarkUnknown = false;
 };

@@ -317,7 +317,8 @@ QString TApertiumModes::DebianPackage(const QString &srcCode, const QString &dst
     return {};
 }
 
-std::optional<QList<QStringList>> TApertiumModes::Stages(const QString &modeFile, QString *error)
+std::optional<QList<QStringList>> TApertiumModes::Stages(
+    const QString &modeFile, bool markUnknown, QString *error)
 {
     QFile file(modeFile);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -333,7 +334,7 @@ std::optional<QList<QStringList>> TApertiumModes::Stages(const QString &modeFile
         // tagger's extra option, which apertium leaves empty for text.
         for (qsizetype i = words.size() - 1; i >= 0; --i) {
             if (words[i] == u"$1"_s)
-                words[i] = u"-g"_s;
+                words[i] = markUnknown ? u"-g"_s : u"-n"_s;
             else if (words[i] == u"$2"_s || words[i].isEmpty())
                 words.removeAt(i);
         }

@@ -49,8 +49,12 @@ public:
     static QString DebianPackage(const QString &srcCode, const QString &dstCode);
 
     // The programs of a mode's pipeline, each with its arguments, set for
-    // null-flush (-z), unknown words marked (-g) as apertium does for text.
-    static std::optional<QList<QStringList>> Stages(const QString &modeFile, QString *error = nullptr);
+    // null-flush (-z). The generator marks unknown words (*), words it cannot
+    // inflect (#) and words without a translation (@) with markUnknown (-g,
+    // as apertium does for text), and leaves the marks out without it (-n,
+    // as apertium -u does).
+    static std::optional<QList<QStringList>> Stages(
+        const QString &modeFile, bool markUnknown = false, QString *error = nullptr);
 
 private:
     QList<TApertiumMode> FModes;

@@ -3,7 +3,6 @@
 #include "engine/ApertiumModes.h"
 #include "engine/FailureReasons.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,14 +96,7 @@ TApertiumPipeline::TApertiumPipeline(const QString &name, const QList<QStringLis
 
 TApertiumPipeline::~TApertiumPipeline()
 {
-    Kill();
-    // The killed programs outlive the pipeline, with the application, until
-    // their end is seen and they go (Kill); deleted with the pipeline, each
-    // would wait here for its program's end.
-    QCoreApplication *application = QCoreApplication::instance();
-    if (application && application->thread() == thread())
-        for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly))
-            process->setParent(application);
+    EndPrograms(QDeadlineTimer(EndMs));
 }
 
 void TApertiumPipeline::SetIdleMs(int idleMs)
@@ -208,16 +200,37 @@ QString TApertiumPipeline::DecodeText(const QByteArray &stream)
     return out;
 }
 
+QString TApertiumPipeline::KeepLowerStart(QStringView source, const QString &translation)
+{
+    const auto firstWordChar = [](QStringView text) {
+        qsizetype i = 0;
+        while (i < text.size() && !text[i].isLetterOrNumber())
+            ++i;
+        return i;
+    };
+    const qsizetype s = firstWordChar(source);
+    if (s == source.size() || !source[s].isLower())
+        return translation;
+    const qsizetype t = firstWordChar(translation);
+    if (t == translation.size() || !translation[t].isUpper()
+        || (t + 1 < translation.size() && translation[t + 1].isUpper()))
+        return translation;
+    QString out = translation;
+    out[t] = out[t].toLower();
+    return out;
+}
+
 quint64 TApertiumPipeline::Translate(const QString &text, bool linesApart)
 {
     const quint64 request = ++FLastRequest;
-    TPending pending {request, {}, false, {}, {}};
+    TPending pending {request, {}, false, {}, {}, {}, 0};
     const QStringList lines = linesApart ? LinesOf(text, &pending.Between) : QStringList();
-    if (lines.size() > 1) {
+    if (!lines.isEmpty()) {
         // One null-flush block a line: each comes back as if it were the
-        // only text.
+        // only text, and no word of it goes into another line.
         for (const QString &line : lines)
             pending.Stream += EncodeText(line) + '\0';
+        pending.Sources = lines;
     } else {
         pending.Between.clear();
         pending.Stream = EncodeText(text) + '\0';
@@ -305,6 +318,7 @@ bool TApertiumPipeline::Start()
 void TApertiumPipeline::Kill()
 {
     FTimeout.stop();
+    FStagesChanged = false;
     const QList<QProcess *> processes = std::exchange(FProcesses, {});
     for (QProcess *process : processes) {
         process->disconnect(this);
@@ -312,7 +326,8 @@ void TApertiumPipeline::Kill()
             process->deleteLater();
             continue;
         }
-        // Reaped once it has ended, which a killed program does at once.
+        // Reaped once it has ended, which a killed program does at once;
+        // until then a child of the pipeline, which ends it if it goes first.
         connect(process, &QProcess::finished, process, &QObject::deleteLater);
         process->kill();
     }
@@ -328,6 +343,48 @@ void TApertiumPipeline::Close()
     FIdle.stop();
 }
 
+void TApertiumPipeline::SetStages(const QList<QStringList> &stages)
+{
+    if (stages == FStages)
+        return;
+    FStages = stages;
+    FStagesChanged = IsRunning();
+    if (FStagesChanged && FQueue.isEmpty())
+        Kill();
+}
+
+void TApertiumPipeline::CloseInput()
+{
+    FTimeout.stop();
+    FIdle.stop();
+    FQueue.clear();
+    const QList<QProcess *> processes = std::exchange(FProcesses, {});
+    for (QProcess *process : processes)
+        process->disconnect(this);
+    // The first stage's end of input ends the next stage's, and so on.
+    if (!processes.isEmpty() && processes.first()->state() != QProcess::NotRunning)
+        processes.first()->closeWriteChannel();
+}
+
+void TApertiumPipeline::EndPrograms(QDeadlineTimer deadline)
+{
+    CloseInput();
+    // The programs killed before, not yet seen to end, are here too.
+    const QList<QProcess *> processes = findChildren<QProcess *>(Qt::FindDirectChildrenOnly);
+    // In the order of the stages: each ends at the end of its input.
+    for (QProcess *process : processes) {
+        if (process->state() != QProcess::NotRunning)
+            process->waitForFinished(int(qMax<qint64>(0, deadline.remainingTime())));
+    }
+    for (QProcess *process : processes) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->kill();
+        process->waitForFinished(KilledMs);
+    }
+    qDeleteAll(processes);
+}
+
 void TApertiumPipeline::ReadErrors(QProcess *process)
 {
     FErrors += process->readAllStandardError();
@@ -339,26 +396,48 @@ void TApertiumPipeline::ReadOutput()
 {
     if (FProcesses.isEmpty())
         return;
+    // Only what arrived is searched for the NULs that end the answers.
+    qsizetype from = FOutput.size();
     FOutput += FProcesses.last()->readAllStandardOutput();
+    QList<QByteArray> answers;
+    qsizetype start = 0;
     qsizetype end;
-    while ((end = FOutput.indexOf('\0')) >= 0) {
-        const QByteArray stream = FOutput.left(end);
-        FOutput.remove(0, end + 1);
-        if (FQueue.isEmpty())
-            continue; // a NUL of the program's own: nothing waits for it
-        TPending &head = FQueue.first();
-        if (head.Between.isEmpty()) {
-            Answer(DecodeText(stream), {});
-            continue;
-        }
-        head.Lines.append(DecodeText(stream));
-        if (head.Lines.size() + 1 < head.Between.size())
-            continue;
-        QString translation = head.Between.first();
-        for (qsizetype i = 0; i < head.Lines.size(); ++i)
-            translation += head.Lines[i] + head.Between[i + 1];
-        Answer(translation, {});
+    while ((end = FOutput.indexOf('\0', from)) >= 0) {
+        answers.append(FOutput.sliced(start, end - start));
+        start = from = end + 1;
     }
+    FOutput.remove(0, start);
+    const int started = FStartCount;
+    for (const QByteArray &stream : std::as_const(answers)) {
+        // An answer's receiver may have closed or restarted the pipeline.
+        if (FStartCount != started || FProcesses.isEmpty())
+            return;
+        TakeAnswer(stream);
+    }
+    // A program that writes without ever ending its answer is stopped at
+    // the bound a web reply has.
+    const qsizetype pending = FOutput.size() + (FQueue.isEmpty() ? 0 : FQueue.first().AnswerBytes);
+    if (pending > MaxAnswerBytes)
+        FailHead(ReasonText(TReason::TooLarge, {QString::number(MaxAnswerBytes / (1024 * 1024))}));
+}
+
+void TApertiumPipeline::TakeAnswer(const QByteArray &stream)
+{
+    if (FQueue.isEmpty())
+        return; // a NUL of the program's own: nothing waits for it
+    TPending &head = FQueue.first();
+    if (head.Between.isEmpty()) {
+        Answer(DecodeText(stream), {});
+        return;
+    }
+    head.AnswerBytes += stream.size();
+    head.Lines.append(KeepLowerStart(head.Sources.value(head.Lines.size()), DecodeText(stream)));
+    if (head.Lines.size() + 1 < head.Between.size())
+        return;
+    QString translation = head.Between.first();
+    for (qsizetype i = 0; i < head.Lines.size(); ++i)
+        translation += head.Lines[i] + head.Between[i + 1];
+    Answer(translation, {});
 }
 
 void TApertiumPipeline::Answer(const QString &translation, const QString &failure)
@@ -373,6 +452,8 @@ void TApertiumPipeline::ArmTimers()
 {
     if (FQueue.isEmpty()) {
         FTimeout.stop();
+        if (FStagesChanged)
+            Kill();
         FIdle.start();
     } else if (FTimeoutMs > 0) {
         FTimeout.start(FTimeoutMs);

@@ -9,11 +9,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Elements whose content is never text to translate: code, styles, inert
-// templates, and what the author marked so.
+// templates, what the author marked so, and what stands for code, input,
+// output or variables in the text (paths, commands, names), which is taken
+// as marked so.
 bool IsLeftOut(const THtmlNode &element)
 {
-    return element.Is(u"script") || element.Is(u"style") || element.Is(u"template")
-        || element.Attribute(u"translate").compare(u"no", Qt::CaseInsensitive) == 0;
+    for (const QStringView name :
+        {u"script", u"style", u"template", u"code", u"kbd", u"samp", u"var", u"pre"})
+        if (element.Is(name))
+            return true;
+    return element.Attribute(u"translate").compare(u"no", Qt::CaseInsensitive) == 0;
 }
 
 // Whether the element shows text outside its child elements: the rendered
@@ -136,6 +141,18 @@ void WritePieces(THtmlNode *element, const QList<const TTransData *> &pieces)
         const QString &first = texts.first()->Data();
         texts.first()->SetData(leadOf(first) + run->DstText + (texts.size() == 1 ? trail : QString()));
     }
+}
+
+// A document with its text translated says it is in the language it is
+// now in.
+void SetLanguage(THtmlDocument &document, const QString &dstCode)
+{
+    THtmlNode *root = document.DocumentElement();
+    if (!root)
+        return;
+    root->SetAttribute(u"lang"_s, dstCode);
+    if (root->HasAttribute(u"xml:lang"))
+        root->SetAttribute(u"xml:lang"_s, dstCode);
 }
 
 } // namespace
@@ -265,6 +282,10 @@ bool TDocumentTranslation::TranslateDocument(
     FFirstFailure.clear();
     FFellBack.clear();
     FDetected.reset();
+    // The title first, as a reader meets it.
+    THtmlNode *head = FDocument->Head();
+    if (THtmlNode *title = head ? head->FindElement(u"title") : nullptr; title && !IsLeftOut(*title))
+        FTransList.Add(title, title->InnerText(), TTransData::WholeText);
     CollectRuns(FTransList, FDocument->Body());
     if (FTransList.Count() == 0) {
         QMetaObject::invokeMethod(this, &TDocumentTranslation::finished, Qt::QueuedConnection);
@@ -274,7 +295,7 @@ bool TDocumentTranslation::TranslateDocument(
     if (!job)
         return false;
     FJob = job;
-    connect(job, &TTranslationJob::finished, this, [this, job] {
+    connect(job, &TTranslationJob::finished, this, [this, job, dstCode] {
         FJob = nullptr;
         FRequestCount = job->RequestCount();
         FFailedCount = job->FailedCount();
@@ -285,6 +306,9 @@ bool TDocumentTranslation::TranslateDocument(
         FDetected = job->Detected();
         MapTranslatedLines(FTransList, job->Result());
         WriteBackRuns(FTransList);
+        // One that got no translation keeps the language it had.
+        if (FFailedParts < FPartCount)
+            SetLanguage(*FDocument, dstCode);
         Q_EMIT finished();
     });
     return true;

@@ -54,8 +54,9 @@ private:
 QString CompactText(QStringView text, bool dropSpaces);
 
 // Appends the runs of element and its descendants, depth first: an
-// element's descendants before its own text. Scripts, styles, templates and
-// whatever is marked translate="no" are left out.
+// element's descendants before its own text. Scripts, styles, templates,
+// whatever is marked translate="no", and code, kbd, samp, var and pre
+// elements, taken as marked so, are left out.
 void CollectRuns(TTransList &list, THtmlNode *element);
 
 // The text sent for the runs: one run per line, each followed by CR LF.
@@ -70,9 +71,10 @@ void MapTranslatedLines(TTransList &list, QStringView translation);
 void WriteBackRuns(const TTransList &list);
 
 // Translates a document in place, run by run, its markup kept: collects the
-// runs, sends them through the controller as one text whose lines are each
-// translated on their own, and writes the lines back when the job has
-// finished. Reports by signal.
+// runs, its title's first, sends them through the controller as one text
+// whose lines are each translated on their own, and writes the lines back
+// when the job has finished, the document's lang then the destination's.
+// Reports by signal.
 class TDocumentTranslation : public QObject
 {
     Q_OBJECT

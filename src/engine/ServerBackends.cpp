@@ -153,8 +153,10 @@ void TServerBackend::ReplyFinished(
 
 // ---------------------------------------------------------------- apy
 
-TApyBackend::TApyBackend(const QString &address, std::unique_ptr<THttpClient> client, QObject *parent)
+TApyBackend::TApyBackend(
+    const QString &address, std::unique_ptr<THttpClient> client, QObject *parent, bool markUnknown)
     : TServerBackend(address, std::move(client), parent)
+    , FMarkUnknown(markUnknown)
 { }
 
 TTranslationPlan TApyBackend::PlanText(const QString &text) const
@@ -185,7 +187,8 @@ QString TApyBackend::ServerCode(const QString &catalogueCode, bool source) const
 quint64 TApyBackend::SendPiece(const QString &text, const QString &srcCode, const QString &dstCode)
 {
     const QString pair = ServerCode(srcCode, true) + u'|' + ServerCode(dstCode, false);
-    return Http().Get(FAddress + u"/translate?langpair="_s + Encoded(pair) + u"&q="_s + Encoded(text));
+    return Http().Get(FAddress + u"/translate?langpair="_s + Encoded(pair)
+        + (FMarkUnknown ? u""_s : u"&markUnknown=no"_s) + u"&q="_s + Encoded(text));
 }
 
 quint64 TApyBackend::SendListPairs()

@@ -56,7 +56,8 @@ private:
 };
 
 // An Apertium server (apertium-apy): GET /translate?langpair=eng|spa&q=...
-// and GET /listPairs.
+// and GET /listPairs. Its marks of unknown words are left out unless asked
+// for (markUnknown=no).
 class TApyBackend final : public TServerBackend
 {
     Q_OBJECT
@@ -65,7 +66,8 @@ public:
     static inline const QString DefaultAddress = QStringLiteral("http://127.0.0.1:2737");
     static constexpr qsizetype PieceChars = 1500;
 
-    TApyBackend(const QString &address, std::unique_ptr<THttpClient> client, QObject *parent = nullptr);
+    TApyBackend(const QString &address, std::unique_ptr<THttpClient> client, QObject *parent = nullptr,
+        bool markUnknown = false);
 
     TEngineKind Kind() const override { return TEngineKind::Apy; }
     TTranslationPlan PlanText(const QString &text) const override;
@@ -81,6 +83,7 @@ private:
     QString ServerCode(const QString &catalogueCode, bool source) const;
     // The server's pairs in its own codes, once listed.
     QList<std::pair<QString, QString>> FServerPairs;
+    const bool FMarkUnknown;
 };
 
 // A LibreTranslate server: POST /translate with q, source, target, format and

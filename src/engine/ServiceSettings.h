@@ -30,6 +30,9 @@ struct TServiceSettings
     // Whether a text goes through Apertium on this computer when the web
     // service cannot be reached and the pair is installed.
     bool OfflineFallback = true;
+    // Whether Apertium's marks of unknown words (*, #, @) stay in the
+    // translations of the apertium and apy engines; left out by default.
+    bool MarkUnknown = false;
     int TimeoutMs = DefaultTimeoutMs;
     // How often a request the service turned away for now (429, 503) is
     // tried again, and how many requests may be on their way at a time.

@@ -373,19 +373,23 @@ TTranslationController::~TTranslationController()
 void TTranslationController::ApplySettings(const TServiceSettings &settings)
 {
     const bool serverChanged = settings.Engine != FSettings.Engine
-        || settings.EngineAddress() != FSettings.EngineAddress() || settings.ApiKey != FSettings.ApiKey;
+        || settings.EngineAddress() != FSettings.EngineAddress() || settings.ApiKey != FSettings.ApiKey
+        || settings.MarkUnknown != FSettings.MarkUnknown;
     FSettings = settings;
     FWeb->ApplySettings(settings);
     FWeb->SetTimeoutMs(settings.TimeoutMs);
-    if (FApertium)
+    if (FApertium) {
         FApertium->SetTimeoutMs(settings.TimeoutMs);
+        FApertium->SetMarkUnknown(settings.MarkUnknown);
+    }
     if (serverChanged || !FServer) {
         // A job still on its way keeps the server it started with.
         if (FServer && FJob)
             FServer.release()->deleteLater();
         FServer.reset();
         if (settings.Engine == TEngineKind::Apy)
-            FServer = std::make_unique<TApyBackend>(settings.EngineAddress(), MakeHttpClient());
+            FServer = std::make_unique<TApyBackend>(
+                settings.EngineAddress(), MakeHttpClient(), nullptr, settings.MarkUnknown);
         else if (settings.Engine == TEngineKind::LibreTranslate)
             FServer = std::make_unique<TLibreTranslateBackend>(
                 settings.EngineAddress(), settings.ApiKey, MakeHttpClient());
@@ -414,6 +418,7 @@ TApertiumBackend &TTranslationController::Apertium()
     if (!FApertium) {
         FApertium = std::make_unique<TApertiumBackend>();
         FApertium->SetTimeoutMs(FSettings.TimeoutMs);
+        FApertium->SetMarkUnknown(FSettings.MarkUnknown);
     }
     return *FApertium;
 }

@@ -169,6 +169,7 @@ void ReadInto(TOptions &options, const TRegistryFile &file)
     }
     options.service.ApiKey = Value(store, ServiceKeyName, ServiceApiKeyValue).toString();
     options.service.OfflineFallback = Value(store, ServiceKeyName, ServiceFallbackValue).toBool();
+    options.service.MarkUnknown = Value(store, ServiceKeyName, ServiceMarkUnknownValue).toBool();
 }
 
 TRegValue Number(const QString &name, qint32 number)

@@ -34,6 +34,7 @@ const QList<TSettingDef> &SettingsTable()
         {ServiceEngineValue, T::Text, u"web"_s, ServiceKeyName},
         {ServiceApiKeyValue, T::Text, QString(), ServiceKeyName},
         {ServiceFallbackValue, T::Boolean, true, ServiceKeyName},
+        {ServiceMarkUnknownValue, T::Boolean, false, ServiceKeyName},
         {WebsiteValue, T::Text, QStringLiteral(QUILLORY_HOMEPAGE), WebLinksKeyName},
         {RemoteContentValue, T::Boolean, false, DocumentsKeyName},
         {u"Left"_s, T::Integer, QVariant(), WindowKeyName},

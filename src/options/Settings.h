@@ -26,6 +26,7 @@ inline const QString ServiceParallelValue = QStringLiteral("Parallel");
 inline const QString ServiceEngineValue = QStringLiteral("Engine");
 inline const QString ServiceApiKeyValue = QStringLiteral("ApiKey");
 inline const QString ServiceFallbackValue = QStringLiteral("OfflineFallback");
+inline const QString ServiceMarkUnknownValue = QStringLiteral("MarkUnknown");
 inline const QString WebLinksKeyName = QStringLiteral("Links");
 inline const QString WebsiteValue = QStringLiteral("Website");
 // The document view's settings, in a subkey of their own.

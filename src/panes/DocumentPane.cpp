@@ -248,7 +248,7 @@ void TQuWebBrowser::LoadDocument(const QString &html, const QUrl &baseUrl)
     ClearDocument();
     const THtmlDocument document(html);
     FHtmlDocument = true;
-    FDocumentHtml = document.Html();
+    FDocumentHtml = document.Serialize();
     FMarkupLeftOut = document.LeftOut();
     FBaseUrl = baseUrl;
     ++FLoads;

@@ -43,8 +43,8 @@ public:
     QString GetText() const;
     // Whether GetText would return something, without building it.
     bool HasText() const;
-    // The whole markup from <HTML> to </HTML> as known without asking the
-    // document view: exact in the text view and for a document not edited
+    // The whole markup, its doctype first where it has one, as known
+    // without asking the document view: exact in the text view and for a document not edited
     // since it was loaded, else the markup last read. Empty without a
     // document.
     QString GetHTML() const;
@@ -139,8 +139,8 @@ private:
     QMenu *FPopupMenu = nullptr;
     bool FHasDocument = false;
     bool FHtmlDocument = false;
-    // The markup of the loaded document, from <html> to </html>; empty once
-    // the pane's own editing has changed the document.
+    // The markup of the loaded document, its doctype and <html> to </html>;
+    // empty once the pane's own editing has changed the document.
     QString FDocumentHtml;
     THtmlLeftOut FMarkupLeftOut;
     bool FLoading = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -9,7 +10,8 @@
 using namespace Qt::StringLiterals;
 
 // The real apertium-apy on 127.0.0.1 at a free port, serving the installed
-// directions; stopped by its process when the object goes.
+// directions, in a UTF-8 locale whatever the test's own (it refuses to start
+// without one); stopped by its process when the object goes.
 class TApyServer
 {
 public:
@@ -31,6 +33,9 @@ public:
         probe.listen(QHostAddress::LocalHost, 0);
         FPort = probe.serverPort();
         probe.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        FProcess.setProcessEnvironment(env);
         FProcess.setStandardOutputFile(QProcess::nullDevice());
         FProcess.setStandardErrorFile(QProcess::nullDevice());
         FProcess.start(u"/usr/bin/python3"_s,

@@ -532,7 +532,7 @@ void TTextPage::TranslateDocumentMarkup(
             translation->deleteLater();
             document->SetCharset(u"utf-8"_s);
             destination->SetRemoteContentAllowed(FOptions->remoteContent);
-            destination->LoadDocument(document->Html(), base);
+            destination->LoadDocument(document->Serialize(), base);
             const bool copy = chkAutoCopy->isChecked() && translation->FailedParts() == 0;
             if (copy)
                 destination->CopyWholeDocument();
