@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRect>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -94,6 +95,8 @@ int main(int argc, char *argv[])
         file.close();
         TOptions window;
         const double start = MedianMs(5, [&](int) { (void)window.Load(TOptions::TLoadMode::CreateKey); });
+        // The quit saves the window's place too, as the window does.
+        window.windowBounds = QRect(40, 50, 700, 600);
         const double quit = MedianMs(5, [&](int i) {
             window.watch = i % 2 == 0;
             (void)window.SaveWindowState();

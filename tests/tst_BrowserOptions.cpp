@@ -1,3 +1,4 @@
+#include "browser/BrowserChanges.h"
 #include "browser/BrowserEntries.h"
 #include "browser/BrowserFiles.h"
 #include "look/LanguagePicker.h"
@@ -11,10 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -34,9 +39,16 @@ private Q_SLOTS:
     void entriesRenewedAtStart();
     void translateRequest();
     void optionsRequest();
+    void changeWhileAnotherCopyHoldsTheLock_data();
+    void changeWhileAnotherCopyHoldsTheLock();
+    void firefoxSaysWhatWasDone_data();
+    void firefoxSaysWhatWasDone();
 
 private:
     std::unique_ptr<TFmTrans> OpenOptions();
+    // Clicks an Add or Remove and waits until its change has finished.
+    void ClickAndWait(const std::unique_ptr<TFmTrans> &w, const char *button);
+    void MakeFirefoxProfile();
     QStringList MenuExtKeys() const;
 
     std::unique_ptr<QTemporaryDir> FConfig;
@@ -61,6 +73,7 @@ void TestBrowserOptions::init()
 
 void TestBrowserOptions::cleanup()
 {
+    TRegistry::SetLockWait(10000);
     FService.reset();
     FConfig.reset();
 }
@@ -70,7 +83,31 @@ std::unique_ptr<TFmTrans> TestBrowserOptions::OpenOptions()
     auto w = std::make_unique<TFmTrans>();
     Ctl<TQuSpeedButton>(w, "btnOption")->Click();
     Ctl<TOptionsPage>(w, "qupnlOption")->SetProgramFolder(qEnvironmentVariable("QUILLORY_PROGRAM_FOLDER"));
+    // The renewal at start is done before the test changes anything.
+    const bool settled = QTest::qWaitFor([&w] {
+        const auto *changes = w->findChild<TBrowserChanges *>();
+        return w->StartFinished() && changes && !changes->Busy();
+    });
+    if (!settled)
+        QTest::qFail("the window's start did not finish", __FILE__, __LINE__);
     return w;
+}
+
+void TestBrowserOptions::ClickAndWait(const std::unique_ptr<TFmTrans> &w, const char *button)
+{
+    QSignalSpy done(Ctl<TOptionsPage>(w, "qupnlOption"), &TOptionsPage::browserChangeFinished);
+    Ctl<TQuSpeedButton>(w, button)->Click();
+    QVERIFY(done.wait(20000));
+}
+
+// Firefox with one profile that profiles.ini lists.
+void TestBrowserOptions::MakeFirefoxProfile()
+{
+    const QString firefox = FConfig->filePath(u"home/.mozilla/firefox"_s);
+    QVERIFY(QDir().mkpath(firefox + u"/p1"_s));
+    QFile ini(firefox + u"/profiles.ini"_s);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Profile0]\nName=default\nIsRelative=1\nPath=p1\n");
 }
 
 QStringList TestBrowserOptions::MenuExtKeys() const
@@ -97,18 +134,18 @@ void TestBrowserOptions::addAndRemove()
     QCOMPARE(enabled(), (QList<bool> {true, false, true, false}));
     QCOMPARE(Ctl<QLabel>(w, "lblBrowsers")->text(), QString());
 
-    Ctl<TQuSpeedButton>(w, "btnIEAdd")->Click();
+    ClickAndWait(w, "btnIEAdd");
     QCOMPARE(enabled(), (QList<bool> {false, true, true, false}));
     QVERIFY(ToolbarEntryExists());
     QCOMPARE(Ctl<QLabel>(w, "lblBrowsers")->text(),
         u"Set up for: Chromium. Chromium takes the extension when it is next started."_s);
 
-    Ctl<TQuSpeedButton>(w, "btnIEAdd2")->Click();
+    ClickAndWait(w, "btnIEAdd2");
     QCOMPARE(enabled(), (QList<bool> {false, true, false, true}));
     QCOMPARE(MenuExtKeys(), (QStringList {u"Options of Quillory"_s, u"Translate by Quillory"_s}));
 
-    Ctl<TQuSpeedButton>(w, "btnIEDel")->Click();
-    Ctl<TQuSpeedButton>(w, "btnIEDel2")->Click();
+    ClickAndWait(w, "btnIEDel");
+    ClickAndWait(w, "btnIEDel2");
     QCOMPARE(enabled(), (QList<bool> {true, false, true, false}));
     QCOMPARE(MenuExtKeys(), QStringList());
     QCOMPARE(Ctl<QLabel>(w, "lblBrowsers")->text(), QString());
@@ -120,7 +157,7 @@ void TestBrowserOptions::addAndRemove()
 void TestBrowserOptions::menuAddWithOnlyOptionsEntryLeft()
 {
     const auto w = OpenOptions();
-    Ctl<TQuSpeedButton>(w, "btnIEAdd2")->Click();
+    ClickAndWait(w, "btnIEAdd2");
     {
         TRegistry reg;
         QVERIFY(reg.DeleteKey(BrowserMenuKeyPath + u"\\Translate by Quillory"_s));
@@ -129,7 +166,7 @@ void TestBrowserOptions::menuAddWithOnlyOptionsEntryLeft()
     Ctl<TQuSpeedButton>(w, "btnOption")->Click();
     QVERIFY(Ctl<TQuSpeedButton>(w, "btnIEAdd2")->isEnabled());
     QVERIFY(!Ctl<TQuSpeedButton>(w, "btnIEDel2")->isEnabled());
-    Ctl<TQuSpeedButton>(w, "btnIEAdd2")->Click();
+    ClickAndWait(w, "btnIEAdd2");
     QCOMPARE(MenuExtKeys(), (QStringList {u"Options of Quillory"_s, u"Translate by Quillory"_s}));
 }
 
@@ -145,7 +182,8 @@ void TestBrowserOptions::entriesRenewedAtStart()
     TFmTrans w;
     // Once the window is up.
     QTRY_VERIFY(w.StartFinished());
-    QCOMPARE(MenuExtKeys(), (QStringList {u"Options of Quillory"_s, u"Translate by Quillory"_s}));
+    // The renewal is done on the thread of changes.
+    QTRY_COMPARE(MenuExtKeys(), (QStringList {u"Options of Quillory"_s, u"Translate by Quillory"_s}));
     TRegistry reg;
     QVERIFY(reg.OpenKey(BrowserMenuKeyPath + u"\\Translate by Quillory"_s, false));
     QCOMPARE(
@@ -180,6 +218,135 @@ void TestBrowserOptions::optionsRequest()
     QVERIFY(w.isVisible());
     QVERIFY(Ctl<TOptionsPage>(w, "qupnlOption")->isVisible());
     QVERIFY(!Ctl<TTextPage>(w, nullptr)->isVisible());
+}
+
+void TestBrowserOptions::changeWhileAnotherCopyHoldsTheLock_data()
+{
+    QTest::addColumn<QString>("remove"); // the Remove button clicked while the lock is held
+    QTest::addColumn<QString>("other"); // the other addition's Remove, clicked before
+    QTest::addColumn<QString>("store"); // the file whose lock another copy holds
+    QTest::addColumn<bool>("released"); // the lock goes while the change waits for it
+
+    QTest::newRow("menu, lock released") << u"btnIEDel2"_s << u"btnIEDel"_s << u"user.reg"_s << true;
+    QTest::newRow("menu, lock kept") << u"btnIEDel2"_s << u"btnIEDel"_s << u"user.reg"_s << false;
+    QTest::newRow("button, lock released") << u"btnIEDel"_s << u"btnIEDel2"_s << u"machine.reg"_s << true;
+    QTest::newRow("button, lock kept") << u"btnIEDel"_s << u"btnIEDel2"_s << u"machine.reg"_s << false;
+}
+
+// Another copy of the program holds the store's lock while Remove is
+// clicked: the window goes on serving events, and the change is done whole
+// once the lock is free, or, when it stays held, not at all and said so.
+void TestBrowserOptions::changeWhileAnotherCopyHoldsTheLock()
+{
+    QFETCH(QString, remove);
+    QFETCH(QString, other);
+    QFETCH(QString, store);
+    QFETCH(bool, released);
+    const QString helper = qEnvironmentVariable("QUILLORY_STORE_HELPER");
+    if (helper.isEmpty())
+        QSKIP("QUILLORY_STORE_HELPER names the store helper");
+    MakeFirefoxProfile();
+    const auto w = OpenOptions();
+    ClickAndWait(w, "btnIEAdd");
+    ClickAndWait(w, "btnIEAdd2");
+    ClickAndWait(w, other.toLatin1().constData());
+    const TBrowserPlaces places = TBrowserPlaces::ForUser();
+    const QString firefoxExtension =
+        FConfig->filePath(u"home/.mozilla/firefox/p1/extensions/"_s) + FirefoxExtensionId + u".xpi"_s;
+    const auto files = [&] {
+        QStringList present;
+        for (const QString &file :
+            {places.ChromiumHostManifest(), places.FirefoxHostManifest(), firefoxExtension})
+            if (QFileInfo::exists(file))
+                present.append(QFileInfo(file).fileName());
+        present += QDir(places.ChromiumExternalFolder()).entryList({u"*.json"_s}, QDir::Files);
+        return present;
+    };
+    const QStringList before = files();
+    QCOMPARE(before.size(), 4);
+    const bool menu = remove == u"btnIEDel2"_s;
+    const auto recorded = [menu] { return menu ? !FindMenuExtEntry(false).isEmpty() : ToolbarEntryExists(); };
+    QVERIFY(recorded());
+
+    QProcess holder;
+    holder.start(helper, {u"hold"_s, store});
+    QVERIFY(holder.waitForStarted());
+    QSignalSpy held(&holder, &QProcess::readyReadStandardOutput);
+    QVERIFY(held.wait(20000));
+    QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
+    if (!released)
+        TRegistry::SetLockWait(200);
+
+    auto *page = Ctl<TOptionsPage>(w, "qupnlOption");
+    QSignalSpy done(page, &TOptionsPage::browserChangeFinished);
+    Ctl<TQuSpeedButton>(w, remove.toLatin1().constData())->Click();
+    // The click has returned while the lock is held, and the window serves
+    // events meanwhile; the page shows that a change goes on.
+    QTimer tick;
+    tick.setSingleShot(true);
+    QSignalSpy ticked(&tick, &QTimer::timeout);
+    tick.start(0);
+    QVERIFY(ticked.wait(5000));
+    QCOMPARE(holder.state(), QProcess::Running);
+    if (released) {
+        QCOMPARE(done.size(), 0);
+        for (const char *name : {"btnIEAdd", "btnIEDel", "btnIEAdd2", "btnIEDel2"})
+            QVERIFY(!Ctl<TQuSpeedButton>(w, name)->isEnabled());
+        QCOMPARE(Ctl<QLabel>(w, "lblBrowsers")->text(), u"Changing the browser additions..."_s);
+        QVERIFY(recorded());
+        QCOMPARE(files(), before);
+        holder.closeWriteChannel();
+    }
+    QVERIFY(done.wait(20000));
+    if (!released)
+        holder.closeWriteChannel();
+    QSignalSpy ended(&holder, &QProcess::finished);
+    QVERIFY(holder.state() == QProcess::NotRunning || ended.wait(10000));
+
+    if (released) {
+        // Whole: the record and every file of the browsers are gone.
+        QVERIFY(!recorded());
+        QCOMPARE(MenuExtKeys(), QStringList());
+        QCOMPARE(files(), QStringList());
+        QCOMPARE(Ctl<QLabel>(w, "lblBrowsers")->text(), QString());
+    } else {
+        // Not at all, and said so.
+        QVERIFY(recorded());
+        QCOMPARE(files(), before);
+        const QString said = Ctl<QLabel>(w, "lblBrowsers")->text();
+        QVERIFY2(said.startsWith(u"Nothing was changed: "_s) && said.contains(u"locked by another copy"_s),
+            qPrintable(said));
+        QVERIFY(Ctl<TQuSpeedButton>(w, remove.toLatin1().constData())->isEnabled());
+    }
+}
+
+void TestBrowserOptions::firefoxSaysWhatWasDone_data()
+{
+    QTest::addColumn<bool>("profile");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no profile")
+        << false
+        << u"Firefox has no profile yet: the extension goes into it when Quillory next "
+           "starts after Firefox has made one."_s;
+    QTest::newRow("a profile") << true
+                               << u"Set up for: Firefox. Firefox asks you to enable the extension when it is "
+                                  "next started."_s;
+}
+
+// Firefox without a profile has no extension to enable: the page says what
+// was done instead.
+void TestBrowserOptions::firefoxSaysWhatWasDone()
+{
+    QFETCH(bool, profile);
+    QFETCH(QString, said);
+    // Firefox alone: its folder, no Chromium.
+    QVERIFY(QDir(FConfig->path()).rmdir(u"chromium"_s));
+    QVERIFY(QDir().mkpath(FConfig->filePath(u"home/.mozilla/firefox"_s)));
+    if (profile)
+        MakeFirefoxProfile();
+    const auto w = OpenOptions();
+    ClickAndWait(w, "btnIEAdd");
+    QCOMPARE(Ctl<QLabel>(w, "lblBrowsers")->text(), said);
 }
 
 QTEST_MAIN(TestBrowserOptions)

@@ -30,12 +30,14 @@ private Q_SLOTS:
     void hiddenStartAndOrderlyEnd();
     void secondStartHandsOver();
     void commandLineActions();
+    void startsAgainWithoutThreadFaults();
     void signalsQuitFromTheTray_data();
     void signalsQuitFromTheTray();
 
 private:
     QString Xdotool(const QStringList &args, int timeoutMs = 15000);
-    void StartQuillory(const QStringList &args);
+    void StartQuillory(
+        const QStringList &args, QProcess::ProcessChannelMode mode = QProcess::ForwardedErrorChannel);
     int LangIndex(const QString &code) const;
 
     int Cli(const QStringList &args, QString *errors = nullptr);
@@ -84,7 +86,7 @@ QString TestDesktop::Xdotool(const QStringList &args, int timeoutMs)
     return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
 }
 
-void TestDesktop::StartQuillory(const QStringList &args)
+void TestDesktop::StartQuillory(const QStringList &args, QProcess::ProcessChannelMode mode)
 {
     FQuillory = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -96,7 +98,7 @@ void TestDesktop::StartQuillory(const QStringList &args)
     env.remove(u"LC_ALL"_s);
     env.remove(u"QT_QPA_PLATFORM"_s);
     FQuillory->setProcessEnvironment(env);
-    FQuillory->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FQuillory->setProcessChannelMode(mode);
     FQuillory->start(qEnvironmentVariable("QUILLORY_GUI"), args);
     QVERIFY(FQuillory->waitForStarted());
 }
@@ -240,6 +242,24 @@ void TestDesktop::commandLineActions()
     QTest::qWait(300);
     QCOMPARE(FService->RequestTexts().size(), 0);
     QCOMPARE(Cli({u"--translate"_s, u"--show-hide"_s}), 2);
+}
+
+// Each start after the first finds what the one before stored; none may use
+// an object from a thread it does not belong to.
+void TestDesktop::startsAgainWithoutThreadFaults()
+{
+    for (int start = 1; start <= 3; ++start) {
+        StartQuillory({}, QProcess::SeparateChannels);
+        QTRY_VERIFY_WITH_TIMEOUT(!VisibleWindow().isEmpty(), 10000);
+        // The window answers the channel once its start has gone on.
+        QCOMPARE(Cli({u"--show-hide"_s}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(VisibleWindow(), QString(), 5000);
+        ::kill(pid_t(FQuillory->processId()), SIGTERM);
+        QVERIFY(FQuillory->waitForFinished(10000));
+        QCOMPARE(FQuillory->exitCode(), 0);
+        const QByteArray errors = FQuillory->readAllStandardError();
+        QVERIFY2(!errors.contains("different thread"), errors.constData());
+    }
 }
 
 void TestDesktop::signalsQuitFromTheTray_data()

@@ -4,9 +4,17 @@
 #include "options/Settings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRect>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -188,6 +196,9 @@ private Q_SLOTS:
     void loadFailureKeepsOptions();
     void saveFailureIsReported_data();
     void saveFailureIsReported();
+    void windowStateIsOneWrite_data();
+    void windowStateIsOneWrite();
+    void killedSaveLeavesOldOrNew();
 
 private:
     QString StoreFolder() const { return FDir->path() + u"/Quillory"_s; }
@@ -536,6 +547,108 @@ void TestOptions::saveFailureIsReported()
     QVERIFY2(error.startsWith(message) || error.endsWith(message), qPrintable(error));
     if (failure == StoreBlocked)
         QVERIFY2(error.endsWith(u"Quillory is not a folder"_s), qPrintable(error));
+}
+
+void TestOptions::windowStateIsOneWrite_data()
+{
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<bool>("bounds");
+    QTest::newRow("no store, bounds") << QByteArray() << true;
+    QTest::newRow("written by hand, bounds") << HandWritten << true;
+    QTest::newRow("written by hand, no bounds") << HandWritten << false;
+}
+
+// The values of the settings key and of its Window subkey go out in one
+// replace of the file; saving the same again writes nothing.
+void TestOptions::windowStateIsOneWrite()
+{
+    QFETCH(QByteArray, store);
+    QFETCH(bool, bounds);
+    SetUserFile(store);
+    TOptions options;
+    QVERIFY(options.Load());
+    options.watch = true;
+    if (bounds)
+        options.windowBounds = QRect(20, 30, 640, 480);
+    options.windowMaximized = true;
+    int writes = 0;
+    TRegistry::SetBeforeReplaceHook([&writes] { ++writes; });
+    QString error;
+    QVERIFY2(options.SaveWindowState(&error), qPrintable(error));
+    QCOMPARE(writes, 1);
+    QVERIFY2(options.SaveWindowState(&error), qPrintable(error));
+    QCOMPARE(writes, 1);
+
+    TOptions read;
+    QVERIFY(read.Load());
+    QCOMPARE(read.watch, true);
+    QCOMPARE(read.windowBounds, bounds ? std::optional<QRect>(QRect(20, 30, 640, 480)) : std::nullopt);
+}
+
+// A save killed at any moment leaves the file it found or the one it
+// writes, never one in between: a store made large by other keys, so that
+// the kills fall inside the save, and the save done by another process
+// killed at a random point, many times.
+void TestOptions::killedSaveLeavesOldOrNew()
+{
+    const QString helper = qEnvironmentVariable("QUILLORY_STORE_HELPER");
+    if (helper.isEmpty())
+        QSKIP("QUILLORY_STORE_HELPER names the store helper");
+    QByteArray old = "REGEDIT4\n";
+    const QByteArray text(96, 'x');
+    for (int k = 0; old.size() < 2 * 1024 * 1024; ++k) {
+        old += "\n[HKEY_CURRENT_USER\\Software\\Other\\Key" + QByteArray::number(k) + "]\n";
+        for (int v = 0; v < 10; ++v)
+            old += "\"Value" + QByteArray::number(v) + "\"=\"" + text + "\"\n";
+    }
+    old += "\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory]\n\"Watch\"=dword:00000000\n"
+           "\n[HKEY_CURRENT_USER\\Software\\Quillory\\quillory\\Window]\n\"Left\"=dword:00000001\n"
+           "\"Top\"=dword:00000001\n\"Width\"=dword:00000200\n\"Height\"=dword:00000200\n";
+    const QStringList args {u"save-window"_s, u"40"_s, u"50"_s, u"700"_s, u"600"_s};
+    const auto reset = [&] {
+        QVERIFY(QDir(StoreFolder()).removeRecursively());
+        SetUserFile(old);
+    };
+    const auto run = [&](int killAfterMs) {
+        QProcess save;
+        QSignalSpy finished(&save, &QProcess::finished);
+        save.start(helper, args);
+        QTimer killer;
+        killer.setSingleShot(true);
+        connect(&killer, &QTimer::timeout, &save, [&save] {
+            if (save.processId() > 0)
+                ::kill(pid_t(save.processId()), SIGKILL);
+        });
+        if (killAfterMs >= 0)
+            killer.start(killAfterMs);
+        QVERIFY(finished.wait(60000));
+    };
+
+    // Once whole, to learn the new file and how long the save takes.
+    reset();
+    QElapsedTimer whole;
+    whole.start();
+    run(-1);
+    const int wholeMs = int(whole.elapsed());
+    const QByteArray written = UserFileText();
+    QVERIFY(written != old);
+    QVERIFY(written.contains("\"Left\"=dword:00000028"));
+
+    int oldLeft = 0;
+    int newLeft = 0;
+    for (int round = 0; round < 50; ++round) {
+        reset();
+        const int at = int(QRandomGenerator::global()->bounded(wholeMs + 1));
+        run(at);
+        const QByteArray left = UserFileText();
+        if (left == old)
+            ++oldLeft;
+        else if (left == written)
+            ++newLeft;
+        else
+            QFAIL(qPrintable(u"killed after %1 ms, the store is neither the old nor the new file"_s.arg(at)));
+    }
+    qInfo("%d kills left the old file, %d the new one", oldLeft, newLeft);
 }
 
 QTEST_GUILESS_MAIN(TestOptions)

@@ -12,10 +12,20 @@ QString MenuTarget(const QString &programFolder)
     return QDir(programFolder).absoluteFilePath(BrowserHostProgram);
 }
 
-void RemoveWhenNothingLeft(const QString &programFolder, const TBrowserPlaces &places)
+TBrowserSetup NotRecorded(const QString &error)
 {
+    TBrowserSetup setup;
+    setup.recorded = false;
+    setup.errors.append(error);
+    return setup;
+}
+
+TBrowserSetup RemoveWhenNothingLeft(const QString &programFolder, const TBrowserPlaces &places)
+{
+    TBrowserSetup setup;
     if (!AnyBrowserAddition())
-        RemoveFromBrowsers(programFolder, places);
+        setup.errors = RemoveFromBrowsers(programFolder, places);
+    return setup;
 }
 
 } // namespace
@@ -27,35 +37,41 @@ bool AnyBrowserAddition()
 
 TBrowserSetup AddBrowserButton(const QString &programFolder, const TBrowserPlaces &places)
 {
-    WriteToolbarEntry();
+    if (QString error; !WriteToolbarEntry(&error))
+        return NotRecorded(error);
     return SetUpBrowsers(programFolder, places);
 }
 
-void RemoveBrowserButton(const QString &programFolder, const TBrowserPlaces &places)
+TBrowserSetup RemoveBrowserButton(const QString &programFolder, const TBrowserPlaces &places)
 {
-    DeleteToolbarEntry();
-    RemoveWhenNothingLeft(programFolder, places);
+    if (QString error; !DeleteToolbarEntry(&error))
+        return NotRecorded(error);
+    return RemoveWhenNothingLeft(programFolder, places);
 }
 
 TBrowserSetup AddBrowserMenu(const QString &optionCaption, const QString &transCaption,
     const QString &programFolder, const TBrowserPlaces &places)
 {
-    WriteMenuEntries(optionCaption, transCaption, MenuTarget(programFolder));
+    if (QString error; !WriteMenuEntries(optionCaption, transCaption, MenuTarget(programFolder), &error))
+        return NotRecorded(error);
     return SetUpBrowsers(programFolder, places);
 }
 
-void RemoveBrowserMenu(const QString &programFolder, const TBrowserPlaces &places)
+TBrowserSetup RemoveBrowserMenu(const QString &programFolder, const TBrowserPlaces &places)
 {
-    DeleteMenuEntries();
-    RemoveWhenNothingLeft(programFolder, places);
+    if (QString error; !DeleteMenuEntries(&error))
+        return NotRecorded(error);
+    return RemoveWhenNothingLeft(programFolder, places);
 }
 
-void RefreshBrowserAdditions(const QString &optionCaption, const QString &transCaption,
+TBrowserSetup RefreshBrowserAdditions(const QString &optionCaption, const QString &transCaption,
     const QString &programFolder, const TBrowserPlaces &places)
 {
-    const bool menu = !FindMenuExtEntry(true).isEmpty() || !FindMenuExtEntry(false).isEmpty();
-    if (menu)
-        WriteMenuEntries(optionCaption, transCaption, MenuTarget(programFolder));
+    bool menu = false;
+    if (QString error;
+        !RenewMenuEntries(optionCaption, transCaption, MenuTarget(programFolder), &menu, &error))
+        return NotRecorded(error);
     if (menu || ToolbarEntryExists())
-        SetUpBrowsers(programFolder, places);
+        return SetUpBrowsers(programFolder, places);
+    return TBrowserSetup();
 }

@@ -26,14 +26,24 @@ QString FindMenuExtEntry(bool options);
 bool ToolbarEntryExists();
 // Whether the machine root can be written at all.
 bool ToolbarKeyWritable();
-void WriteToolbarEntry();
-void DeleteToolbarEntry();
 
+// Each change below is one write of its store file, done whole or not at
+// all; false, with the reason in error, when it was not done (another copy
+// of the program held the store's lock too long, or the file cannot be
+// written). Where the machine root cannot be written the toolbar is passed
+// over: nothing is written, and that is no failure.
+bool WriteToolbarEntry(QString *error = nullptr);
+bool DeleteToolbarEntry(QString *error = nullptr);
 // Removes both menu entries, found by their markers.
-void DeleteMenuEntries();
+bool DeleteMenuEntries(QString *error = nullptr);
 // Removes the present entries and writes both anew under the given captions;
 // the default value of each names the program that acts for the entry.
-void WriteMenuEntries(const QString &optionCaption, const QString &transCaption, const QString &target);
+bool WriteMenuEntries(const QString &optionCaption, const QString &transCaption, const QString &target,
+    QString *error = nullptr);
+// As WriteMenuEntries, only when either entry is there; renewed says whether
+// one was.
+bool RenewMenuEntries(const QString &optionCaption, const QString &transCaption, const QString &target,
+    bool *renewed, QString *error = nullptr);
 
 // What the extension is to offer, as the record holds it now.
 struct TBrowserState

@@ -272,14 +272,19 @@ TBrowserSetup SetUpBrowsers(const QString &programFolder, const TBrowserPlaces &
     return setup;
 }
 
-void RemoveFromBrowsers(const QString &programFolder, const TBrowserPlaces &places)
+QStringList RemoveFromBrowsers(const QString &programFolder, const TBrowserPlaces &places)
 {
-    QFile::remove(places.ChromiumHostManifest());
-    for (const QString &entry : ChromiumEntriesOfOurs(places, FindExtensionFiles(programFolder).chromiumId))
-        QFile::remove(entry);
-    QFile::remove(places.FirefoxHostManifest());
+    QStringList files {places.ChromiumHostManifest(), places.FirefoxHostManifest()};
+    files += ChromiumEntriesOfOurs(places, FindExtensionFiles(programFolder).chromiumId);
     for (const QString &profile : places.FirefoxProfiles())
-        QFile::remove(profile + u"/extensions/"_s + FirefoxExtensionId + u".xpi"_s);
+        files.append(profile + u"/extensions/"_s + FirefoxExtensionId + u".xpi"_s);
+    QStringList errors;
+    for (const QString &name : std::as_const(files)) {
+        QFile file(name);
+        if (file.exists() && !file.remove())
+            errors.append(u"%1: cannot remove: %2"_s.arg(name, file.errorString()));
+    }
+    return errors;
 }
 
 TBrowserSetup BrowsersSetUp(const TBrowserPlaces &places)

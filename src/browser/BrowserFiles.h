@@ -56,6 +56,9 @@ QString CrxExtensionId(const QString &crxFile);
 // What was set up for which browser.
 struct TBrowserSetup
 {
+    // False when the stored record of the additions could not be changed;
+    // then nothing was, and errors say why.
+    bool recorded = true;
     bool chromium = false;
     bool firefox = false;
     int firefoxProfiles = 0; // profiles the extension was placed in
@@ -67,8 +70,9 @@ struct TBrowserSetup
 // to hold already are left alone.
 TBrowserSetup SetUpBrowsers(
     const QString &programFolder, const TBrowserPlaces &places = TBrowserPlaces::ForUser());
-// Removes every file of ours from both browsers' folders.
-void RemoveFromBrowsers(
+// Removes every file of ours from both browsers' folders; what could not be
+// removed is listed.
+QStringList RemoveFromBrowsers(
     const QString &programFolder, const TBrowserPlaces &places = TBrowserPlaces::ForUser());
 // Which browsers have our host registered now.
 TBrowserSetup BrowsersSetUp(const TBrowserPlaces &places = TBrowserPlaces::ForUser());

@@ -4,6 +4,7 @@
 #include "options/Settings.h"
 #include "platform/ErrorReport.h"
 
+#include <QHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -44,16 +45,31 @@ std::optional<QVariant> TypedValue(const TRegValue *value, const TSettingDef &de
 
 // The store being read, and the names of the values found there with another
 // type or size than their own.
+// The settings key and its subkeys are found in one pass over the store,
+// which other programs' keys may make large.
 struct TReading
 {
-    const TRegistryFile &Store;
+    TReading(const TRegistryFile &store, QStringList *ignored)
+        : Ignored(ignored)
+    {
+        const QString own = TRegistryFile::NormalizePath(SettingsKeyPath);
+        for (const TRegKeyData &key : store.Keys) {
+            if (!key.Path.startsWith(own, Qt::CaseInsensitive))
+                continue;
+            if (key.Path.size() == own.size())
+                Keys.insert(QString(), &key);
+            else if (key.Path.at(own.size()) == u'\\')
+                Keys.insert(key.Path.mid(own.size() + 1).toCaseFolded(), &key);
+        }
+    }
+
+    QHash<QString, const TRegKeyData *> Keys; // below the settings key, case-folded; empty: itself
     QStringList *Ignored;
 };
 
 std::optional<QVariant> StoredValue(const TReading &in, const TSettingDef &def)
 {
-    const QString path = def.Key.isEmpty() ? SettingsKeyPath : SettingsKeyPath + u'\\' + def.Key;
-    const TRegKeyData *key = in.Store.FindKey(path);
+    const TRegKeyData *key = in.Keys.value(def.Key.toCaseFolded());
     const TRegValue *value = key ? key->FindValue(def.Name) : nullptr;
     if (!value)
         return std::nullopt;
@@ -215,6 +231,7 @@ bool TOptions::Load(TLoadMode mode, QString *error)
     for (const QString &name : std::as_const(ignoredValues))
         FKept.insert(name.toCaseFolded());
     FLoaded.reset();
+    FWindowSaved.reset();
     FLoaded = std::make_shared<TOptions>(*this);
     return true;
 }
@@ -242,30 +259,43 @@ QStringList TOptions::TakeDamagedCopies()
 
 bool TOptions::Write(QList<TRegValue> values, QString *error, const QString &key) const
 {
+    return Write(QList<TRegKeyData> {{key, std::move(values)}}, error);
+}
+
+bool TOptions::Write(QList<TRegKeyData> keys, QString *error) const
+{
     // A value that could not be read is left as it is on disk until the
     // user sets it.
-    values.removeIf([this](const TRegValue &v) {
-        const QString folded = v.Name.toCaseFolded();
-        if (!FKept.contains(folded))
+    QString first;
+    for (TRegKeyData &key : keys) {
+        key.Values.removeIf([this, &key](const TRegValue &v) {
+            const QString name = key.Path.isEmpty() ? v.Name : key.Path + u'\\' + v.Name;
+            const QString folded = name.toCaseFolded();
+            if (!FKept.contains(folded))
+                return false;
+            if (FLoaded && Stored(*FLoaded, name) == Stored(*this, name))
+                return true;
+            FKept.remove(folded);
             return false;
-        if (FLoaded && Stored(*FLoaded, v.Name) == Stored(*this, v.Name))
-            return true;
-        FKept.remove(folded);
-        return false;
-    });
-    if (values.isEmpty())
+        });
+        if (first.isEmpty() && !key.Values.isEmpty())
+            first = key.Values.first().Name;
+        key.Path = key.Path.isEmpty() ? SettingsKeyPath : SettingsKeyPath + u'\\' + key.Path;
+    }
+    keys.removeIf([](const TRegKeyData &key) { return key.Values.isEmpty(); });
+    if (keys.isEmpty())
         return true;
     QString reason;
     try {
         TRegistry reg;
         reg.SetRootKey(HKEY_CURRENT_USER);
-        if (reg.WriteValues(key.isEmpty() ? SettingsKeyPath : SettingsKeyPath + u'\\' + key, values, &reason))
+        if (reg.WriteKeys(keys, &reason))
             return true;
     } catch (const std::exception &e) {
         reason = QString::fromLocal8Bit(e.what());
     }
     if (error)
-        *error = u"Failed to set data for '%1': %2"_s.arg(values.first().Name, reason);
+        *error = u"Failed to set data for '%1': %2"_s.arg(first, reason);
     return false;
 }
 
@@ -309,6 +339,23 @@ QVariant TOptions::Stored(const TOptions &o, const QString &name)
         return o.dstDir ? QVariant(*o.dstDir) : QVariant();
     if (is(u"DstType"))
         return o.dstType ? QVariant(*o.dstType) : QVariant();
+    const auto bound = [&o](int part) {
+        if (!o.windowBounds)
+            return QVariant();
+        const int parts[] = {
+            o.windowBounds->x(), o.windowBounds->y(), o.windowBounds->width(), o.windowBounds->height()};
+        return QVariant(parts[part]);
+    };
+    if (is(u"Window\\Left"))
+        return bound(0);
+    if (is(u"Window\\Top"))
+        return bound(1);
+    if (is(u"Window\\Width"))
+        return bound(2);
+    if (is(u"Window\\Height"))
+        return bound(3);
+    if (is(u"Window\\Maximized"))
+        return o.windowMaximized;
     return {};
 }
 
@@ -323,14 +370,20 @@ bool TOptions::SaveWindowState(QString *error) const
     };
     if (skin >= 0 && skin < SchemeCount)
         values.append(Number(u"Skin"_s, skin));
-    if (!Write(values, error))
-        return false;
-    if (!windowBounds)
+    QList<TRegKeyData> keys {{QString(), values}};
+    if (windowBounds)
+        keys.append(TRegKeyData {WindowKeyName,
+            {Number(u"Left"_s, windowBounds->x()), Number(u"Top"_s, windowBounds->y()),
+                Number(u"Width"_s, windowBounds->width()), Number(u"Height"_s, windowBounds->height()),
+                Number(u"Maximized"_s, windowMaximized)}});
+    // The quit saves twice, at Quit and when the window goes: the second
+    // finds nothing new and does not read the store again.
+    if (FWindowSaved && *FWindowSaved == keys)
         return true;
-    return Write({Number(u"Left"_s, windowBounds->x()), Number(u"Top"_s, windowBounds->y()),
-                     Number(u"Width"_s, windowBounds->width()), Number(u"Height"_s, windowBounds->height()),
-                     Number(u"Maximized"_s, windowMaximized)},
-        error, WindowKeyName);
+    if (!Write(keys, error))
+        return false;
+    FWindowSaved = keys;
+    return true;
 }
 
 bool TOptions::SaveOptionsPage(QString *error) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ServiceSettings.h"
+#include "options/RegistryFile.h"
 
 #include <QList>
 #include <QRect>
@@ -11,8 +12,6 @@
 
 #include <memory>
 #include <optional>
-
-struct TRegValue;
 
 // The program's stored options as one typed record. Load reads them all from
 // the settings store in one go; each Save writes back one group, exactly the
@@ -104,8 +103,8 @@ public:
     // created and could not be. Reads the store's file once.
     bool Load(TLoadMode mode = TLoadMode::ReadOnly, QString *error = nullptr);
 
-    // Each save writes its values in one replace of the store's file, and
-    // only when one of them changed.
+    // Each save writes all its values, of the settings key and its subkeys,
+    // in one replace of the store's file, and only when one of them changed.
 
     bool SaveWindowState(QString *error = nullptr) const;
     bool SaveOptionsPage(QString *error = nullptr) const;
@@ -132,10 +131,15 @@ public:
 
 private:
     bool Write(QList<TRegValue> values, QString *error, const QString &key = QString()) const;
+    // The values of the settings key (path empty) and of its subkeys, in one
+    // write.
+    bool Write(QList<TRegKeyData> keys, QString *error) const;
     static QVariant Stored(const TOptions &options, const QString &name);
 
     // The options as loaded, and the case-folded names of the values that
     // could not be read and are kept on disk until set.
     std::shared_ptr<const TOptions> FLoaded;
     mutable QSet<QString> FKept;
+    // What SaveWindowState wrote last.
+    mutable std::optional<QList<TRegKeyData>> FWindowSaved;
 };

@@ -18,6 +18,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -38,6 +39,16 @@ std::function<void()> &BeforeReplaceHook()
 {
     static std::function<void()> hook;
     return hook;
+}
+
+// How long a thread other than the event loop's waits for another copy's
+// lock before its write fails.
+std::atomic<int> LockWaitMs {10000};
+
+bool OnEventLoopThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 QString RootName(TRootKey root)
@@ -150,11 +161,14 @@ bool HoldsSecret(const TRegistryFile &store)
 // Reads, changes and writes back one root under a lock, so that two running
 // copies never lose each other's writes or leave a half-written file. A change
 // that returns false needs no write.
-// lockWaitMs: how long another copy's lock is waited for; lockBusy, when
-// given, says that it was still held then.
+// lockWaitMs: how long another copy's lock is waited for, by default not at
+// all on the event loop's thread; lockBusy, when given, says that it was
+// still held then.
 bool ModifyStore(TRootKey root, const std::function<bool(TRegistryFile &)> &change, QString *error = nullptr,
-    int lockWaitMs = 10000, bool *lockBusy = nullptr)
+    int lockWaitMs = -1, bool *lockBusy = nullptr)
 {
+    if (lockWaitMs < 0)
+        lockWaitMs = OnEventLoopThread() ? 0 : LockWaitMs.load();
     const QString folder = TRegistry::StoreFolder();
     const QString fileName = StoreFile(root);
     if (const QString refusal = TRegistry::WriteRefusal(root); !refusal.isEmpty()) {
@@ -279,12 +293,6 @@ TDeferredWrites &DeferredWrites()
 {
     static TDeferredWrites writes;
     return writes;
-}
-
-bool OnEventLoopThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
 }
 
 } // namespace
@@ -568,18 +576,28 @@ TRegistryFile TRegistry::ReadRoot(QStringList *badLines) const
 
 bool TRegistry::WriteValues(const QString &key, const QList<TRegValue> &values, QString *error)
 {
-    const QString path = Resolve(key);
-    const auto change = [path, values](TRegistryFile &store) {
-        bool changed = !store.FindKey(path);
-        TRegKeyData &data = store.CreateKey(path);
-        for (const TRegValue &v : values) {
-            if (TRegValue *old = data.FindValue(v.Name)) {
-                changed = changed || old->Type != v.Type || old->Data != v.Data;
-                old->Type = v.Type;
-                old->Data = v.Data;
-            } else {
-                changed = true;
-                data.Values.append(v);
+    return WriteKeys({{key, values}}, error);
+}
+
+bool TRegistry::WriteKeys(const QList<TRegKeyData> &keys, QString *error)
+{
+    QList<TRegKeyData> resolved = keys;
+    for (TRegKeyData &key : resolved)
+        key.Path = Resolve(key.Path);
+    const auto change = [resolved](TRegistryFile &store) {
+        bool changed = false;
+        for (const TRegKeyData &key : resolved) {
+            changed = changed || !store.FindKey(key.Path);
+            TRegKeyData &data = store.CreateKey(key.Path);
+            for (const TRegValue &v : key.Values) {
+                if (TRegValue *old = data.FindValue(v.Name)) {
+                    changed = changed || old->Type != v.Type || old->Data != v.Data;
+                    old->Type = v.Type;
+                    old->Data = v.Data;
+                } else {
+                    changed = true;
+                    data.Values.append(v);
+                }
             }
         }
         return changed;
@@ -601,6 +619,16 @@ bool TRegistry::WriteValues(const QString &key, const QList<TRegValue> &values, 
         error->clear();
     deferred.Queue(FRoot, change);
     return true;
+}
+
+bool TRegistry::Modify(const std::function<bool(TRegistryFile &)> &change, QString *error)
+{
+    return ModifyStore(FRoot, change, error);
+}
+
+void TRegistry::SetLockWait(int ms)
+{
+    LockWaitMs = ms;
 }
 
 void TRegistry::FinishDeferredWrites()

@@ -18,7 +18,11 @@ class TAutostart;
 // format under $XDG_CONFIG_HOME/Quillory; the Run key of the current user
 // holds the programs the desktop starts at login instead (platform/
 // Autostart.h). Nothing is cached: every operation reads the file it needs,
-// every write replaces it atomically.
+// every write replaces it atomically. A write takes a lock that the running
+// copies of the program share; the event loop's thread never waits for it:
+// there a write that finds it held by another copy fails at once (or, for
+// WriteValues and WriteKeys, is done later in order), while other threads
+// wait for it up to a time.
 
 enum class TRootKey
 {
@@ -106,6 +110,14 @@ public:
     // the write is done as soon as the lock is free, in order with the
     // writes after it, and a failure then is said through ReportError.
     bool WriteValues(const QString &key, const QList<TRegValue> &values, QString *error = nullptr);
+    // The values of several keys, each created when missing, in one replace
+    // of the file, as WriteValues does for one key.
+    bool WriteKeys(const QList<TRegKeyData> &keys, QString *error = nullptr);
+    // Reads the root, changes it and writes it back in one replace of its
+    // file, under the lock; a change that returns false needs no write. On
+    // the event loop's thread a lock held by another copy fails at once,
+    // with the reason in error.
+    bool Modify(const std::function<bool(TRegistryFile &)> &change, QString *error = nullptr);
     // Waits for the writes that are still waiting for the lock.
     static void FinishDeferredWrites();
 
@@ -123,6 +135,9 @@ public:
     // Called between writing a new file and putting it in place; tests use it
     // to break a write off half way.
     static void SetBeforeReplaceHook(std::function<void()> hook);
+    // How long threads other than the event loop's wait for another copy's
+    // lock; ten seconds unless a test says otherwise.
+    static void SetLockWait(int ms);
 
 private:
     QString Resolve(const QString &key) const;

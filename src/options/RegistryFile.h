@@ -23,6 +23,11 @@ struct TRegValue
     QString Name; // as first written; empty for the key's default value
     quint32 Type = 0; // REG_SZ, REG_DWORD, ...
     QByteArray Data; // as the registry holds it: DWORD little-endian, texts UTF-16LE with their NUL
+
+    bool operator==(const TRegValue &other) const
+    {
+        return Name == other.Name && Type == other.Type && Data == other.Data;
+    }
 };
 
 struct TRegKeyData
@@ -32,6 +37,8 @@ struct TRegKeyData
 
     TRegValue *FindValue(const QString &name);
     const TRegValue *FindValue(const QString &name) const;
+
+    bool operator==(const TRegKeyData &other) const { return Path == other.Path && Values == other.Values; }
 };
 
 // A text as the registry holds it: UTF-16LE with its terminating NUL, and back

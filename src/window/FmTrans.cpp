@@ -1,6 +1,6 @@
 #include "window/FmTrans.h"
 
-#include "browser/BrowserAdditions.h"
+#include "browser/BrowserChanges.h"
 #include "engine/TranslationController.h"
 #include "languages/LanguageCatalogue.h"
 #include "look/BalloonTip.h"
@@ -501,6 +501,7 @@ TOptionsPage *TFmTrans::OptionPage()
     if (!FOptionPage) {
         FOptionPage = new TOptionsPage(&FOptions, this);
         FOptionPage->SetHotkeys(FHotkeys.get(), &FMsgHotkey);
+        FOptionPage->SetBrowserChanges(BrowserChanges());
         connect(FOptionPage, &TOptionsPage::translateHotkeyChanged, this, &TFmTrans::SetTranslateHint);
         connect(FOptionPage, &TOptionsPage::engineChanged, this, &TFmTrans::ApplyEngine);
         FOptionPage->hide();
@@ -628,7 +629,27 @@ void TFmTrans::FinishStart()
 
 void TFmTrans::RenewBrowserFiles()
 {
-    RefreshBrowserAdditions(FIEOptionCaption, FIETransCaption, QCoreApplication::applicationDirPath());
+    TBrowserChanges::TRequest request;
+    request.Kind = TBrowserChanges::TKind::Renew;
+    request.ProgramFolder = QCoreApplication::applicationDirPath();
+    request.OptionCaption = FIEOptionCaption;
+    request.TransCaption = FIETransCaption;
+    BrowserChanges()->Start(request);
+}
+
+TBrowserChanges *TFmTrans::BrowserChanges()
+{
+    if (!FBrowserChanges) {
+        FBrowserChanges = new TBrowserChanges(this);
+        // A renewal that could not be done is said; the next start tries again.
+        connect(FBrowserChanges, &TBrowserChanges::finished, this,
+            [](TBrowserChanges::TKind kind, const TBrowserSetup &outcome) {
+                if (kind == TBrowserChanges::TKind::Renew && !outcome.recorded)
+                    ReportError(
+                        u"The browser additions were not renewed: %1"_s.arg(outcome.errors.join(u' ')));
+            });
+    }
+    return FBrowserChanges;
 }
 
 void TFmTrans::mniWebsite1Click()

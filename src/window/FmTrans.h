@@ -28,6 +28,7 @@ class TSkinedObj;
 class TSpreadsheetPage;
 class TTextPage;
 class TTranslationController;
+class TBrowserChanges;
 class TWindowChrome;
 
 // The main window: it owns every part of the program for the whole run and
@@ -119,6 +120,7 @@ private:
     void btnOptionClick();
     TSpreadsheetPage *ExcelPage();
     TOptionsPage *OptionPage();
+    TBrowserChanges *BrowserChanges();
     void btnCloseClick();
     void mniOntop1Click();
     void mniWebsite1Click();
@@ -185,6 +187,9 @@ private:
     TTextPage *FTextPage = nullptr;
     TSpreadsheetPage *FExcelPage = nullptr;
     TOptionsPage *FOptionPage = nullptr;
+    // The browser additions' changes, on a thread of their own: the renewal
+    // at start and the Options page's Add and Remove, one after another.
+    TBrowserChanges *FBrowserChanges = nullptr;
     // The pairs the engine translates, none for all; listings asked for
     // before the last one are dropped when they come.
     std::optional<QList<std::pair<QString, QString>>> FReach;

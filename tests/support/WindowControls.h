@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QObject>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -33,6 +35,9 @@ inline void SetUpWindowTests()
 inline void SetUpWindowTest(
     std::unique_ptr<QTemporaryDir> &config, std::unique_ptr<TTestService> &service, bool withService = true)
 {
+    // An object used from a thread it does not belong to fails the test.
+    QTest::failOnWarning(QRegularExpression(
+        QStringLiteral("Cannot create children for a parent that is in a different thread")));
     config = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
     service = std::make_unique<TTestService>();

@@ -1,6 +1,6 @@
 #include "pages/options/OptionsPage.h"
 
-#include "browser/BrowserAdditions.h"
+#include "browser/BrowserChanges.h"
 #include "browser/BrowserEntries.h"
 #include "engine/ServiceSettings.h"
 #include "languages/LanguageData.h"
@@ -419,7 +419,7 @@ void TOptionsPage::retranslate(const TLanguageSection &section)
     FNoHotkeyText = noHotkey;
     RetranslateEngines();
     UpdateEngineControls();
-    ShowBrowsers(nullptr);
+    ShowBrowsers(nullptr, false);
 }
 
 // ---------------------------------------------------------------- browsers
@@ -432,6 +432,12 @@ void TOptionsPage::SetMenuCaptions(const QString &optionCaption, const QString &
 
 void TOptionsPage::UpdateIEButtons()
 {
+    const QList<TQuSpeedButton *> buttons {FUi->btnIEAdd, FUi->btnIEDel, FUi->btnIEAdd2, FUi->btnIEDel2};
+    if (FBrowserChanging) {
+        for (TQuSpeedButton *button : buttons)
+            button->setEnabled(false);
+        return;
+    }
     FUi->btnIEDel->setEnabled(false);
     FUi->btnIEAdd->setEnabled(true);
     if (ToolbarKeyWritable()) {
@@ -443,36 +449,69 @@ void TOptionsPage::UpdateIEButtons()
     FUi->btnIEAdd2->setEnabled(!FUi->btnIEDel2->isEnabled());
 }
 
+void TOptionsPage::SetBrowserChanges(TBrowserChanges *changes)
+{
+    if (FBrowserChanges)
+        disconnect(FBrowserChanges, nullptr, this, nullptr);
+    FBrowserChanges = changes;
+    // The renewal at start is the window's; the other changes are this page's.
+    connect(FBrowserChanges, &TBrowserChanges::finished, this,
+        [this](TBrowserChanges::TKind kind, const TBrowserSetup &outcome) {
+            using TKind = TBrowserChanges::TKind;
+            if (kind == TKind::Renew)
+                return;
+            FBrowserChanging = false;
+            UpdateIEButtons();
+            ShowBrowsers(&outcome, kind == TKind::AddButton || kind == TKind::AddMenu);
+            Q_EMIT browserChangeFinished();
+        });
+}
+
+TBrowserChanges *TOptionsPage::BrowserChanges()
+{
+    if (!FBrowserChanges)
+        SetBrowserChanges(new TBrowserChanges(this));
+    return FBrowserChanges;
+}
+
+// One change at a time from this page: the buttons stay disabled until it
+// has finished.
+void TOptionsPage::StartBrowserChange(int kind)
+{
+    TBrowserChanges::TRequest request;
+    request.Kind = TBrowserChanges::TKind(kind);
+    request.ProgramFolder = FProgramFolder;
+    request.OptionCaption = FIEOptionCaption;
+    request.TransCaption = FIETransCaption;
+    FBrowserChanging = true;
+    UpdateIEButtons();
+    FUi->lblBrowsers->setText(
+        MessageText(u"MSG_BROWSERS_CHANGING"_s, u"Changing the browser additions..."_s));
+    BrowserChanges()->Start(request);
+}
+
 void TOptionsPage::btnIEAddClick()
 {
     FUi->btnIEAdd->SetStatusDown(false);
-    const TBrowserSetup setup = AddBrowserButton(FProgramFolder);
-    UpdateIEButtons();
-    ShowBrowsers(&setup);
+    StartBrowserChange(int(TBrowserChanges::TKind::AddButton));
 }
 
 void TOptionsPage::btnIEDelClick()
 {
     FUi->btnIEDel->SetStatusDown(false);
-    RemoveBrowserButton(FProgramFolder);
-    UpdateIEButtons();
-    ShowBrowsers(nullptr);
+    StartBrowserChange(int(TBrowserChanges::TKind::RemoveButton));
 }
 
 void TOptionsPage::btnIEAdd2Click()
 {
     FUi->btnIEAdd2->SetStatusDown(false);
-    const TBrowserSetup setup = AddBrowserMenu(FIEOptionCaption, FIETransCaption, FProgramFolder);
-    UpdateIEButtons();
-    ShowBrowsers(&setup);
+    StartBrowserChange(int(TBrowserChanges::TKind::AddMenu));
 }
 
 void TOptionsPage::btnIEDel2Click()
 {
     FUi->btnIEDel2->SetStatusDown(false);
-    RemoveBrowserMenu(FProgramFolder);
-    UpdateIEButtons();
-    ShowBrowsers(nullptr);
+    StartBrowserChange(int(TBrowserChanges::TKind::RemoveMenu));
 }
 
 QString TOptionsPage::MessageText(const QString &key, const QString &fallback) const
@@ -481,30 +520,43 @@ QString TOptionsPage::MessageText(const QString &key, const QString &fallback) c
     return text.replace(u"%s"_s, u"%1"_s);
 }
 
-// Which browsers have the extension, and what they do with it next; after an
-// Add, also what could not be set up.
-void TOptionsPage::ShowBrowsers(const TBrowserSetup *added)
+// Which browsers have the extension, and what they do with it next; after a
+// change, also what of it could not be done.
+void TOptionsPage::ShowBrowsers(const TBrowserSetup *outcome, bool added)
 {
-    const TBrowserSetup present = BrowsersSetUp();
     QStringList lines;
+    if (outcome && !outcome->recorded) {
+        lines.append(MessageText(u"MSG_BROWSERS_NOT_CHANGED"_s, u"Nothing was changed: %s"_s)
+                         .arg(outcome->errors.join(u' ')));
+        FUi->lblBrowsers->setText(lines.join(u' '));
+        return;
+    }
+    const TBrowserSetup present = BrowsersSetUp();
+    // Firefox has the extension only in a profile; its host alone is not
+    // enough.
+    const bool firefox = present.firefox && present.firefoxProfiles > 0;
     QStringList names;
     if (present.chromium)
         names.append(u"Chromium"_s);
-    if (present.firefox)
+    if (firefox)
         names.append(u"Firefox"_s);
-    if (!names.isEmpty()) {
+    if (!names.isEmpty())
         lines.append(MessageText(u"MSG_BROWSERS_SET_UP"_s, u"Set up for: %s."_s).arg(names.join(u", "_s)));
-        if (present.chromium)
-            lines.append(MessageText(
-                u"MSG_BROWSERS_CHROMIUM"_s, u"Chromium takes the extension when it is next started."_s));
-        if (present.firefox)
-            lines.append(MessageText(u"MSG_BROWSERS_FIREFOX"_s,
-                u"Firefox asks you to enable the extension when it is next started."_s));
-    } else if (added) {
+    if (present.chromium)
+        lines.append(MessageText(
+            u"MSG_BROWSERS_CHROMIUM"_s, u"Chromium takes the extension when it is next started."_s));
+    if (firefox)
+        lines.append(MessageText(u"MSG_BROWSERS_FIREFOX"_s,
+            u"Firefox asks you to enable the extension when it is next started."_s));
+    else if (present.firefox)
+        lines.append(MessageText(u"MSG_BROWSERS_FIREFOX_NO_PROFILE"_s,
+            u"Firefox has no profile yet: the extension goes into it when Quillory next starts after "
+            "Firefox has made one."_s));
+    const TBrowserPlaces places = TBrowserPlaces::ForUser();
+    if (added && !places.ChromiumInstalled() && !places.FirefoxInstalled())
         lines.append(MessageText(
             u"MSG_BROWSERS_NONE"_s, u"No web browser was set up: neither Chromium nor Firefox was found."_s));
-    }
-    if (added)
-        lines.append(added->errors);
+    if (outcome)
+        lines.append(outcome->errors);
     FUi->lblBrowsers->setText(lines.join(u' '));
 }

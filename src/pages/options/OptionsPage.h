@@ -15,6 +15,7 @@ class QLineEdit;
 class TGlobalHotkeys;
 class TLanguageSection;
 class TMyTipInfo;
+class TBrowserChanges;
 struct TBrowserSetup;
 struct TServiceSettings;
 struct TOptions;
@@ -58,8 +59,14 @@ public:
     TMyTipInfo *Tip() const;
 
     // The browser additions: the Add and Remove buttons of each show whether
-    // it is present, and a line below says which browsers are set up.
+    // it is present, and a line below says which browsers are set up. An Add
+    // or Remove is done on the thread of changes, which may wait for another
+    // copy's lock on the store; meanwhile the four buttons are disabled, and
+    // its end says what was done, or that nothing was and why.
     void UpdateIEButtons();
+    // The thread of changes the window shares; the page makes its own when
+    // it is given none.
+    void SetBrowserChanges(TBrowserChanges *changes);
     // The captions the menu entries get when they are added.
     void SetMenuCaptions(const QString &optionCaption, const QString &transCaption);
     // Where the program's host and packed extension are; the program's own
@@ -75,6 +82,8 @@ Q_SIGNALS:
     void translateHotkeyChanged(const QString &text);
     // A save changed the engine, its server or the offline fallback.
     void engineChanged();
+    // An Add or Remove of a browser addition was done, or said why not.
+    void browserChangeFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -94,7 +103,9 @@ private:
     QString StoredHotkey(const QString &shown) const;
     void edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event);
     void UpdateHotkeyNotice();
-    void ShowBrowsers(const TBrowserSetup *added);
+    void ShowBrowsers(const TBrowserSetup *outcome, bool added);
+    void StartBrowserChange(int kind);
+    TBrowserChanges *BrowserChanges();
     QString MessageText(const QString &key, const QString &fallback) const;
 
     TOptions *FOptions;
@@ -111,4 +122,6 @@ private:
     QString FProgramFolder;
     QString FIEOptionCaption;
     QString FIETransCaption;
+    TBrowserChanges *FBrowserChanges = nullptr;
+    bool FBrowserChanging = false;
 };
