@@ -7,9 +7,9 @@
 #endif
 #if defined(QUILLORY_HOTKEYS_PORTAL)
 #include "platform/gui/PortalGlobalHotkeys.h"
+#endif
 
 #include <QGuiApplication>
-#endif
 
 #if defined(QUILLORY_CLIPBOARD_QT)
 #include "platform/gui/QtClipboard.h"
@@ -45,6 +45,12 @@ std::unique_ptr<TGlobalHotkeys> CreateGlobalHotkeys()
         return std::make_unique<TPortalGlobalHotkeys>();
 #endif
     return std::make_unique<TNullGlobalHotkeys>();
+}
+
+bool X11ClientInWaylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 std::unique_ptr<TTrayIcon> CreateTrayIcon()
