@@ -138,6 +138,8 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     FTextPage->SetWatchBlocker([this] { return FmAbout && FmAbout->isVisible(); });
 
     FHotkeys = CreateGlobalHotkeys();
+    // A child as well, so that the desktop tests can find it.
+    FHotkeys->setParent(this);
     connect(FHotkeys.get(), &TGlobalHotkeys::activated, this, [this](int id) {
         if (id == HOTKEY_ID_SHOW)
             HotkeyShowHide();

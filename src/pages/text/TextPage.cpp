@@ -127,6 +127,8 @@ TTextPage::TTextPage(
     FClipArmed = true;
 
     FClipboard = CreateClipboard();
+    // A child as well, so that the desktop tests can find it.
+    FClipboard->setParent(this);
     connect(FClipboard.get(), &TClipboard::changed, this, &TTextPage::ClipboardChanged);
     // A stored Watch switches the watch on at start.
     if (chkWatch->isChecked())

@@ -48,7 +48,8 @@ public:
 
 Q_SIGNALS:
     void activated(int id);
-    // The desktop bound other keys, or told what it bound (TriggerDescription).
+    // The desktop bound the keys, bound other keys, or told what it bound
+    // (TriggerDescription).
     void triggersChanged();
 
 protected:

@@ -13,6 +13,7 @@
 
 #if defined(QUILLORY_CLIPBOARD_QT)
 #include "platform/gui/QtClipboard.h"
+#include "platform/gui/WlPasteClipboard.h"
 using TClipboardImpl = TQtClipboard;
 #else
 #include "platform/gui/NullClipboard.h"
@@ -29,6 +30,12 @@ using TTrayIconImpl = TNullTrayIcon;
 
 std::unique_ptr<TClipboard> CreateClipboard()
 {
+#if defined(QUILLORY_CLIPBOARD_QT)
+    // Wayland tells the clipboard only to the focused program; wl-paste
+    // watches it without the focus where the compositor allows it.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && TWlPasteClipboard::Usable())
+        return std::make_unique<TWlPasteClipboard>();
+#endif
     return std::make_unique<TClipboardImpl>();
 }
 

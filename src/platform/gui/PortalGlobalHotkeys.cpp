@@ -143,11 +143,11 @@ void TPortalGlobalHotkeys::AskForPortal()
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 5000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answer) {
         answer->deleteLater();
-        const TPortal before = FPortal;
         FPortal = answer->isError() ? TPortal::Absent : TPortal::Offered;
         if (FPortal == TPortal::Offered && !FWanted.isEmpty())
             Rebind();
-        if (FPortal != before)
+        // Asking counted as offered: only the portal's absence is news.
+        if (FPortal == TPortal::Absent)
             Q_EMIT triggersChanged();
     });
 }
@@ -309,8 +309,7 @@ void TPortalGlobalHotkeys::TakeDescriptions(const QVariant &shortcuts)
     QHash<QString, QString> descriptions;
     for (const TPortalShortcut &shortcut : qdbus_cast<QList<TPortalShortcut>>(shortcuts))
         descriptions.insert(shortcut.Id, shortcut.Properties.value(u"trigger_description"_s).toString());
-    if (descriptions == FDescriptions)
-        return;
+    // Told after every binding, changed or not: the keys work from here on.
     FDescriptions = descriptions;
     Q_EMIT triggersChanged();
 }
