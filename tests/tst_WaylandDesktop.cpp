@@ -1,3 +1,4 @@
+#include "options/Options.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
 #include "pages/options/OptionsPage.h"
@@ -16,6 +17,7 @@
 #include <QDBusReply>
 #include <QKeySequence>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -51,8 +53,8 @@ QStringList Components()
 QList<int> Keys(const QString &shortcut)
 {
     QDBusInterface accel(KGlobalAccel, u"/kglobalaccel"_s, u"org.kde.KGlobalAccel"_s);
-    const QDBusReply<QList<int>> reply = accel.call(u"shortcut"_s,
-        QStringList {TPortalGlobalHotkeys::SessionToken(), shortcut, QString(), QString()});
+    const QDBusReply<QList<int>> reply = accel.call(
+        u"shortcut"_s, QStringList {TPortalGlobalHotkeys::SessionToken(), shortcut, QString(), QString()});
     return reply.value();
 }
 
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void cleanup();
     void hotkeysBoundAndPressed();
     void copyWithoutFocusNeverOverwrites();
+    void maximisedByTheCompositor();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -236,6 +239,46 @@ void TestWaylandDesktop::copyWithoutFocusNeverOverwrites()
     QTRY_VERIFY(!told.isEmpty());
     QCOMPARE(Source(w), u"typed by the user"_s);
     QCOMPARE(FService->RequestTexts().size(), 2);
+}
+
+// Maximised through the window's state, the window fills the work area the
+// compositor gives it, and comes back to its size; its size and state are
+// stored, but no place, which the program does not know here.
+void TestWaylandDesktop::maximisedByTheCompositor()
+{
+    {
+        TOptions stored;
+        QVERIFY(stored.Load());
+        stored.windowBounds = QRect(40, 30, 760, 560);
+        stored.windowMaximized = false;
+        QVERIFY(stored.SaveWindowState());
+    }
+    auto w = NewWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    QCOMPARE(w->size(), QSize(760, 560));
+    const QSize work = w->screen()->availableGeometry().size();
+
+    Chrome(w)->ToggleMaximized();
+    QTRY_VERIFY(w->windowState().testFlag(Qt::WindowMaximized));
+    QTRY_COMPARE(w->size(), work);
+    QVERIFY(Chrome(w)->Maximized());
+
+    Chrome(w)->ToggleMaximized();
+    QTRY_VERIFY(!w->windowState().testFlag(Qt::WindowMaximized));
+    QTRY_COMPARE(w->size(), QSize(760, 560));
+
+    Chrome(w)->ToggleMaximized();
+    QTRY_COMPARE(w->size(), work);
+    w.reset();
+    TOptions stored;
+    QVERIFY(stored.Load());
+    QCOMPARE(stored.windowBounds, QRect(40, 30, 760, 560));
+    QVERIFY(stored.windowMaximized);
+
+    // The next start is maximised again.
+    auto again = NewWindow();
+    QTRY_VERIFY(again->windowState().testFlag(Qt::WindowMaximized));
+    QTRY_COMPARE(again->size(), work);
 }
 
 int main(int argc, char *argv[])

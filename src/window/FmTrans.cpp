@@ -190,7 +190,10 @@ void TFmTrans::PlaceWindow()
         if (!screens.isEmpty())
             bounds.moveCenter(screens.first().center());
     }
-    setGeometry(VisibleBounds(bounds, screens));
+    if (TWindowChrome::PlacedByCompositor())
+        resize(bounds.size()); // the compositor places it
+    else
+        setGeometry(VisibleBounds(bounds, screens));
     FormResize();
     if (FOptions.windowMaximized)
         FChrome->ToggleMaximized();
@@ -208,7 +211,12 @@ TFmTrans::~TFmTrans()
 // again at destruction writes once.
 void TFmTrans::SaveSettings()
 {
-    FOptions.windowBounds = FChrome->NormalBounds();
+    QRect bounds = FChrome->NormalBounds();
+    // Where the compositor places the window, its place is not known: the
+    // size is kept with the place stored before.
+    if (TWindowChrome::PlacedByCompositor())
+        bounds.moveTopLeft(FOptions.windowBounds ? FOptions.windowBounds->topLeft() : QPoint());
+    FOptions.windowBounds = bounds;
     FOptions.windowMaximized = FChrome->Maximized();
     QString error;
     if (!FOptions.SaveWindowState(&error) && FOptions.saveRefusal.isEmpty())

@@ -21,7 +21,8 @@ const QString Reporter = uR"sh(printf '%s %s\n' "${CLIPBOARD_STATE:-data}" "$(ba
 
 bool TWlPasteClipboard::Usable()
 {
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !QStandardPaths::findExecutable(WlPaste).isEmpty();
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !QStandardPaths::findExecutable(WlPaste).isEmpty();
 }
 
 TWlPasteClipboard::TWlPasteClipboard(QObject *parent)
@@ -40,7 +41,8 @@ TWlPasteClipboard::TWlPasteClipboard(QObject *parent)
             WatchEnded();
     });
     FWatch.setStandardErrorFile(QProcess::nullDevice());
-    FWatch.start(WlPaste, {u"--no-newline"_s, u"--type"_s, u"text"_s, u"--watch"_s, u"sh"_s, u"-c"_s, Reporter});
+    FWatch.start(
+        WlPaste, {u"--no-newline"_s, u"--type"_s, u"text"_s, u"--watch"_s, u"sh"_s, u"-c"_s, Reporter});
 }
 
 TWlPasteClipboard::~TWlPasteClipboard()
