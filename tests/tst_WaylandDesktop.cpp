@@ -16,6 +16,7 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QKeySequence>
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -93,6 +94,7 @@ class TestWaylandDesktop : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void xwaylandHotkeyNotice();
     void cleanup();
     void hotkeysBoundAndPressed();
     void copyWithoutFocusNeverOverwrites();
@@ -110,7 +112,7 @@ private:
 
 void TestWaylandDesktop::initTestCase()
 {
-    if (!QGuiApplication::platformName().startsWith(u"wayland"_s))
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         QSKIP("needs a Wayland session (the test command starts KWin)");
     if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(KGlobalAccel))
         QSKIP("needs KWin's kglobalaccel on the session bus");
@@ -119,6 +121,9 @@ void TestWaylandDesktop::initTestCase()
 
 void TestWaylandDesktop::init()
 {
+    const bool native = QGuiApplication::platformName().startsWith(u"wayland"_s);
+    if (native != (QTest::currentTestFunction() != QByteArray("xwaylandHotkeyNotice")))
+        QSKIP(native ? "for an X11 client through XWayland" : "for a native Wayland client");
     SetUpWindowTest(FConfig, FService);
 }
 
@@ -161,13 +166,27 @@ void TestWaylandDesktop::Copy(const QString &text)
     FHelpers.push_back(std::move(copier));
 }
 
+// As an X11 client in a Wayland session, the program's key grabs reach it
+// only while an X11 window has the focus: the Options page says so.
+void TestWaylandDesktop::xwaylandHotkeyNotice()
+{
+    auto w = NewWindow();
+    ShowPage(w, "btnOption");
+    auto *desktop = Ctl<QLabel>(w, "lblHotkeyDesktop");
+    QVERIFY(desktop->isVisible());
+    QVERIFY2(desktop->text().contains(u"Legacy X11 App Support"_s), qPrintable(desktop->text()));
+}
+
 // The desktop binds the program's shortcuts under one component whose name
 // stays the same across a Save on the Options page and a restart; a press
 // reaches the window.
 void TestWaylandDesktop::hotkeysBoundAndPressed()
 {
     auto w = NewWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(Components().contains(ComponentPath()), 15000);
+    // The program knows its session once the portal listed what it bound.
+    QSignalSpy listed(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 15000);
+    QVERIFY(Components().contains(ComponentPath()));
     const QList<int> show {QKeySequence(u"Ctrl+Shift+F9"_s)[0].toCombined()};
     const QList<int> trans {QKeySequence(u"Ctrl+Alt+T"_s)[0].toCombined()};
     QTRY_COMPARE(Keys(u"show-hide"_s), show);
@@ -286,7 +305,13 @@ int main(int argc, char *argv[])
     if (argc == 2 && qstrcmp(argv[1], "--take-focus") == 0)
         return TakeFocus(argc, argv);
     // Natively on Wayland where the session has it; elsewhere the test skips.
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "offscreen" : "wayland");
+    // (or through XWayland, when asked).
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (qEnvironmentVariableIsEmpty("QUILLORY_TEST_XWAYLAND"))
+        qputenv("QT_QPA_PLATFORM", "wayland");
+    else
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     TestWaylandDesktop test;
     return QTest::qExec(&test, argc, argv);
