@@ -36,6 +36,9 @@ run_packages=(
     libreoffice-calc libreoffice-dev
     # hotkeys through xcb
     libxcb1-dev libxcb-keysyms1-dev
+    # natively on Wayland: Qt's platform, and wl-paste, which watches the
+    # clipboard without the focus
+    qt6-wayland wl-clipboard
     # the tools that pack the browser extension
     zip openssl
     # translation on this computer: Apertium and a few of its language pairs
@@ -62,6 +65,10 @@ test_packages=(
     dpkg-dev fakeroot lintian desktop-file-utils appstream man-db groff-base bash-completion file
     # the format check
     clang-format
+    # a headless KDE Plasma Wayland session for the Wayland tests: KWin with
+    # XWayland, kded5, the desktop portal with KDE's backend, and Qt 5's
+    # Wayland platform for the KDE programs
+    kwin-wayland kded5 xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
     # an Apertium server for the engine tests
     apertium-apy
 )

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void copiedTextIsTranslated_data();
     void copiedTextIsTranslated();
     void ownCopyBackStartsNothing();
+    void sameTextToldAgainKeepsTyping_data();
+    void sameTextToldAgainKeepsTyping();
     void copyWhileTranslatingPasses();
     void copyWhileAboutBoxIsOpenPasses();
     void secretIsNeverRead();
@@ -138,6 +141,43 @@ void TestClipboardWatch::ownCopyBackStartsNothing()
     QTest::qWait(300);
     QCOMPARE(FService->RequestTexts().size(), 1);
     QCOMPARE(Source(w), u"once only"_s);
+}
+
+void TestClipboardWatch::sameTextToldAgainKeepsTyping_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("taken");
+    // The desktop tells of the unchanged clipboard again (a Wayland
+    // compositor at focus-in, XWayland when the window is shown): here a
+    // new owner with the same text.
+    QTest::newRow("same text again") << u"copied once"_s << false;
+    QTest::newRow("other text") << u"copied anew"_s << true;
+}
+
+// What the user typed after a watched copy stays in the source pane when the
+// clipboard is told of again with the text already seen.
+void TestClipboardWatch::sameTextToldAgainKeepsTyping()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, taken);
+    auto w = NewWindow(true);
+    Copy(u"copied once"_s);
+    QTRY_COMPARE(FService->RequestTexts().size(), 1);
+    QTRY_VERIFY(!Page(w)->Busy());
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"typed by the user"_s);
+
+    // The page hears of a change before any later listener does.
+    QSignalSpy told(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    Copy(second);
+    QVERIFY(told.wait());
+    if (taken) {
+        QTRY_COMPARE(FService->RequestTexts().size(), 2);
+        QCOMPARE(Source(w), second);
+    } else {
+        QCOMPARE(Source(w), u"typed by the user"_s);
+        QCOMPARE(FService->RequestTexts().size(), 1);
+        QVERIFY(!Page(w)->Busy());
+    }
 }
 
 void TestClipboardWatch::copyWhileTranslatingPasses()

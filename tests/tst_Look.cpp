@@ -6,6 +6,7 @@
 #include "look/QuSpeedButton.h"
 #include "look/SkinColors.h"
 #include "look/SkinnedControls.h"
+#include "look/WindowChrome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,6 +108,8 @@ private Q_SLOTS:
     void init();
 
     void gradient();
+    void resizeEdges_data();
+    void resizeEdges();
     void background_data();
     void background();
     void selectSkin();
@@ -859,6 +862,28 @@ void TestLook::balloonPaintAndClose()
     QVERIFY(third && !third->Window());
     third->Close();
     QTRY_VERIFY(third.isNull());
+}
+
+// The edges the compositor resizes from each zone of the window's border:
+// the left edge grows the window to the left.
+void TestLook::resizeEdges_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<Qt::Edges>("edges");
+    QTest::newRow("left") << QPoint(1, 200) << Qt::Edges(Qt::LeftEdge);
+    QTest::newRow("right") << QPoint(398, 200) << Qt::Edges(Qt::RightEdge);
+    QTest::newRow("top") << QPoint(200, 1) << Qt::Edges(Qt::TopEdge);
+    QTest::newRow("bottom") << QPoint(200, 298) << Qt::Edges(Qt::BottomEdge);
+    QTest::newRow("top left") << QPoint(1, 1) << (Qt::TopEdge | Qt::LeftEdge);
+    QTest::newRow("bottom right") << QPoint(398, 298) << (Qt::BottomEdge | Qt::RightEdge);
+    QTest::newRow("inside") << QPoint(200, 150) << Qt::Edges();
+}
+
+void TestLook::resizeEdges()
+{
+    QFETCH(QPoint, at);
+    QFETCH(Qt::Edges, edges);
+    QCOMPARE(ZoneEdges(ResizeZoneAt(at.x(), at.y(), 400, 300)), edges);
 }
 
 QTEST_MAIN(TestLook)

@@ -31,8 +31,12 @@ public:
     bool Available = true;
     QList<QKeyCombination> HeldElsewhere;
     QHash<int, QKeyCombination> Held;
+    // The desktop's words for the keys it bound, where it binds them.
+    QHash<int, QString> Descriptions;
 
     bool IsAvailable() const override { return Available; }
+    QString TriggerDescription(int id) const override { return Descriptions.value(id); }
+    void Tell() { Q_EMIT triggersChanged(); }
 
 protected:
     TResult DoRegister(int id, QKeyCombination combination) override
@@ -81,6 +85,7 @@ private Q_SLOTS:
     void saveRegistersAndNamesTranslateKey();
     void takenHotkeyBalloon();
     void noHotkeysOnThisDesktop();
+    void desktopBoundKeysShown();
     void minimizeOnCloseActsAtOnce();
     void showHideAction();
     void translateAction();
@@ -548,6 +553,23 @@ void TestOptionsPage::noHotkeysOnThisDesktop()
     FHotkeys.Available = true;
     auto other = NewPage();
     QVERIFY(!Ctl<QLabel>(*other, "lblHotkeyNotice")->isVisible());
+}
+
+// A desktop that binds the keys itself says which: the page shows its
+// words, and follows when the user binds others there.
+void TestOptionsPage::desktopBoundKeysShown()
+{
+    auto page = NewPage();
+    auto *desktop = Ctl<QLabel>(*page, "lblHotkeyDesktop");
+    QVERIFY(!desktop->isVisible());
+    FHotkeys.Descriptions = {{HOTKEY_ID_SHOW, u"Meta+S"_s}, {HOTKEY_ID_TRANS, u"Ctrl+Alt+T"_s}};
+    FHotkeys.Tell();
+    QVERIFY(desktop->isVisible());
+    QVERIFY2(desktop->text().contains(u"Meta+S"_s) && desktop->text().contains(u"Ctrl+Alt+T"_s),
+        qPrintable(desktop->text()));
+    FHotkeys.Descriptions.clear();
+    FHotkeys.Tell();
+    QVERIFY(!desktop->isVisible());
 }
 
 void TestOptionsPage::minimizeOnCloseActsAtOnce()

@@ -56,6 +56,31 @@ Qt::CursorShape ZoneCursor(TResizeZone zone)
     return Qt::ArrowCursor;
 }
 
+Qt::Edges ZoneEdges(TResizeZone zone)
+{
+    switch (zone) {
+    case TResizeZone::rzTopLeft:
+        return Qt::TopEdge | Qt::LeftEdge;
+    case TResizeZone::rzBottomLeft:
+        return Qt::BottomEdge | Qt::LeftEdge;
+    case TResizeZone::rzTopRight:
+        return Qt::TopEdge | Qt::RightEdge;
+    case TResizeZone::rzBottomRight:
+        return Qt::BottomEdge | Qt::RightEdge;
+    case TResizeZone::rzLeft:
+        return Qt::LeftEdge;
+    case TResizeZone::rzRight:
+        return Qt::RightEdge;
+    case TResizeZone::rzTop:
+        return Qt::TopEdge;
+    case TResizeZone::rzBottom:
+        return Qt::BottomEdge;
+    case TResizeZone::rzNone:
+        break;
+    }
+    return {};
+}
+
 QRect ResizedBounds(TResizeZone zone, const QRect &start, int dx, int dy)
 {
     using Z = TResizeZone;
@@ -143,6 +168,11 @@ void TWindowChrome::MouseDown(Qt::MouseButton button, QPoint, QPoint globalPos)
             FMovingByHand = true;
             FMoveOffset = globalPos - FWindow->pos();
         }
+    } else if (button == Qt::LeftButton && !FMaximized && PlacedByCompositor()) {
+        // The compositor resizes by the edge the pointer is on.
+        if (QWindow *handle = FWindow->windowHandle())
+            handle->startSystemResize(ZoneEdges(FResizeZone));
+        FResizeZone = TResizeZone::rzNone;
     } else if (button == Qt::LeftButton && !FMaximized) {
         FResizing = true;
         FResizeStart = FWindow->geometry();
@@ -194,8 +224,23 @@ QRect TWindowChrome::NormalBounds() const
     return FMaximized ? FSavedBounds : FWindow->geometry();
 }
 
+bool TWindowChrome::PlacedByCompositor()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void TWindowChrome::ToggleMaximized()
 {
+    if (PlacedByCompositor()) {
+        // A geometry of the screen's size would run off it: the window's
+        // state asks the compositor, which knows the work area.
+        if (!FMaximized)
+            FSavedBounds = FWindow->geometry();
+        FMaximized = !FMaximized;
+        FWindow->setWindowState(FMaximized ? (FWindow->windowState() | Qt::WindowMaximized)
+                                           : (FWindow->windowState() & ~Qt::WindowMaximized));
+        return;
+    }
     if (!FMaximized) {
         FSavedBounds = FWindow->geometry();
         // The work area, at its own origin, so no panel is covered.

@@ -33,6 +33,8 @@ inline constexpr int MinClientHeight = 516;
 // The zone under client position (x, y) of a client area cw x ch; corners
 // are tested first.
 TResizeZone ResizeZoneAt(int x, int y, int cw, int ch);
+// The window's edges that a zone resizes, for the compositor.
+Qt::Edges ZoneEdges(TResizeZone zone);
 Qt::CursorShape ZoneCursor(TResizeZone zone);
 
 // The bounds after dragging zone by (dx, dy) from start: each axis is held at
@@ -73,6 +75,9 @@ public:
     TResizeZone ResizeZone() const { return FResizeZone; }
     // Maximises to the work area of the window's screen, or restores.
     void ToggleMaximized();
+    // Whether windows have no place on the screen that the program knows or
+    // sets (Wayland): the compositor moves, resizes and maximises them.
+    static bool PlacedByCompositor();
 
     // The mouse on a bare surface, in the window's client coordinates.
     void MouseDown(Qt::MouseButton button, QPoint clientPos, QPoint globalPos);

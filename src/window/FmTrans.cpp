@@ -148,6 +148,8 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     FTextPage->FocusSource();
 
     FHotkeys = CreateGlobalHotkeys();
+    // A child as well, so that the desktop tests can find it.
+    FHotkeys->setParent(this);
     connect(FHotkeys.get(), &TGlobalHotkeys::activated, this, [this](int id) {
         if (id == HOTKEY_ID_SHOW)
             HotkeyShowHide();
@@ -198,7 +200,10 @@ void TFmTrans::PlaceWindow()
         if (!screens.isEmpty())
             bounds.moveCenter(screens.first().center());
     }
-    setGeometry(VisibleBounds(bounds, screens));
+    if (TWindowChrome::PlacedByCompositor())
+        resize(bounds.size()); // the compositor places it
+    else
+        setGeometry(VisibleBounds(bounds, screens));
     FormResize();
     if (FOptions.windowMaximized)
         FChrome->ToggleMaximized();
@@ -216,7 +221,12 @@ TFmTrans::~TFmTrans()
 // again at destruction writes once.
 void TFmTrans::SaveSettings()
 {
-    FOptions.windowBounds = FChrome->NormalBounds();
+    QRect bounds = FChrome->NormalBounds();
+    // Where the compositor places the window, its place is not known: the
+    // size is kept with the place stored before.
+    if (TWindowChrome::PlacedByCompositor())
+        bounds.moveTopLeft(FOptions.windowBounds ? FOptions.windowBounds->topLeft() : QPoint());
+    FOptions.windowBounds = bounds;
     FOptions.windowMaximized = FChrome->Maximized();
     QString error;
     if (!FOptions.SaveWindowState(&error) && FOptions.saveRefusal.isEmpty())

@@ -12,6 +12,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/HotkeyText.h"
 #include "platform/gui/GlobalHotkeys.h"
+#include "platform/gui/GuiBackends.h"
 #include "platform/gui/HotkeyRegistration.h"
 #include "ui_OptionsPage.h"
 
@@ -96,6 +97,12 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
         "\"quillory-cli --translate\" in its keyboard settings."_s);
     SetTextKey(lblHotkeyNotice, u"LBL_HOTKEY_NONE");
     lblHotkeyNotice->hide();
+    lblHotkeyDesktop = new QLabel(this);
+    lblHotkeyDesktop->setObjectName(u"lblHotkeyDesktop"_s);
+    lblHotkeyDesktop->setGeometry(lblHotkeyNotice->geometry());
+    lblHotkeyDesktop->setWordWrap(true);
+    lblHotkeyDesktop->setFont(small);
+    lblHotkeyDesktop->hide();
 
     for (TEngineKind kind :
         {TEngineKind::Web, TEngineKind::Apertium, TEngineKind::Apy, TEngineKind::LibreTranslate})
@@ -120,6 +127,8 @@ void TOptionsPage::SetHotkeys(TGlobalHotkeys *hotkeys, const QString *msgHotkey)
 {
     FHotkeys = hotkeys;
     FMsgHotkey = msgHotkey;
+    if (FHotkeys)
+        connect(FHotkeys, &TGlobalHotkeys::triggersChanged, this, &TOptionsPage::UpdateHotkeyNotice);
     UpdateHotkeyNotice();
 }
 
@@ -350,7 +359,22 @@ void TOptionsPage::ShowRefusal(QLineEdit *edit)
 
 void TOptionsPage::UpdateHotkeyNotice()
 {
-    lblHotkeyNotice->setVisible(FHotkeys && !FHotkeys->IsAvailable());
+    const bool none = FHotkeys && !FHotkeys->IsAvailable();
+    lblHotkeyNotice->setVisible(none);
+    QString desktop;
+    if (FHotkeys && !none) {
+        // A desktop that binds the keys itself says which it bound.
+        const QString show = FHotkeys->TriggerDescription(HOTKEY_ID_SHOW);
+        const QString trans = FHotkeys->TriggerDescription(HOTKEY_ID_TRANS);
+        if (!show.isEmpty() || !trans.isEmpty())
+            desktop = u"The desktop bound: show/hide %1, translate %2."_s.arg(
+                show.isEmpty() ? u"-"_s : show, trans.isEmpty() ? u"-"_s : trans);
+        else if (X11ClientInWaylandSession())
+            desktop = u"As an X11 program in a Wayland session, hotkeys work only while an X11 window has "
+                      "the focus (KDE: \"Legacy X11 App Support\" in System Settings)."_s;
+    }
+    lblHotkeyDesktop->setText(desktop);
+    lblHotkeyDesktop->setVisible(!desktop.isEmpty());
 }
 
 bool TOptionsPage::eventFilter(QObject *watched, QEvent *event)

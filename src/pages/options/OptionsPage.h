@@ -114,6 +114,9 @@ private:
     const QString *FMsgHotkey = nullptr;
     QString FProgramPath;
     QLabel *lblHotkeyNotice = nullptr;
+    // What the desktop says of the hotkeys: the keys it bound for them, or
+    // where they reach the program only in part.
+    QLabel *lblHotkeyDesktop = nullptr;
     QPointer<TMyTipInfo> FTip;
     int FBalloons = 0; // balloons shown so far
     QStringList FSaveFailures; // what the last Save could not store

@@ -152,6 +152,8 @@ TTextPage::TTextPage(
     FClipArmed = true;
 
     FClipboard = CreateClipboard();
+    // A child as well, so that the desktop tests can find it.
+    FClipboard->setParent(this);
     connect(FClipboard.get(), &TClipboard::changed, this, &TTextPage::ClipboardChanged);
     // A stored Watch switches the watch on at start.
     if (chkWatch->isChecked())
@@ -335,15 +337,30 @@ void TTextPage::chkWatchClick()
 // Every change of the clipboard: only another program's text, and only while
 // nothing runs, is translated. The program's own copy of a result comes back
 // here too, marked as its own. A password manager's secret is never read, so
-// it never reaches the service.
+// it never reaches the service. A desktop may tell of the same content again
+// (a Wayland compositor when the window gets the focus, XWayland when it is
+// shown): only text that differs from what was last seen is taken, so what
+// the user typed meanwhile stays.
 void TTextPage::ClipboardChanged(const TClipboardChange &change)
 {
-    if (!FWatching || change.Own || change.Secret)
+    if (!FWatching)
+        return;
+    if (change.Secret) {
+        FLastClipText.reset();
+        return;
+    }
+    const auto text = FClipboard->Text();
+    const bool seen = text && FLastClipText && *text == *FLastClipText;
+    FLastClipText = text;
+    if (change.Own || seen)
         return;
     if (!FClipArmed || FController->Busy() || !btnTrans->isEnabled() || (FWatchBlocked && FWatchBlocked()))
         return;
-    if (ReadClipboardToSource())
-        btnTrans->Click();
+    // A clipboard left empty by a program that ended holds nothing to read.
+    if (!text || text->isEmpty())
+        return;
+    FSrc->Pane()->SetText(*text);
+    btnTrans->Click();
 }
 
 bool TTextPage::ReadClipboardToSource()

@@ -180,5 +180,7 @@ private:
     void ClipboardChanged(const TClipboardChange &change);
     std::unique_ptr<TClipboard> FClipboard;
     bool FWatching = false;
+    // The clipboard's text at its last change, whoever made it.
+    std::optional<QString> FLastClipText;
     std::function<bool()> FWatchBlocked;
 };

@@ -32,6 +32,9 @@ public:
     // The clipboard's text; nothing when it holds no text (an image, or an
     // empty clipboard after its owner ended).
     virtual std::optional<QString> Text() const = 0;
+    // Whether a change made while no window of the program has the focus is
+    // told when it is made (Wayland tells only the focused program).
+    virtual bool WatchesWithoutFocus() const { return true; }
 
 Q_SIGNALS:
     void changed(TClipboardChange change);

@@ -37,8 +37,20 @@ public:
     void Unregister(int id);
     bool IsRegistered(int id) const { return FRegistered.contains(id); }
 
+    // The desktop's own words for the keys it bound under id, where the
+    // desktop binds them and may differ from what was asked (a portal);
+    // empty where the program's combination is the key.
+    virtual QString TriggerDescription(int id) const
+    {
+        Q_UNUSED(id);
+        return {};
+    }
+
 Q_SIGNALS:
     void activated(int id);
+    // The desktop bound the keys, bound other keys, or told what it bound
+    // (TriggerDescription).
+    void triggersChanged();
 
 protected:
     // A backend ungrabs what it still holds in its own destructor.

@@ -7,12 +7,13 @@
 #endif
 #if defined(QUILLORY_HOTKEYS_PORTAL)
 #include "platform/gui/PortalGlobalHotkeys.h"
+#endif
 
 #include <QGuiApplication>
-#endif
 
 #if defined(QUILLORY_CLIPBOARD_QT)
 #include "platform/gui/QtClipboard.h"
+#include "platform/gui/WlPasteClipboard.h"
 using TClipboardImpl = TQtClipboard;
 #else
 #include "platform/gui/NullClipboard.h"
@@ -29,6 +30,12 @@ using TTrayIconImpl = TNullTrayIcon;
 
 std::unique_ptr<TClipboard> CreateClipboard()
 {
+#if defined(QUILLORY_CLIPBOARD_QT)
+    // Wayland tells the clipboard only to the focused program; wl-paste
+    // watches it without the focus where the compositor allows it.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && TWlPasteClipboard::Usable())
+        return std::make_unique<TWlPasteClipboard>();
+#endif
     return std::make_unique<TClipboardImpl>();
 }
 
@@ -45,6 +52,12 @@ std::unique_ptr<TGlobalHotkeys> CreateGlobalHotkeys()
         return std::make_unique<TPortalGlobalHotkeys>();
 #endif
     return std::make_unique<TNullGlobalHotkeys>();
+}
+
+bool X11ClientInWaylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 std::unique_ptr<TTrayIcon> CreateTrayIcon()

@@ -16,3 +16,8 @@ std::unique_ptr<TTrayIcon> CreateTrayIcon();
 
 // Puts text on the desktop's clipboard for every program to paste.
 void CopyTextToClipboard(const QString &text);
+
+// Whether the program is an X11 client inside a Wayland session (through
+// XWayland): its key grabs then reach it only while an X11 window has the
+// focus.
+bool X11ClientInWaylandSession();

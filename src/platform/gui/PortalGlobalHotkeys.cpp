@@ -8,9 +8,12 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QKeySequence>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -97,14 +100,30 @@ QString TPortalGlobalHotkeys::Trigger(QKeyCombination combination)
     return trigger + name;
 }
 
+QString TPortalGlobalHotkeys::SessionToken()
+{
+    return u"quillory"_s;
+}
+
 TPortalGlobalHotkeys::TPortalGlobalHotkeys(QObject *parent)
     : TGlobalHotkeys(parent)
 {
     qDBusRegisterMetaType<TPortalShortcut>();
     qDBusRegisterMetaType<QList<TPortalShortcut>>();
     AskForPortal();
-    QDBusConnection::sessionBus().connect(PortalService, PortalPath, ShortcutsInterface, u"Activated"_s, this,
+    if (FPortal == TPortal::Absent)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(PortalService, PortalPath, ShortcutsInterface, u"Activated"_s, this,
         SLOT(ShortcutActivated(QDBusMessage)));
+    bus.connect(PortalService, PortalPath, ShortcutsInterface, u"ShortcutsChanged"_s, this,
+        SLOT(ShortcutsChanged(QDBusMessage)));
+    // A portal that ends takes its sessions with it; one that starts (again)
+    // is asked anew.
+    FOwnerWatcher =
+        new QDBusServiceWatcher(PortalService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(FOwnerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString &, const QString &, const QString &owner) { PortalOwnerChanged(owner); });
 }
 
 // Whether the session bus has a portal with global shortcuts: asked once,
@@ -121,18 +140,39 @@ void TPortalGlobalHotkeys::AskForPortal()
         PortalService, PortalPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     get.setAutoStartService(false);
     get << ShortcutsInterface << u"version"_s;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 1000), this);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 5000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answer) {
         answer->deleteLater();
         FPortal = answer->isError() ? TPortal::Absent : TPortal::Offered;
         if (FPortal == TPortal::Offered && !FWanted.isEmpty())
             Rebind();
+        // Asking counted as offered: only the portal's absence is news.
+        if (FPortal == TPortal::Absent)
+            Q_EMIT triggersChanged();
     });
+}
+
+void TPortalGlobalHotkeys::PortalOwnerChanged(const QString &owner)
+{
+    FSession.clear();
+    FRequests.clear();
+    FDescriptions.clear();
+    if (owner.isEmpty()) {
+        Q_EMIT triggersChanged();
+        return;
+    }
+    FPortal = TPortal::Asking;
+    AskForPortal();
 }
 
 TPortalGlobalHotkeys::~TPortalGlobalHotkeys()
 {
     CloseSession();
+}
+
+QString TPortalGlobalHotkeys::TriggerDescription(int id) const
+{
+    return FDescriptions.value(ShortcutId(id));
 }
 
 TGlobalHotkeys::TResult TPortalGlobalHotkeys::DoRegister(int id, QKeyCombination combination)
@@ -145,6 +185,7 @@ TGlobalHotkeys::TResult TPortalGlobalHotkeys::DoRegister(int id, QKeyCombination
 void TPortalGlobalHotkeys::DoUnregister(int id)
 {
     FWanted.remove(id);
+    FDescriptions.remove(ShortcutId(id));
     Rebind();
 }
 
@@ -155,8 +196,42 @@ QString TPortalGlobalHotkeys::RequestPath(const QString &token) const
     return u"/org/freedesktop/portal/desktop/request/%1/%2"_s.arg(sender, token);
 }
 
-// The shortcuts of a session are bound once: every change makes a new
-// session. Changes in one turn of the event loop make one.
+namespace {
+
+QList<TPortalShortcut> Shortcuts(const QHash<int, QKeyCombination> &wanted)
+{
+    QList<TPortalShortcut> shortcuts;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        shortcuts.append({ShortcutId(it.key()),
+            {{u"description"_s, ShortcutDescription(it.key())},
+                {u"preferred_trigger"_s, TPortalGlobalHotkeys::Trigger(it.value())}}});
+    return shortcuts;
+}
+
+} // namespace
+
+// A portal method that answers through a request object: its Response is
+// listened for before the call, under a token of its own.
+void TPortalGlobalHotkeys::Call(
+    TRequest kind, const QString &method, const QList<QVariant> &arguments, QVariantMap options)
+{
+    const QString token = u"quillory%1"_s.arg(++FTokens);
+    const QString request = RequestPath(token);
+    FRequests.insert(request, kind);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(
+        PortalService, request, RequestInterface, u"Response"_s, this, SLOT(RequestAnswered(QDBusMessage)));
+    options.insert(u"handle_token"_s, token);
+    QDBusMessage call = QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface, method);
+    QList<QVariant> all = arguments;
+    all.append(options);
+    call.setArguments(all);
+    bus.asyncCall(call);
+}
+
+// The shortcuts of a session are given when it is made: every change makes
+// the session anew, under the same token. Changes in one turn of the event
+// loop make one.
 void TPortalGlobalHotkeys::Rebind()
 {
     if (FRebindQueued || FPortal != TPortal::Offered)
@@ -165,44 +240,78 @@ void TPortalGlobalHotkeys::Rebind()
     QTimer::singleShot(0, this, [this] {
         FRebindQueued = false;
         CloseSession();
-        if (FWanted.isEmpty())
+        if (FWanted.isEmpty() || FPortal != TPortal::Offered)
             return;
-        const QString token = u"quillory%1"_s.arg(++FTokens);
-        FPendingRequest = RequestPath(token);
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.connect(PortalService, FPendingRequest, RequestInterface, u"Response"_s, this,
-            SLOT(SessionCreated(uint, QVariantMap)));
-        QDBusMessage create =
-            QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface, u"CreateSession"_s);
-        create << QVariantMap {{u"handle_token"_s, token}, {u"session_handle_token"_s, token}};
-        bus.asyncCall(create);
+        Call(TRequest::Create, u"CreateSession"_s, {},
+            {{u"session_handle_token"_s, SessionToken()},
+                {u"shortcuts"_s, QVariant::fromValue(Shortcuts(FWanted))}});
     });
 }
 
-void TPortalGlobalHotkeys::SessionCreated(uint response, const QVariantMap &results)
+void TPortalGlobalHotkeys::RequestAnswered(const QDBusMessage &message)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.disconnect(PortalService, FPendingRequest, RequestInterface, u"Response"_s, this,
-        SLOT(SessionCreated(uint, QVariantMap)));
-    FPendingRequest.clear();
-    if (response != 0)
+    QDBusConnection::sessionBus().disconnect(PortalService, message.path(), RequestInterface, u"Response"_s,
+        this, SLOT(RequestAnswered(QDBusMessage)));
+    const auto found = FRequests.constFind(message.path());
+    if (found == FRequests.cend())
         return;
+    const TRequest kind = *found;
+    FRequests.erase(found);
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2 || arguments.at(0).toUInt() != 0)
+        return;
+    const QVariantMap results = qdbus_cast<QVariantMap>(arguments.at(1));
+    switch (kind) {
+    case TRequest::Create:
+        SessionCreated(results);
+        break;
+    case TRequest::List:
+        Listed(results);
+        break;
+    case TRequest::Bind:
+        TakeDescriptions(results.value(u"shortcuts"_s));
+        break;
+    }
+}
+
+// The session may hold the shortcuts already (given at its creation, or
+// bound by the user before): asked first, bound only when some are missing.
+void TPortalGlobalHotkeys::SessionCreated(const QVariantMap &results)
+{
     const QVariant handle = results.value(u"session_handle"_s);
-    FSession = handle.canConvert<QDBusObjectPath>() && handle.userType() == qMetaTypeId<QDBusObjectPath>()
-        ? handle.value<QDBusObjectPath>().path()
-        : handle.toString();
+    FSession = handle.userType() == qMetaTypeId<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
+                                                                   : handle.toString();
     if (FSession.isEmpty())
         return;
-    QList<TPortalShortcut> shortcuts;
-    for (auto it = FWanted.cbegin(); it != FWanted.cend(); ++it)
-        shortcuts.append({ShortcutId(it.key()),
-            {{u"description"_s, ShortcutDescription(it.key())},
-                {u"preferred_trigger"_s, Trigger(it.value())}}});
-    QDBusMessage bind =
-        QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface, u"BindShortcuts"_s);
-    bind << QVariant::fromValue(QDBusObjectPath(FSession)) << QVariant::fromValue(shortcuts) << QString()
-         << QVariantMap {{u"handle_token"_s, u"quillorybind%1"_s.arg(++FTokens)}};
-    bus.asyncCall(bind);
+    Call(TRequest::List, u"ListShortcuts"_s, {QVariant::fromValue(QDBusObjectPath(FSession))}, {});
+}
+
+void TPortalGlobalHotkeys::Listed(const QVariantMap &results)
+{
+    const QVariant listed = results.value(u"shortcuts"_s);
+    TakeDescriptions(listed);
+    const QList<TPortalShortcut> held = qdbus_cast<QList<TPortalShortcut>>(listed);
+    bool all = true;
+    for (auto it = FWanted.cbegin(); it != FWanted.cend() && all; ++it)
+        all = std::any_of(held.cbegin(), held.cend(),
+            [id = ShortcutId(it.key())](const TPortalShortcut &shortcut) { return shortcut.Id == id; });
+    if (all || FSession.isEmpty())
+        return;
+    Call(TRequest::Bind, u"BindShortcuts"_s,
+        {QVariant::fromValue(QDBusObjectPath(FSession)), QVariant::fromValue(Shortcuts(FWanted)), QString()},
+        {});
+}
+
+void TPortalGlobalHotkeys::TakeDescriptions(const QVariant &shortcuts)
+{
+    if (!shortcuts.isValid())
+        return;
+    QHash<QString, QString> descriptions;
+    for (const TPortalShortcut &shortcut : qdbus_cast<QList<TPortalShortcut>>(shortcuts))
+        descriptions.insert(shortcut.Id, shortcut.Properties.value(u"trigger_description"_s).toString());
+    // Told after every binding, changed or not: the keys work from here on.
+    FDescriptions = descriptions;
+    Q_EMIT triggersChanged();
 }
 
 void TPortalGlobalHotkeys::CloseSession()
@@ -225,4 +334,15 @@ void TPortalGlobalHotkeys::ShortcutActivated(const QDBusMessage &message)
     for (auto it = FWanted.cbegin(); it != FWanted.cend(); ++it)
         if (ShortcutId(it.key()) == shortcut)
             Q_EMIT activated(it.key());
+}
+
+// ShortcutsChanged(o session_handle, a(sa{sv}) shortcuts): the user bound
+// other keys in the desktop's settings.
+void TPortalGlobalHotkeys::ShortcutsChanged(const QDBusMessage &message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2 || FSession.isEmpty()
+        || arguments.at(0).value<QDBusObjectPath>().path() != FSession)
+        return;
+    TakeDescriptions(arguments.at(1));
 }

@@ -1,0 +1,319 @@
+#include "options/Options.h"
+#include "options/Registry.h"
+#include "options/Settings.h"
+#include "pages/options/OptionsPage.h"
+#include "panes/DocumentPane.h"
+#include "platform/HotkeyText.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/gui/PortalGlobalHotkeys.h"
+#include "support/WindowControls.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QKeySequence>
+#include <QLabel>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <iostream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString KGlobalAccel = u"org.kde.kglobalaccel"_s;
+
+// The desktop's shortcut component of the program: named after the portal
+// session's token.
+QString ComponentPath()
+{
+    return u"/component/"_s + TPortalGlobalHotkeys::SessionToken();
+}
+
+QStringList Components()
+{
+    QDBusInterface accel(KGlobalAccel, u"/kglobalaccel"_s, u"org.kde.KGlobalAccel"_s);
+    const QDBusReply<QList<QDBusObjectPath>> reply = accel.call(u"allComponents"_s);
+    QStringList paths;
+    for (const QDBusObjectPath &path : reply.value())
+        paths.append(path.path());
+    return paths;
+}
+
+// The keys the desktop holds for one of the program's shortcuts.
+QList<int> Keys(const QString &shortcut)
+{
+    QDBusInterface accel(KGlobalAccel, u"/kglobalaccel"_s, u"org.kde.KGlobalAccel"_s);
+    const QDBusReply<QList<int>> reply = accel.call(
+        u"shortcut"_s, QStringList {TPortalGlobalHotkeys::SessionToken(), shortcut, QString(), QString()});
+    return reply.value();
+}
+
+// A press of the shortcut as the desktop makes it.
+void Invoke(const QString &shortcut)
+{
+    QDBusInterface component(KGlobalAccel, ComponentPath(), u"org.kde.kglobalaccel.Component"_s);
+    component.asyncCall(u"invokeShortcut"_s, shortcut);
+}
+
+// A window of another program that takes the focus and says so.
+int TakeFocus(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(u"other program"_s);
+    window.resize(300, 200);
+    window.show();
+    QObject::connect(window.windowHandle(), &QWindow::activeChanged, &window, [&window] {
+        if (window.isActiveWindow())
+            std::cout << "focused" << std::endl;
+    });
+    return app.exec();
+}
+
+} // namespace
+
+// The window under KWin on Wayland, natively, in the session the test
+// command starts (scripts/wayland-session.sh): hotkeys through the desktop
+// portal, bound in KWin's kglobalaccel, and the clipboard watched without
+// the focus.
+class TestWaylandDesktop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void xwaylandHotkeyNotice();
+    void cleanup();
+    void hotkeysBoundAndPressed();
+    void copyWithoutFocusNeverOverwrites();
+    void maximisedByTheCompositor();
+
+private:
+    std::unique_ptr<TFmTrans> NewWindow();
+    QString Source(const std::unique_ptr<TFmTrans> &w) const;
+    void Copy(const QString &text);
+
+    std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<TTestService> FService;
+    std::vector<std::unique_ptr<QProcess>> FHelpers;
+};
+
+void TestWaylandDesktop::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        QSKIP("needs a Wayland session (the test command starts KWin)");
+    if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(KGlobalAccel))
+        QSKIP("needs KWin's kglobalaccel on the session bus");
+    SetUpWindowTests();
+}
+
+void TestWaylandDesktop::init()
+{
+    const bool native = QGuiApplication::platformName().startsWith(u"wayland"_s);
+    if (native != (QTest::currentTestFunction() != QByteArray("xwaylandHotkeyNotice")))
+        QSKIP(native ? "for an X11 client through XWayland" : "for a native Wayland client");
+    SetUpWindowTest(FConfig, FService);
+}
+
+void TestWaylandDesktop::cleanup()
+{
+    for (auto &helper : FHelpers) {
+        helper->kill();
+        helper->waitForFinished(5000);
+    }
+    FHelpers.clear();
+    FService.reset();
+    FConfig.reset();
+}
+
+std::unique_ptr<TFmTrans> TestWaylandDesktop::NewWindow()
+{
+    {
+        TRegistry reg;
+        reg.OpenKey(SettingsKeyPath, true);
+        reg.WriteString(HotkeyShowPresenceName, u"Ctrl + Shift + F9"_s);
+        reg.WriteString(u"HotkeyTrans"_s, u"Ctrl + Alt + T"_s);
+    }
+    auto w = std::make_unique<TFmTrans>();
+    w->show();
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    return w;
+}
+
+QString TestWaylandDesktop::Source(const std::unique_ptr<TFmTrans> &w) const
+{
+    return Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText();
+}
+
+// Another program copies: wl-copy keeps the clipboard until it is replaced.
+void TestWaylandDesktop::Copy(const QString &text)
+{
+    auto copier = std::make_unique<QProcess>();
+    copier->start(u"wl-copy"_s, {u"--foreground"_s, text});
+    QVERIFY2(copier->waitForStarted(), "wl-copy did not start");
+    FHelpers.push_back(std::move(copier));
+}
+
+// As an X11 client in a Wayland session, the program's key grabs reach it
+// only while an X11 window has the focus: the Options page says so.
+void TestWaylandDesktop::xwaylandHotkeyNotice()
+{
+    auto w = NewWindow();
+    ShowPage(w, "btnOption");
+    auto *desktop = Ctl<QLabel>(w, "lblHotkeyDesktop");
+    QVERIFY(desktop->isVisible());
+    QVERIFY2(desktop->text().contains(u"Legacy X11 App Support"_s), qPrintable(desktop->text()));
+}
+
+// The desktop binds the program's shortcuts under one component whose name
+// stays the same across a Save on the Options page and a restart; a press
+// reaches the window.
+void TestWaylandDesktop::hotkeysBoundAndPressed()
+{
+    auto w = NewWindow();
+    // The program knows its session once the portal listed what it bound.
+    QSignalSpy listed(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 15000);
+    QVERIFY(Components().contains(ComponentPath()));
+    const QList<int> show {QKeySequence(u"Ctrl+Shift+F9"_s)[0].toCombined()};
+    const QList<int> trans {QKeySequence(u"Ctrl+Alt+T"_s)[0].toCombined()};
+    QTRY_COMPARE(Keys(u"show-hide"_s), show);
+    QCOMPARE(Keys(u"translate"_s), trans);
+
+    QVERIFY(w->isVisible());
+    Invoke(u"show-hide"_s);
+    QTRY_VERIFY(!w->isVisible());
+    Invoke(u"show-hide"_s);
+    QTRY_VERIFY(w->isVisible());
+
+    // A Save on the Options page binds again, under the same name.
+    const QStringList before = Components();
+    QSignalSpy bound(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
+    ShowPage(w, "btnOption");
+    Ctl<TOptionsPage>(w, "qupnlOption")->btnSaveClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!bound.isEmpty(), 15000);
+    Invoke(u"show-hide"_s);
+    QTRY_VERIFY(!w->isVisible());
+    QCOMPARE(Components(), before);
+
+    // And so does the next start.
+    w.reset();
+    auto again = NewWindow();
+    QSignalSpy boundAgain(again->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!boundAgain.isEmpty(), 15000);
+    Invoke(u"show-hide"_s);
+    QTRY_VERIFY(!again->isVisible());
+    QCOMPARE(Components(), before);
+    QCOMPARE(Keys(u"show-hide"_s), show);
+}
+
+// A copy made while another program has the focus is translated when it is
+// made; when the window gets the focus back, the clipboard told again leaves
+// what the user typed meanwhile.
+void TestWaylandDesktop::copyWithoutFocusNeverOverwrites()
+{
+    auto w = NewWindow();
+    Ctl<QCheckBox>(w, "chkWatch")->setChecked(true);
+    QTRY_VERIFY(w->isActiveWindow());
+    auto *clipboard = Page(w)->findChild<TClipboard *>();
+    QVERIFY(clipboard);
+    QTRY_VERIFY2(clipboard->WatchesWithoutFocus(), "wl-paste does not watch the clipboard");
+
+    Copy(u"copied first"_s);
+    QTRY_COMPARE(FService->RequestTexts().size(), 1);
+    QCOMPARE(Source(w), u"copied first"_s);
+    QTRY_VERIFY(!Page(w)->Busy());
+
+    auto other = std::make_unique<QProcess>();
+    other->start(QCoreApplication::applicationFilePath(), {u"--take-focus"_s});
+    QVERIFY2(other->waitForStarted(), "the other program did not start");
+    QProcess *focused = other.get();
+    FHelpers.push_back(std::move(other));
+    QTRY_VERIFY_WITH_TIMEOUT(focused->canReadLine(), 15000);
+    QCOMPARE(focused->readLine().trimmed(), QByteArray("focused"));
+    QTRY_VERIFY(!w->isActiveWindow());
+
+    Copy(u"copied elsewhere"_s);
+    QTRY_COMPARE(FService->RequestTexts().size(), 2);
+    QCOMPARE(Source(w), u"copied elsewhere"_s);
+    QTRY_VERIFY(!Page(w)->Busy());
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"typed by the user"_s);
+
+    // The window gets the focus back, and with it the clipboard's offer.
+    QSignalSpy told(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    focused->kill();
+    QTRY_VERIFY(w->isActiveWindow());
+    QTRY_VERIFY(!told.isEmpty());
+    QCOMPARE(Source(w), u"typed by the user"_s);
+    QCOMPARE(FService->RequestTexts().size(), 2);
+}
+
+// Maximised through the window's state, the window fills the work area the
+// compositor gives it, and comes back to its size; its size and state are
+// stored, but no place, which the program does not know here.
+void TestWaylandDesktop::maximisedByTheCompositor()
+{
+    {
+        TOptions stored;
+        QVERIFY(stored.Load());
+        stored.windowBounds = QRect(40, 30, 760, 560);
+        stored.windowMaximized = false;
+        QVERIFY(stored.SaveWindowState());
+    }
+    auto w = NewWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    QCOMPARE(w->size(), QSize(760, 560));
+    const QSize work = w->screen()->availableGeometry().size();
+
+    Chrome(w)->ToggleMaximized();
+    QTRY_VERIFY(w->windowState().testFlag(Qt::WindowMaximized));
+    QTRY_COMPARE(w->size(), work);
+    QVERIFY(Chrome(w)->Maximized());
+
+    Chrome(w)->ToggleMaximized();
+    QTRY_VERIFY(!w->windowState().testFlag(Qt::WindowMaximized));
+    QTRY_COMPARE(w->size(), QSize(760, 560));
+
+    Chrome(w)->ToggleMaximized();
+    QTRY_COMPARE(w->size(), work);
+    w.reset();
+    TOptions stored;
+    QVERIFY(stored.Load());
+    QCOMPARE(stored.windowBounds, QRect(40, 30, 760, 560));
+    QVERIFY(stored.windowMaximized);
+
+    // The next start is maximised again.
+    auto again = NewWindow();
+    QTRY_VERIFY(again->windowState().testFlag(Qt::WindowMaximized));
+    QTRY_COMPARE(again->size(), work);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && qstrcmp(argv[1], "--take-focus") == 0)
+        return TakeFocus(argc, argv);
+    // Natively on Wayland where the session has it; elsewhere the test skips.
+    // (or through XWayland, when asked).
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (qEnvironmentVariableIsEmpty("QUILLORY_TEST_XWAYLAND"))
+        qputenv("QT_QPA_PLATFORM", "wayland");
+    else
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    TestWaylandDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_WaylandDesktop.moc"
