@@ -194,7 +194,7 @@ void TestCliSheet::fallbackSaid()
     QCOMPARE(run.Err.count("translating with Apertium on this computer"), 1);
     const auto app = FOffice.Bridge()->Attach();
     const auto workbook = app->OpenWorkbook(book);
-    QCOMPARE(workbook->Sheet(0)->CellText(1, 1), u"Uno"_s);
+    QCOMPARE(workbook->Sheet(0)->CellText(1, 1), u"uno"_s);
     workbook->Close();
 }
 

@@ -196,7 +196,8 @@ void TestDocumentView::openTranslateSave()
     Ctl<TQuSpeedButton>(FWindow, "btnTrans")->Click();
     QVERIFY(dstShown.wait(PageMs));
     QVERIFY(FDst->ShowsDocumentView());
-    QCOMPARE(FService->RequestTexts(), QList<QString> {u"Café\r\nworld\r\nHello\r\nagain\r\nSend\r\n"_s});
+    QCOMPARE(FService->RequestTexts(),
+        QList<QString> {u"Manual\r\nCafé\r\nworld\r\nHello\r\nagain\r\nSend\r\n"_s});
     QTRY_VERIFY_WITH_TIMEOUT(FDst->GetText().contains(u"HELLO WORLD AGAIN"_s), PageMs);
 
     // An edit in the pane, so that the save reads the page's own markup.
@@ -212,7 +213,9 @@ void TestDocumentView::openTranslateSave()
     Ctl<QToolButton>(FWindow, "btnSaveDst")->click();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(FDialogs->Answer), PageMs);
     const QString saved = SavedText(FDialogs->Answer);
-    QVERIFY2(saved.startsWith(u"<html><head>"_s), qPrintable(saved));
+    // The doctype read back from the page, the language and the title translated.
+    QVERIFY2(saved.startsWith(u"<!DOCTYPE html><html lang=\"de\"><head>"_s), qPrintable(saved));
+    QVERIFY(saved.contains(u"<title>MANUAL</title>"_s));
     QVERIFY(saved.endsWith(u"</html>\r\n"_s));
     QVERIFY(saved.contains(u"<h1>ZCAFÉ</h1>"_s));
     QVERIFY(saved.contains(u"<p>HELLO <b>WORLD</b> AGAIN</p>"_s));

@@ -438,7 +438,7 @@ void TestSpreadsheetPage::fallbackSaidInStatusLine()
     QVERIFY2(status.startsWith(u"4 cells read, 4 translated. The web service could not be reached ("_s)
             && status.endsWith(u"): translated with Apertium on this computer."_s),
         qPrintable(status));
-    QCOMPARE(book->Sheet(0)->CellText(1, 1), u"Uno"_s);
+    QCOMPARE(book->Sheet(0)->CellText(1, 1), u"uno"_s);
 }
 
 // Escape on the page stops the run at the next cell. It is pressed as the
