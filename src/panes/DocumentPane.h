@@ -26,8 +26,6 @@ class TQuWebBrowser : public QWidget
     Q_OBJECT
 
 public:
-    using TOnDropFileEvent = std::function<void(TQuWebBrowser *sender, const QString &fileName)>;
-
     explicit TQuWebBrowser(QWidget *parent = nullptr);
     ~TQuWebBrowser() override;
 
@@ -102,8 +100,6 @@ public:
 
     bool EnableDrop() const { return FEnableDrop; }
     void SetEnableDrop(bool enable) { FEnableDrop = enable; }
-    // Raised once per drop, with the first local file dropped.
-    TOnDropFileEvent OnDropFile;
 
     // The program's menu, shown instead of the editor's on a right click.
     void SetPopupMenu(QMenu *menu) { FPopupMenu = menu; }
@@ -113,6 +109,11 @@ public:
     QTextEdit *Editor() const { return FEditor; }
 
 Q_SIGNALS:
+    // Once per drop, with the first local file dropped.
+    void fileDropped(const QString &fileName);
+    // What the pane's commands can do may have changed: its text, its
+    // selection, its undo and redo, the clipboard's text or its editability.
+    void commandStateChanged();
     // Enter was pressed in the pane; the owner decides what it does.
     void EnterPressed();
     // A document given to LoadDocument is on show (ok) or could not be
