@@ -105,6 +105,8 @@ public:
 
 class TDocumentPage : public QWebEnginePage
 {
+    Q_OBJECT
+
 public:
     TDocumentPage(QWebEngineProfile *profile, QObject *parent)
         : QWebEnginePage(profile, parent)
@@ -112,7 +114,6 @@ public:
     { }
 
     const QString Prefix;
-    std::function<void(const QString &)> OnReport;
     // A load of our own is on its way; the document navigates nowhere else.
     bool Loading = false;
 
@@ -120,14 +121,18 @@ protected:
     void javaScriptConsoleMessage(
         JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
     {
-        if (message.startsWith(Prefix) && OnReport)
-            OnReport(message.mid(Prefix.size()));
+        if (message.startsWith(Prefix))
+            Q_EMIT reported(message.mid(Prefix.size()));
     }
 
     bool acceptNavigationRequest(const QUrl &, NavigationType, bool isMainFrame) override
     {
         return !isMainFrame || Loading;
     }
+
+Q_SIGNALS:
+    // The view's own script reported a selection, an edit or a load.
+    void reported(const QString &report);
 };
 
 TWebDocumentView::TWebDocumentView(QWidget *parent)
@@ -158,7 +163,7 @@ TWebDocumentView::TWebDocumentView(QWidget *parent)
     setPage(FPage);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
-    FPage->OnReport = [this](const QString &message) { Report(message); };
+    connect(FPage, &TDocumentPage::reported, this, &TWebDocumentView::Report);
     FTextTimer.setSingleShot(true);
     FTextTimer.setInterval(TextReadDelayMs);
     connect(&FTextTimer, &QTimer::timeout, this, &TWebDocumentView::ReadText);
@@ -300,3 +305,5 @@ TDocumentView *TWebDocumentViewFactory::CreateView(QWidget *parent)
     Q_UNUSED(shared);
     return new TWebDocumentView(parent);
 }
+
+#include "WebDocumentView.moc"
