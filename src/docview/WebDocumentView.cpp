@@ -171,14 +171,14 @@ TWebDocumentView::TWebDocumentView(QWidget *parent)
         FPage->Loading = false;
         ApplyEditable();
         ReadText();
-        if (OnLoaded)
-            OnLoaded(ok);
+        if (Client())
+            Client()->DocumentLoaded(ok);
     });
     connect(FPage, &QWebEnginePage::renderProcessTerminated, this,
         [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
             FTextTimer.stop();
-            if (OnProcessGone)
-                OnProcessGone();
+            if (Client())
+                Client()->DocumentProcessGone();
         });
 }
 
@@ -200,8 +200,8 @@ void TWebDocumentView::Load(const QString &html, const QUrl &baseUrl)
     if (!file->open() || file->write("\xEF\xBB\xBF") != 3 || file->write(bytes) != bytes.size()
         || !file->flush()) {
         FPage->Loading = false;
-        if (OnLoaded)
-            OnLoaded(false);
+        if (Client())
+            Client()->DocumentLoaded(false);
         return;
     }
     file->close();
@@ -281,11 +281,11 @@ void TWebDocumentView::Report(const QString &message)
     state.Selection = report.value(u"selection"_s).toBool();
     state.CanUndo = report.value(u"undo"_s).toBool();
     state.CanRedo = report.value(u"redo"_s).toBool();
-    if (OnStateChanged)
-        OnStateChanged(state);
+    if (Client())
+        Client()->DocumentStateChanged(state);
     if (report.value(u"edited"_s).toBool()) {
-        if (OnEdited)
-            OnEdited();
+        if (Client())
+            Client()->DocumentEdited();
         FTextTimer.start();
     }
 }
@@ -294,8 +294,8 @@ void TWebDocumentView::ReadText()
 {
     FPage->runJavaScript(u"document.body ? document.body.innerText : ''"_s, World,
         [view = QPointer<TWebDocumentView>(this)](const QVariant &result) {
-            if (view && view->OnTextChanged && result.typeId() == QMetaType::QString)
-                view->OnTextChanged(result.toString());
+            if (view && view->Client() && result.typeId() == QMetaType::QString)
+                view->Client()->DocumentTextChanged(result.toString());
         });
 }
 

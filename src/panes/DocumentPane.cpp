@@ -73,11 +73,7 @@ TQuWebBrowser::~TQuWebBrowser()
 {
     // The view goes first, saying nothing more to a pane half gone.
     if (FView) {
-        FView->OnLoaded = nullptr;
-        FView->OnStateChanged = nullptr;
-        FView->OnEdited = nullptr;
-        FView->OnTextChanged = nullptr;
-        FView->OnProcessGone = nullptr;
+        FView->SetClient(nullptr);
         delete FView->Widget();
     }
 }
@@ -101,18 +97,35 @@ TDocumentView *TQuWebBrowser::MakeView()
         if (FPopupMenu)
             FPopupMenu->popup(FView->Widget()->mapToGlobal(pos));
     });
-    FView->OnLoaded = [this](bool ok) { Q_EMIT documentShown(ok); };
-    FView->OnStateChanged = [this](const TDocumentViewState &state) {
-        FViewState = state;
-        Q_EMIT commandStateChanged();
-    };
-    FView->OnEdited = [this] { FViewEdited = true; };
-    FView->OnTextChanged = [this](const QString &text) {
-        FViewText = text;
-        Q_EMIT commandStateChanged();
-    };
-    FView->OnProcessGone = [this] { ViewGone(); };
+    FView->SetClient(this);
     return FView;
+}
+
+void TQuWebBrowser::DocumentLoaded(bool ok)
+{
+    Q_EMIT documentShown(ok);
+}
+
+void TQuWebBrowser::DocumentStateChanged(const TDocumentViewState &state)
+{
+    FViewState = state;
+    Q_EMIT commandStateChanged();
+}
+
+void TQuWebBrowser::DocumentEdited()
+{
+    FViewEdited = true;
+}
+
+void TQuWebBrowser::DocumentTextChanged(const QString &text)
+{
+    FViewText = text;
+    Q_EMIT commandStateChanged();
+}
+
+void TQuWebBrowser::DocumentProcessGone()
+{
+    ViewGone();
 }
 
 void TQuWebBrowser::ShowView(bool show)

@@ -21,7 +21,7 @@ class QTextEdit;
 // Every operation works on either view. The document view is asked for
 // nothing while the caller waits: its text and command states are those it
 // last reported, and reads of its markup answer in a callback.
-class TQuWebBrowser : public QWidget
+class TQuWebBrowser : public QWidget, private TDocumentViewClient
 {
     Q_OBJECT
 
@@ -128,6 +128,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void DocumentLoaded(bool ok) override;
+    void DocumentStateChanged(const TDocumentViewState &state) override;
+    void DocumentEdited() override;
+    void DocumentTextChanged(const QString &text) override;
+    void DocumentProcessGone() override;
     void RefreshPaste();
     TDocumentView *MakeView();
     void ShowView(bool show);
