@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Figures of the main window: cold start to a shown window (median of 15
-# starts), resident memory at idle, and the cost of the idle update. Runs on
+# starts), resident memory at idle, and the cost of the pane tools' update. Runs on
 # the display it is given, or on a private Xvfb when there is none.
 # Usage: bench/bench_window.sh [BUILD_DIR]   (default: build)
 set -euo pipefail

@@ -1,10 +1,12 @@
 #include "options/Options.h"
 #include "options/Registry.h"
+#include "options/StoreEvents.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -197,6 +199,7 @@ void TestDamagedStore::damagedStore()
     // The user changes the destination language only; the window saves its
     // state at quit.
     options.lastDestination = 9;
+    QSignalSpy kept(&TStoreEvents::Instance(), &TStoreEvents::damagedCopyKept);
     QString error;
     const bool saved = options.SaveLastLanguages(&error) && options.SaveWindowState(&error);
     if (place != Writable) {
@@ -220,6 +223,10 @@ void TestDamagedStore::damagedStore()
     QCOMPARE(copies.size(), unreadLines > 0 ? 1 : 0);
     const QStringList notices = TOptions::TakeDamagedCopies();
     QCOMPARE(notices.size(), copies.size());
+    // The store says so as it keeps the copy.
+    QCOMPARE(kept.size(), copies.size());
+    if (!kept.isEmpty())
+        QCOMPARE(kept.first().first().toString(), notices.first());
     if (!copies.isEmpty()) {
         QFile copy(Folder() + u'/' + copies.first());
         QVERIFY(copy.open(QIODevice::ReadOnly));

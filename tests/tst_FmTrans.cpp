@@ -68,6 +68,9 @@ private Q_SLOTS:
     void swapTurnsTranslationRound();
     void enterInsertsLineBreak();
     void idleEnabling();
+    void toolsFollowThePanes_data();
+    void toolsFollowThePanes();
+    void busyTitleTicksOnlyWhileBusy();
     void paneMenus();
     void layout_data();
     void layout();
@@ -495,6 +498,58 @@ void TestFmTrans::idleEnabling()
     QVERIFY(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().isEmpty());
     RunEventLoop(50);
     QVERIFY(!Ctl<QToolButton>(w, "btnClearDst")->isEnabled());
+}
+
+void TestFmTrans::toolsFollowThePanes_data()
+{
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("text enables Clear") << u"quwbDst"_s << u"text"_s << u"btnClearDst"_s;
+    QTest::newRow("a selection enables Copy") << u"quwbDst"_s << u"select"_s << u"btnCopyDst"_s;
+    QTest::newRow("an edit enables Undo") << u"quwbSrc"_s << u"edit"_s << u"btnUndoSrc"_s;
+}
+
+// The pane tools take their state from the panes' signals as it changes,
+// with no turn of the event loop.
+void TestFmTrans::toolsFollowThePanes()
+{
+    QFETCH(QString, pane);
+    QFETCH(QString, change);
+    QFETCH(QString, button);
+    auto w = NewWindow();
+    auto *browser = w->findChild<TQuWebBrowser *>(pane);
+    auto *tool = w->findChild<QToolButton *>(button);
+    QVERIFY(browser && tool);
+    QVERIFY(!tool->isEnabled());
+    if (change == u"edit") {
+        browser->Editor()->insertPlainText(u"x"_s);
+    } else {
+        browser->SetText(u"text"_s);
+        if (change == u"select")
+            browser->SelectAll();
+    }
+    QVERIFY(tool->isEnabled());
+}
+
+// The title's timer ticks while a translation runs, and only then.
+void TestFmTrans::busyTitleTicksOnlyWhileBusy()
+{
+    auto w = NewWindow();
+    auto *timer = w->findChild<QTimer *>(u"tmrBusyTitle"_s);
+    QVERIFY(timer);
+    QVERIFY(!timer->isActive());
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    Ctl<TQuWebBrowser>(w, "quwbSrc")->SetText(u"Good morning"_s);
+    FService->SetMode(TTestService::TMode::Slow);
+    FService->SetSlowMs(300);
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QVERIFY(Page(w)->Busy());
+    QVERIFY(timer->isActive());
+    QTRY_VERIFY(!Page(w)->Busy());
+    QVERIFY(!timer->isActive());
+    QCOMPARE(Ctl<QLabel>(w, "lblCap")->palette().color(QPalette::WindowText), CurrentSkin().CaptionText);
 }
 
 void TestFmTrans::paneMenus()

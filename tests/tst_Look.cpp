@@ -9,6 +9,7 @@
 #include "look/WindowChrome.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEnterEvent>
@@ -97,6 +98,32 @@ protected:
     }
 };
 
+// A button that paints its whole face itself, as the title band's do.
+class TFaceButton : public TQuSpeedButton
+{
+public:
+    bool SeenMouseIn = false;
+    QRect Drawn;
+
+protected:
+    void DrawFace(QPainter &p) override
+    {
+        SeenMouseIn = MouseIn();
+        Drawn = rect();
+        p.fillRect(Drawn, Qt::red);
+    }
+};
+
+// A button that paints its caption itself, as the Swap button does.
+class TCaptionButton : public TQuSpeedButton
+{
+public:
+    QRect TextRect;
+
+protected:
+    void DrawCaption(QPainter &, const QRect &r, const QColor &) override { TextRect = r; }
+};
+
 } // namespace
 
 class TestLook : public QObject
@@ -128,6 +155,7 @@ private Q_SLOTS:
     void ownerDrawing();
     void statusDownRepaintsOnlyOnChange();
     void clickPath();
+    void pageButtonsInAGroup();
     void paintPanel();
 
     void checkBoxCheckedAndHot();
@@ -487,34 +515,25 @@ void TestLook::captionColours()
 
 void TestLook::ownerDrawing()
 {
-    TQuSpeedButton button;
+    TFaceButton button;
     button.resize(40, 20);
     button.SetCaption(u"Text"_s);
     button.SetColors(CurrentSkin().ButtonColors);
-    bool mouseIn = false;
-    QRect drawn;
-    button.OnDraw = [&](TQuSpeedButton *, QPainter &p, bool, bool in, bool, QRect &r) {
-        mouseIn = in;
-        drawn = r;
-        p.fillRect(r, Qt::red);
-    };
     Hover(&button, true);
     button.SetStatusDown(true);
     const QImage image = Grab(&button);
-    QVERIFY(mouseIn);
-    QCOMPARE(drawn, QRect(0, 0, 40, 20));
+    QVERIFY(button.SeenMouseIn);
+    QCOMPARE(button.Drawn, QRect(0, 0, 40, 20));
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 40; ++x)
             QCOMPARE(image.pixel(x, y), qRgb(255, 0, 0));
 
-    // The text handler gets the rectangle the painter leaves.
-    TQuSpeedButton other;
+    // The caption's painter gets the rectangle the gradients leave.
+    TCaptionButton other;
     other.resize(87, 21);
-    QRect textRect;
-    other.OnDrawText = [&](TQuSpeedButton *, QPainter &, bool, bool, bool, QRect &r) { textRect = r; };
     Hover(&other, true);
     Grab(&other);
-    QCOMPARE(textRect, QRect(QPoint(2, 2), QPoint(84, 18)));
+    QCOMPARE(other.TextRect, QRect(QPoint(2, 2), QPoint(84, 18)));
 }
 
 void TestLook::statusDownRepaintsOnlyOnChange()
@@ -551,11 +570,11 @@ void TestLook::clickPath()
     button.SetStatusDown(false);
     bool downInHandler = false;
     int clicks = 0;
-    button.OnClick = [&](TQuSpeedButton *sender) {
-        downInHandler = sender->StatusDown();
+    connect(&button, &QAbstractButton::clicked, this, [&] {
+        downInHandler = button.StatusDown();
         ++clicks;
-        sender->SetStatusDown(false);
-    };
+        button.SetStatusDown(false);
+    });
     QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(10, 10));
     QVERIFY(downInHandler);
     QVERIFY(!button.StatusDown());
@@ -577,18 +596,46 @@ void TestLook::clickPath()
     QCOMPARE(button.cursor().shape(), Qt::ArrowCursor);
 }
 
+// Page buttons in an exclusive group: a click latches one and releases the
+// other, and a click on the button that is down keeps it down.
+void TestLook::pageButtonsInAGroup()
+{
+    QWidget page;
+    TQuSpeedButton first(&page);
+    TQuSpeedButton second(&page);
+    first.setGeometry(0, 0, 40, 20);
+    second.setGeometry(50, 0, 40, 20);
+    QButtonGroup group;
+    group.addButton(&first);
+    group.addButton(&second);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy clicked(&second, &QAbstractButton::clicked);
+    QSignalSpy toggled(&first, &QAbstractButton::toggled);
+
+    first.Click();
+    QVERIFY(first.StatusDown());
+    QTest::mouseClick(&second, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(second.StatusDown());
+    QVERIFY(!first.StatusDown());
+    QCOMPARE(toggled.size(), 2);
+    QTest::mouseClick(&second, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(second.StatusDown());
+    QCOMPARE(clicked.size(), 2);
+}
+
 void TestLook::paintPanel()
 {
     TQuPaintPanel panel;
     panel.resize(30, 30);
     panel.setAutoFillBackground(true);
-    TQuPaintPanel *sender = nullptr;
-    panel.OnPaint = [&](TQuPaintPanel *p, QPainter &canvas) {
-        sender = p;
+    int paints = 0;
+    connect(&panel, &TQuPaintPanel::painting, this, [&](QPainter &canvas) {
+        ++paints;
         canvas.fillRect(10, 10, 5, 5, Qt::blue);
-    };
+    });
     const QImage image = Grab(&panel);
-    QCOMPARE(sender, &panel);
+    QVERIFY(paints > 0);
     QCOMPARE(image.pixel(12, 12), qRgb(0, 0, 255));
     QCOMPARE(image.pixel(2, 2), Rgb(panel.palette().color(QPalette::Window)));
 }

@@ -146,10 +146,7 @@ void TestPanes::drops()
     pane.InitDocument();
     pane.SetEnableDrop(enabled);
     QStringList files;
-    pane.OnDropFile = [&](TQuWebBrowser *sender, const QString &file) {
-        QCOMPARE(sender, &pane);
-        files.append(file);
-    };
+    connect(&pane, &TQuWebBrowser::fileDropped, this, [&](const QString &file) { files.append(file); });
     QMimeData data;
     data.setUrls(urls);
     QWidget *target = pane.Editor()->viewport();

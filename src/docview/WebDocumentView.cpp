@@ -105,6 +105,8 @@ public:
 
 class TDocumentPage : public QWebEnginePage
 {
+    Q_OBJECT
+
 public:
     TDocumentPage(QWebEngineProfile *profile, QObject *parent)
         : QWebEnginePage(profile, parent)
@@ -112,7 +114,6 @@ public:
     { }
 
     const QString Prefix;
-    std::function<void(const QString &)> OnReport;
     // A load of our own is on its way; the document navigates nowhere else.
     bool Loading = false;
 
@@ -120,14 +121,18 @@ protected:
     void javaScriptConsoleMessage(
         JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
     {
-        if (message.startsWith(Prefix) && OnReport)
-            OnReport(message.mid(Prefix.size()));
+        if (message.startsWith(Prefix))
+            Q_EMIT reported(message.mid(Prefix.size()));
     }
 
     bool acceptNavigationRequest(const QUrl &, NavigationType, bool isMainFrame) override
     {
         return !isMainFrame || Loading;
     }
+
+Q_SIGNALS:
+    // The view's own script reported a selection, an edit or a load.
+    void reported(const QString &report);
 };
 
 TWebDocumentView::TWebDocumentView(QWidget *parent)
@@ -158,7 +163,7 @@ TWebDocumentView::TWebDocumentView(QWidget *parent)
     setPage(FPage);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
-    FPage->OnReport = [this](const QString &message) { Report(message); };
+    connect(FPage, &TDocumentPage::reported, this, &TWebDocumentView::Report);
     FTextTimer.setSingleShot(true);
     FTextTimer.setInterval(TextReadDelayMs);
     connect(&FTextTimer, &QTimer::timeout, this, &TWebDocumentView::ReadText);
@@ -166,14 +171,14 @@ TWebDocumentView::TWebDocumentView(QWidget *parent)
         FPage->Loading = false;
         ApplyEditable();
         ReadText();
-        if (OnLoaded)
-            OnLoaded(ok);
+        if (Client())
+            Client()->DocumentLoaded(ok);
     });
     connect(FPage, &QWebEnginePage::renderProcessTerminated, this,
         [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
             FTextTimer.stop();
-            if (OnProcessGone)
-                OnProcessGone();
+            if (Client())
+                Client()->DocumentProcessGone();
         });
 }
 
@@ -195,8 +200,8 @@ void TWebDocumentView::Load(const QString &html, const QUrl &baseUrl)
     if (!file->open() || file->write("\xEF\xBB\xBF") != 3 || file->write(bytes) != bytes.size()
         || !file->flush()) {
         FPage->Loading = false;
-        if (OnLoaded)
-            OnLoaded(false);
+        if (Client())
+            Client()->DocumentLoaded(false);
         return;
     }
     file->close();
@@ -277,11 +282,11 @@ void TWebDocumentView::Report(const QString &message)
     state.Selection = report.value(u"selection"_s).toBool();
     state.CanUndo = report.value(u"undo"_s).toBool();
     state.CanRedo = report.value(u"redo"_s).toBool();
-    if (OnStateChanged)
-        OnStateChanged(state);
+    if (Client())
+        Client()->DocumentStateChanged(state);
     if (report.value(u"edited"_s).toBool()) {
-        if (OnEdited)
-            OnEdited();
+        if (Client())
+            Client()->DocumentEdited();
         FTextTimer.start();
     }
 }
@@ -290,8 +295,8 @@ void TWebDocumentView::ReadText()
 {
     FPage->runJavaScript(u"document.body ? document.body.innerText : ''"_s, World,
         [view = QPointer<TWebDocumentView>(this)](const QVariant &result) {
-            if (view && view->OnTextChanged && result.typeId() == QMetaType::QString)
-                view->OnTextChanged(result.toString());
+            if (view && view->Client() && result.typeId() == QMetaType::QString)
+                view->Client()->DocumentTextChanged(result.toString());
         });
 }
 
@@ -301,3 +306,5 @@ TDocumentView *TWebDocumentViewFactory::CreateView(QWidget *parent)
     Q_UNUSED(shared);
     return new TWebDocumentView(parent);
 }
+
+#include "WebDocumentView.moc"

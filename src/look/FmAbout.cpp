@@ -37,7 +37,7 @@ TFmAbout::TFmAbout(QWidget *parent)
     btnOk = new TQuSpeedButton(this);
     btnOk->setGeometry(255, 31, 54, 20);
     btnOk->SetCaption(u"OK"_s);
-    btnOk->OnClick = [this](TQuSpeedButton *) { btnOkClick(); };
+    connect(btnOk, &QAbstractButton::clicked, this, &TFmAbout::btnOkClick);
     btnOk->SetFollowScheme(true);
     connect(&Scheme(), &TColourScheme::changed, this, &TFmAbout::RebuildBackground);
 

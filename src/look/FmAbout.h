@@ -32,9 +32,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
-private:
+private Q_SLOTS:
     void btnOkClick();
 
+private:
     TBackground FBackground;
     QString FAboutWord;
 };

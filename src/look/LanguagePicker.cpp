@@ -107,6 +107,27 @@ public:
     }
 };
 
+// The Swap button, which shows its arrows where a caption would be.
+class TSwapButton : public TQuSpeedButton
+{
+public:
+    TSwapButton(const QPixmap &glyph, QWidget *parent)
+        : TQuSpeedButton(parent)
+        , FGlyph(glyph)
+    { }
+
+protected:
+    void DrawCaption(QPainter &p, const QRect &r, const QColor &) override
+    {
+        const int gx = r.left() + (r.width() - FGlyph.width()) / 2;
+        const int gy = r.top() + (r.height() - FGlyph.height()) / 2;
+        p.drawPixmap(gx, gy, FGlyph);
+    }
+
+private:
+    QPixmap FGlyph;
+};
+
 } // namespace
 
 TLangComboBox::TLangComboBox(QWidget *parent)
@@ -220,7 +241,7 @@ TLanguagePair::TLanguagePair(QWidget *page, const QString &suffix, const TLangLi
     : QObject(page)
     , FLangs(langs)
     , FSource(new TLangComboBox(page))
-    , FSwap(new TQuSpeedButton(page))
+    , FSwap(new TSwapButton(PicturePixmap(QStringLiteral(":/swap.png")), page))
     , FDestination(new TLangComboBox(page))
 {
     FSource->setObjectName(QStringLiteral("cbbSrc") + suffix);
@@ -231,17 +252,11 @@ TLanguagePair::TLanguagePair(QWidget *page, const QString &suffix, const TLangLi
     FDestination->setObjectName(QStringLiteral("cbbDst") + suffix);
     FDestination->setGeometry(x + 165, y, 137, 21);
 
-    const QPixmap glyph = PicturePixmap(QStringLiteral(":/swap.png"));
-    FSwap->OnDrawText = [glyph](TQuSpeedButton *, QPainter &p, bool, bool, bool, QRect &r) {
-        const int gx = r.left() + (r.width() - glyph.width()) / 2;
-        const int gy = r.top() + (r.height() - glyph.height()) / 2;
-        p.drawPixmap(gx, gy, glyph);
-    };
-    FSwap->OnClick = [this, page](TQuSpeedButton *sender) {
-        sender->SetStatusDown(false);
+    connect(FSwap, &QAbstractButton::clicked, this, [this, page] {
+        FSwap->SetStatusDown(false);
         Swap();
         page->setFocus();
-    };
+    });
 }
 
 int TLangList::IndexOfCode(const QString &code) const

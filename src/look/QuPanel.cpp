@@ -2,6 +2,7 @@
 
 #include "look/SkinColors.h"
 
+#include <QMetaMethod>
 #include <QPainter>
 
 TQuPaintPanel::TQuPaintPanel(QWidget *parent)
@@ -13,13 +14,19 @@ TQuPaintPanel::TQuPaintPanel(QWidget *parent)
 void TQuPaintPanel::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
-    if (OnPaint) {
+    if (isSignalConnected(QMetaMethod::fromSignal(&TQuPaintPanel::painting))) {
         QPainter painter(this);
-        OnPaint(this, painter);
+        Q_EMIT painting(painter);
     }
 }
 
 void PaintPaneBorder(TQuPaintPanel *sender, QPainter &canvas)
 {
     canvas.fillRect(sender->rect(), CurrentSkin().PaneBorder);
+}
+
+void ShowPaneBorder(TQuPaintPanel *panel)
+{
+    QObject::connect(panel, &TQuPaintPanel::painting, panel,
+        [panel](QPainter &canvas) { PaintPaneBorder(panel, canvas); });
 }

@@ -9,8 +9,15 @@
 #include <QPainter>
 
 TQuSpeedButton::TQuSpeedButton(QWidget *parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
 {
+    // A plain widget's roles and size policy, which the button's painting
+    // and the pages' layouts were made for.
+    setForegroundRole(QPalette::NoRole);
+    setBackgroundRole(QPalette::NoRole);
+    setSizePolicy(QSizePolicy());
+    setAttribute(Qt::WA_WState_OwnSizePolicy, false);
+    setCheckable(true);
     setAttribute(Qt::WA_NoSystemBackground);
     // Reached with Tab, not taken by a click, as a tool bar's buttons are.
     setFocusPolicy(Qt::TabFocus);
@@ -88,46 +95,42 @@ void TQuSpeedButton::SetTrans(bool on)
     update();
 }
 
-void TQuSpeedButton::SetStatusDown(bool down)
-{
-    if (FStatusDown == down)
-        return;
-    FStatusDown = down;
-    update();
-}
-
 void TQuSpeedButton::SetCaption(const QString &caption)
 {
     FCaption = caption;
     update();
 }
 
-void TQuSpeedButton::Click()
+void TQuSpeedButton::nextCheckState()
 {
-    FStatusDown = true;
-    if (OnClick)
-        OnClick(this);
+    // A click latches the button; the group releases the button that was
+    // down through this same call.
+    setChecked(!(isChecked() && group()));
 }
 
+void TQuSpeedButton::focusInEvent(QFocusEvent *event)
+{
+    // Not QAbstractButton's: in a button group it takes Tab from the
+    // other buttons, as a radio group's, where each page button keeps it.
+    QWidget::focusInEvent(event);
+}
+
+// isDown: the mouse button is down and the pointer inside.
 bool TQuSpeedButton::Pressed() const
 {
-    return (FMouseIn && FDownInside) || FStatusDown;
+    return (FMouseIn && isDown()) || isChecked();
 }
 
 bool TQuSpeedButton::Hot() const
 {
-    return FMouseIn && !FDownInside && !FStatusDown;
+    return FMouseIn && !isDown() && !isChecked();
 }
 
 void TQuSpeedButton::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    FMouseDown = true;
-    FDownInside = rect().contains(event->position().toPoint());
-    update();
+    if (event->button() == Qt::LeftButton)
+        FMouseDown = true;
+    QAbstractButton::mousePressEvent(event);
 }
 
 void TQuSpeedButton::mouseMoveEvent(QMouseEvent *event)
@@ -135,27 +138,19 @@ void TQuSpeedButton::mouseMoveEvent(QMouseEvent *event)
     // While the button is held, Qt sends no leave event, so follow the pointer.
     if (FMouseDown) {
         const bool inside = rect().contains(event->position().toPoint());
-        if (inside != FDownInside || inside != FMouseIn) {
-            FDownInside = inside;
+        if (inside != FMouseIn) {
             FMouseIn = inside;
             update();
         }
     }
-    QWidget::mouseMoveEvent(event);
+    QAbstractButton::mouseMoveEvent(event);
 }
 
 void TQuSpeedButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !FMouseDown) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    const bool clicked = FDownInside && rect().contains(event->position().toPoint());
-    FMouseDown = false;
-    FDownInside = false;
-    update();
-    if (clicked && isEnabled())
-        Click();
+    if (event->button() == Qt::LeftButton)
+        FMouseDown = false;
+    QAbstractButton::mouseReleaseEvent(event);
 }
 
 void TQuSpeedButton::keyPressEvent(QKeyEvent *event)
@@ -170,6 +165,8 @@ void TQuSpeedButton::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Not QAbstractButton's: its arrow keys would move the focus along a
+    // button group, where a speed button's let them pass to the parent.
     QWidget::keyPressEvent(event);
 }
 
@@ -179,7 +176,7 @@ void TQuSpeedButton::enterEvent(QEnterEvent *event)
     if (isEnabled())
         setCursor(Qt::PointingHandCursor);
     update();
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
 }
 
 void TQuSpeedButton::leaveEvent(QEvent *event)
@@ -187,7 +184,7 @@ void TQuSpeedButton::leaveEvent(QEvent *event)
     FMouseIn = false;
     unsetCursor();
     update();
-    QWidget::leaveEvent(event);
+    QAbstractButton::leaveEvent(event);
 }
 
 void TQuSpeedButton::changeEvent(QEvent *event)
@@ -197,7 +194,7 @@ void TQuSpeedButton::changeEvent(QEvent *event)
             unsetCursor();
         update();
     }
-    QWidget::changeEvent(event);
+    QAbstractButton::changeEvent(event);
 }
 
 namespace {
@@ -292,26 +289,25 @@ QRect TQuSpeedButton::PaintTransparent(QPainter &p, QColor &textColor) const
 void TQuSpeedButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QRect r = rect();
-    if (OnDraw) {
-        OnDraw(this, p, FMouseDown, FMouseIn, FStatusDown, r);
-        if (HasKeyboardFocus(this))
-            DrawFocusMark(p, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::WindowText));
-        return;
-    }
+    DrawFace(p);
+}
+
+void TQuSpeedButton::DrawFace(QPainter &p)
+{
     p.setFont(font());
     QColor textColor = FFontColor;
-    r = FTrans ? PaintTransparent(p, textColor) : PaintOpaque(p, textColor);
+    const QRect r = FTrans ? PaintTransparent(p, textColor) : PaintOpaque(p, textColor);
     const QColor markColor = textColor;
-    if (OnDrawText) {
-        OnDrawText(this, p, FMouseDown, FMouseIn, FStatusDown, r);
-    } else {
-        if (!isEnabled())
-            textColor = palette().color(QPalette::Disabled, QPalette::Text);
-        p.setPen(textColor);
-        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, FCaption);
-    }
+    if (!isEnabled())
+        textColor = palette().color(QPalette::Disabled, QPalette::Text);
+    DrawCaption(p, r, textColor);
     // The focus mark, in the caption's colour, inside the button's frames.
     if (HasKeyboardFocus(this))
         DrawFocusMark(p, rect().adjusted(3, 3, -3, -3), markColor);
+}
+
+void TQuSpeedButton::DrawCaption(QPainter &p, const QRect &r, const QColor &color)
+{
+    p.setPen(color);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, FCaption);
 }

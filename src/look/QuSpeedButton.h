@@ -2,27 +2,23 @@
 
 #include "look/SkinButtonColors.h"
 
+#include <QAbstractButton>
 #include <QColor>
-#include <QWidget>
-
-#include <functional>
 
 // A flat button that paints itself with vertical colour gradients, in three
 // looks: normal, hot (pointer over it) and pressed or selected. It can be
-// transparent when idle and can hand its painting to its owner. A click
-// latches StatusDown, so page buttons can show the current page; command
-// buttons clear it themselves. Tab reaches it, and Space or Enter clicks
-// it then; while it has the keyboard's focus it shows a dotted mark.
-class TQuSpeedButton : public QWidget
+// transparent when idle, and a subclass can paint its face or its caption.
+// It is checkable, and StatusDown is its checked state: a click latches it
+// before clicked is emitted, so page buttons (in an exclusive QButtonGroup)
+// show the current page, and command buttons clear it themselves. Tab
+// reaches it, and Space or Enter clicks it then; while it has the keyboard's
+// focus it shows a dotted mark.
+class TQuSpeedButton : public QAbstractButton
 {
     Q_OBJECT
     Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
 
 public:
-    // Sender, canvas, mouse down, mouse in, StatusDown, and the rectangle to draw in.
-    using TQuSpdDrawEvent = std::function<void(TQuSpeedButton *, QPainter &, bool, bool, bool, QRect &)>;
-    using TNotifyEvent = std::function<void(TQuSpeedButton *)>;
-
     explicit TQuSpeedButton(QWidget *parent = nullptr);
 
     QColor FrameColorTop() const { return FFrameColorTop; }
@@ -51,28 +47,34 @@ public:
     void SetRoundCorner(bool on);
     bool Trans() const { return FTrans; }
     void SetTrans(bool on);
-    bool StatusDown() const { return FStatusDown; }
-    void SetStatusDown(bool down);
+    bool StatusDown() const { return isChecked(); }
+    void SetStatusDown(bool down) { setChecked(down); }
     QString Caption() const { return FCaption; }
     void SetCaption(const QString &caption);
 
-    TNotifyEvent OnClick;
-    TQuSpdDrawEvent OnDraw;
-    TQuSpdDrawEvent OnDrawText;
-
     // The click path of a mouse click, also for clicks made from code:
-    // StatusDown latches (without a repaint of its own), then OnClick runs.
-    void Click();
+    // StatusDown latches, then clicked is emitted.
+    void Click() { click(); }
 
     bool MouseIn() const { return FMouseIn; }
     bool MouseDown() const { return FMouseDown; }
 
 protected:
+    // Paints the whole face with the keyboard's focus mark. The default
+    // paints the gradients, then the caption by DrawCaption, then the mark
+    // inside the button's frames.
+    virtual void DrawFace(QPainter &p);
+    // Paints the caption in r, the rectangle the gradients leave.
+    virtual void DrawCaption(QPainter &p, const QRect &r, const QColor &color);
+
+    // A click always latches StatusDown, also on a button that is down.
+    void nextCheckState() override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -93,10 +95,8 @@ private:
     QColor FFontColor = Qt::black;
     bool FRoundCorner = false;
     bool FTrans = false;
-    bool FStatusDown = false;
     QString FCaption;
     bool FMouseIn = false;
     bool FMouseDown = false;
-    bool FDownInside = false; // the mouse button is down and the pointer inside
     QMetaObject::Connection FSchemeLink;
 };

@@ -1,5 +1,6 @@
 #include "options/Registry.h"
 
+#include "options/StoreEvents.h"
 #include "platform/Autostart.h"
 #include "platform/Backends.h"
 #include "platform/ConfigFolder.h"
@@ -108,6 +109,7 @@ bool KeepDamagedCopy(const QString &fileName, const QByteArray &content, QString
     if (!WriteFileAtomically(copy, content, QFileDevice::ReadOwner | QFileDevice::WriteOwner, error))
         return false;
     AddNotice(copy);
+    Q_EMIT TStoreEvents::Instance().damagedCopyKept(copy);
     return true;
 }
 

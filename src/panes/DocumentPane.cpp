@@ -64,17 +64,16 @@ TQuWebBrowser::TQuWebBrowser(QWidget *parent)
         if (!FLoading)
             FDocumentHtml.clear();
     });
+    for (auto changed : {&QTextEdit::undoAvailable, &QTextEdit::redoAvailable, &QTextEdit::copyAvailable})
+        connect(FEditor, changed, this, &TQuWebBrowser::commandStateChanged);
+    connect(FEditor, &QTextEdit::textChanged, this, &TQuWebBrowser::commandStateChanged);
 }
 
 TQuWebBrowser::~TQuWebBrowser()
 {
     // The view goes first, saying nothing more to a pane half gone.
     if (FView) {
-        FView->OnLoaded = nullptr;
-        FView->OnStateChanged = nullptr;
-        FView->OnEdited = nullptr;
-        FView->OnTextChanged = nullptr;
-        FView->OnProcessGone = nullptr;
+        FView->SetClient(nullptr);
         delete FView->Widget();
     }
 }
@@ -98,12 +97,35 @@ TDocumentView *TQuWebBrowser::MakeView()
         if (FPopupMenu)
             FPopupMenu->popup(FView->Widget()->mapToGlobal(pos));
     });
-    FView->OnLoaded = [this](bool ok) { Q_EMIT documentShown(ok); };
-    FView->OnStateChanged = [this](const TDocumentViewState &state) { FViewState = state; };
-    FView->OnEdited = [this] { FViewEdited = true; };
-    FView->OnTextChanged = [this](const QString &text) { FViewText = text; };
-    FView->OnProcessGone = [this] { ViewGone(); };
+    FView->SetClient(this);
     return FView;
+}
+
+void TQuWebBrowser::DocumentLoaded(bool ok)
+{
+    Q_EMIT documentShown(ok);
+}
+
+void TQuWebBrowser::DocumentStateChanged(const TDocumentViewState &state)
+{
+    FViewState = state;
+    Q_EMIT commandStateChanged();
+}
+
+void TQuWebBrowser::DocumentEdited()
+{
+    FViewEdited = true;
+}
+
+void TQuWebBrowser::DocumentTextChanged(const QString &text)
+{
+    FViewText = text;
+    Q_EMIT commandStateChanged();
+}
+
+void TQuWebBrowser::DocumentProcessGone()
+{
+    ViewGone();
 }
 
 void TQuWebBrowser::ShowView(bool show)
@@ -116,6 +138,7 @@ void TQuWebBrowser::ShowView(bool show)
     (show ? static_cast<QWidget *>(FEditor) : view)->hide();
     shown->show();
     setFocusProxy(shown);
+    Q_EMIT commandStateChanged();
 }
 
 QWidget *TQuWebBrowser::DocumentWidget() const
@@ -261,6 +284,7 @@ void TQuWebBrowser::LoadDocument(const QString &html, const QUrl &baseUrl)
         view->SetEditable(FDesignMode);
         view->Load(FDocumentHtml, baseUrl);
         ShowView(true);
+        Q_EMIT commandStateChanged();
         return;
     }
     FLoading = true;
@@ -300,6 +324,7 @@ void TQuWebBrowser::SetDesignMode(bool editable)
     FEditor->setReadOnly(!editable);
     if (FView)
         FView->SetEditable(editable);
+    Q_EMIT commandStateChanged();
 }
 
 void TQuWebBrowser::Copy()
@@ -408,6 +433,7 @@ void TQuWebBrowser::RefreshPaste()
     FPasteAsked = true;
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     FClipboardText = data && data->hasText();
+    Q_EMIT commandStateChanged();
 }
 
 bool TQuWebBrowser::eventFilter(QObject *watched, QEvent *event)
@@ -465,8 +491,7 @@ bool TQuWebBrowser::eventFilter(QObject *watched, QEvent *event)
             drop->acceptProposedAction();
             for (const QUrl &url : drop->mimeData()->urls()) {
                 if (url.isLocalFile()) {
-                    if (OnDropFile)
-                        OnDropFile(this, url.toLocalFile());
+                    Q_EMIT fileDropped(url.toLocalFile());
                     break;
                 }
             }

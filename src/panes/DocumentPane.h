@@ -21,13 +21,11 @@ class QTextEdit;
 // Every operation works on either view. The document view is asked for
 // nothing while the caller waits: its text and command states are those it
 // last reported, and reads of its markup answer in a callback.
-class TQuWebBrowser : public QWidget
+class TQuWebBrowser : public QWidget, private TDocumentViewClient
 {
     Q_OBJECT
 
 public:
-    using TOnDropFileEvent = std::function<void(TQuWebBrowser *sender, const QString &fileName)>;
-
     explicit TQuWebBrowser(QWidget *parent = nullptr);
     ~TQuWebBrowser() override;
 
@@ -102,8 +100,6 @@ public:
 
     bool EnableDrop() const { return FEnableDrop; }
     void SetEnableDrop(bool enable) { FEnableDrop = enable; }
-    // Raised once per drop, with the first local file dropped.
-    TOnDropFileEvent OnDropFile;
 
     // The program's menu, shown instead of the editor's on a right click.
     void SetPopupMenu(QMenu *menu) { FPopupMenu = menu; }
@@ -113,6 +109,11 @@ public:
     QTextEdit *Editor() const { return FEditor; }
 
 Q_SIGNALS:
+    // Once per drop, with the first local file dropped.
+    void fileDropped(const QString &fileName);
+    // What the pane's commands can do may have changed: its text, its
+    // selection, its undo and redo, the clipboard's text or its editability.
+    void commandStateChanged();
     // Enter was pressed in the pane; the owner decides what it does.
     void EnterPressed();
     // A document given to LoadDocument is on show (ok) or could not be
@@ -127,6 +128,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void DocumentLoaded(bool ok) override;
+    void DocumentStateChanged(const TDocumentViewState &state) override;
+    void DocumentEdited() override;
+    void DocumentTextChanged(const QString &text) override;
+    void DocumentProcessGone() override;
     void RefreshPaste();
     TDocumentView *MakeView();
     void ShowView(bool show);

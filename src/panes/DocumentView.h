@@ -31,6 +31,25 @@ enum class TDocumentCommand
     InsertLineBreak,
 };
 
+// What a document view tells the pane that shows it, on the view's own
+// events. An interface of virtuals, not signals: the view lives in a plugin
+// that shares no code with the program, only this header.
+class TDocumentViewClient
+{
+public:
+    virtual void DocumentLoaded(bool ok) = 0;
+    virtual void DocumentStateChanged(const TDocumentViewState &state) = 0;
+    // The document was edited; its text follows in DocumentTextChanged.
+    virtual void DocumentEdited() = 0;
+    // The body's plain text, after a load and after edits.
+    virtual void DocumentTextChanged(const QString &text) = 0;
+    // The process that renders the document ended; the view shows nothing.
+    virtual void DocumentProcessGone() = 0;
+
+protected:
+    ~TDocumentViewClient() = default;
+};
+
 // A view that shows and edits an HTML document, as a browser engine does.
 // It lives in a plugin opened when the first document is shown, so that the
 // program does not load the engine until then. Every read of the document is
@@ -56,15 +75,14 @@ public:
     // alive until done is called.
     virtual void Print(QPrinter *printer, std::function<void(bool ok)> done) = 0;
 
-    // Raised on the view's own events.
-    std::function<void(bool ok)> OnLoaded;
-    std::function<void(const TDocumentViewState &state)> OnStateChanged;
-    // The document was edited; its text follows in OnTextChanged.
-    std::function<void()> OnEdited;
-    // The body's plain text, after a load and after edits.
-    std::function<void(const QString &text)> OnTextChanged;
-    // The process that renders the document ended; the view shows nothing.
-    std::function<void()> OnProcessGone;
+    // Who is told of the view's events; none when null.
+    void SetClient(TDocumentViewClient *client) { FClient = client; }
+
+protected:
+    TDocumentViewClient *Client() const { return FClient; }
+
+private:
+    TDocumentViewClient *FClient = nullptr;
 };
 
 // What the plugin offers: a new view in a parent widget.

@@ -66,7 +66,7 @@ TPaneView::TPaneView(TRole role, QWidget *parent)
     const QString suffix = source ? u"Src"_s : u"Dst"_s;
     setObjectName(u"qupnl"_s + suffix);
     // The border, in the scheme's colour.
-    OnPaint = PaintPaneBorder;
+    ShowPaneBorder(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -127,6 +127,8 @@ TPaneView::TPaneView(TRole role, QWidget *parent)
     FPane->SetEnableDrop(source);
     // Enter inserts a line break instead of a new paragraph.
     connect(FPane, &TQuWebBrowser::EnterPressed, FPane, &TQuWebBrowser::InsertLineBreak);
+    connect(FPane, &TQuWebBrowser::commandStateChanged, this, &TPaneView::UpdateTools);
+    UpdateTools();
 }
 
 void TPaneView::Run(TPaneCommand command)

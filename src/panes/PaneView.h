@@ -36,8 +36,8 @@ public:
 
     // Menu captions from the interface language; the buttons' hints follow.
     void retranslate(const TLanguageSection &section);
-    // Enables the tool buttons as the pane's state allows; run when the
-    // program is idle.
+    // Enables the tool buttons as the pane's state allows; run whenever
+    // the pane says that state changed.
     void UpdateTools();
 
 Q_SIGNALS:

@@ -16,6 +16,7 @@
 #include "look/TextKeys.h"
 #include "look/WindowChrome.h"
 #include "options/Settings.h"
+#include "options/StoreEvents.h"
 #include "pages/options/OptionsPage.h"
 #include "pages/spreadsheet/SpreadsheetPage.h"
 #include "pages/text/TextPage.h"
@@ -26,9 +27,9 @@
 #include "platform/gui/GuiBackends.h"
 #include "platform/gui/HotkeyRegistration.h"
 
-#include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
@@ -58,6 +59,59 @@ QFont PixelFont(int pixels, bool bold = false)
     return font;
 }
 
+// A button of the title band, which paints its glyph in the scheme's
+// colour, one pixel lower while the pointer is over it in the active window.
+class TTitleButton : public TQuSpeedButton
+{
+public:
+    enum class TGlyph
+    {
+        Min,
+        Max,
+        Close,
+    };
+
+    TTitleButton(TGlyph glyph, QWidget *parent)
+        : TQuSpeedButton(parent)
+        , FGlyph(glyph)
+    { }
+
+protected:
+    void DrawFace(QPainter &p) override
+    {
+        const int s = MouseIn() && isActiveWindow() ? 1 : 0;
+        const int w = width(), h = height();
+        p.setPen(QPen(CurrentSkin().TitleGlyph, 1));
+        switch (FGlyph) {
+        case TGlyph::Min: {
+            const int y = (h - this->y()) / 2 + 4 + s;
+            DrawLineExcludingEnd(p, {2, y}, {w - 2, y});
+            DrawLineExcludingEnd(p, {2, y + 1}, {w - 2, y + 1});
+            break;
+        }
+        case TGlyph::Max:
+            DrawLineExcludingEnd(p, {2, 2 + s}, {2, h - 2 + s});
+            DrawLineExcludingEnd(p, {2, h - 2 + s}, {w - 2, h - 2 + s});
+            DrawLineExcludingEnd(p, {w - 2, h - 2 + s}, {w - 2, 2 + s});
+            // The top edge, twice as thick.
+            DrawLineExcludingEnd(p, {w - 2, 2 + s}, {2, 2 + s});
+            DrawLineExcludingEnd(p, {w - 2, 3 + s}, {2, 3 + s});
+            break;
+        case TGlyph::Close:
+            for (int t = 0; t < 2; ++t) {
+                DrawLineExcludingEnd(p, {2 + t, 2 + s}, {w - 2 + t, h - 2 + s});
+                DrawLineExcludingEnd(p, {w - 2 - t, 2 + s}, {2 - t, h - 2 + s});
+            }
+            break;
+        }
+        if (HasKeyboardFocus(this))
+            DrawFocusMark(p, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::WindowText));
+    }
+
+private:
+    TGlyph FGlyph;
+};
+
 } // namespace
 
 TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
@@ -68,6 +122,12 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     setWindowTitle(ProductName);
     setMinimumSize(MinClientWidth, MinClientHeight);
     resize(MinClientWidth, MinClientHeight);
+
+    // Saves made from here on, also those that waited for another copy's
+    // lock, may keep a damaged store file aside; the store says so from
+    // whichever thread saved, and the window tells the user after the save.
+    connect(&TStoreEvents::Instance(), &TStoreEvents::damagedCopyKept, this, &TFmTrans::ShowDamagedCopies,
+        Qt::QueuedConnection);
 
     QString error;
     if (!FOptions.Load(TOptions::TLoadMode::CreateKey, &error))
@@ -98,23 +158,13 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     FTextPage->SourceTools()->move(-2, 1);
     FChrome->SetMenu(pmTrans);
 
+    // The title blinks while a translation runs, and only then does the
+    // timer tick.
     tmrBusyTitle = new QTimer(this);
     tmrBusyTitle->setObjectName(u"tmrBusyTitle"_s);
     tmrBusyTitle->setInterval(300);
     connect(tmrBusyTitle, &QTimer::timeout, this, &TFmTrans::BlinkBusyTitle);
-    tmrBusyTitle->start();
-    // Saves made on the way, also those that waited for another copy's
-    // lock, may have kept a damaged store file aside.
-    tmrDamagedStore = new QTimer(this);
-    tmrDamagedStore->setObjectName(u"tmrDamagedStore"_s);
-    tmrDamagedStore->setInterval(1000);
-    connect(tmrDamagedStore, &QTimer::timeout, this, &TFmTrans::ShowDamagedCopies);
-    tmrDamagedStore->start();
-
-    // The idle update runs whenever the event loop is about to wait.
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TFmTrans::AppIdle);
-
+    connect(FController, &TTranslationController::busyChanged, this, &TFmTrans::ControllerBusyChanged);
     FShowMainForm = !startHidden;
     lblCap->setText(ProductName + u' ' + ProductVersion);
     lblCap->adjustSize();
@@ -211,8 +261,6 @@ void TFmTrans::PlaceWindow()
 
 TFmTrans::~TFmTrans()
 {
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        disconnect(dispatcher, nullptr, this, nullptr);
     SaveSettings();
     DetachSkins(FSkins);
 }
@@ -244,8 +292,9 @@ void TFmTrans::CreateTitleBand()
     lblCap->move(10, 4);
     FChrome->SetTitleBand(lblCap);
 
-    auto titleButton = [this](const QString &name, const QString &hint, const char16_t *hintKey) {
-        auto *button = NewControl<TQuSpeedButton>(name, this);
+    auto titleButton = [this](const QString &name, const QString &hint, const char16_t *hintKey,
+                           TTitleButton::TGlyph glyph) {
+        auto *button = NewControl<TTitleButton>(name, glyph, this);
         button->setGeometry(0, 8, 12, 12);
         button->SetTrans(true);
         // The window system's keys do what these do; Tab passes them by.
@@ -254,43 +303,13 @@ void TFmTrans::CreateTitleBand()
         SetHintKey(button, hintKey);
         return button;
     };
-    btnMin = titleButton(u"btnMin"_s, u"Minimize"_s, u"BTN_MIN");
-    btnMax = titleButton(u"btnMax"_s, u"Maximize"_s, u"BTN_MAX");
-    btnClose = titleButton(u"btnClose"_s, u"Close"_s, u"BTN_CLOSE");
-    btnMin->OnClick = [this](TQuSpeedButton *) { showMinimized(); };
-    btnMax->OnClick = [this](TQuSpeedButton *) { FChrome->ToggleMaximized(); };
-    btnClose->OnClick = [this](TQuSpeedButton *) { btnCloseClick(); };
-    connect(FChrome, &TWindowChrome::titleDoubleClicked, btnMax, &TQuSpeedButton::Click);
-
-    // The title glyphs, in the scheme's colour, one pixel lower while the
-    // pointer is over them in the active window.
-    auto shift = [this](bool mouseIn) { return mouseIn && isActiveWindow() ? 1 : 0; };
-    btnMin->OnDraw = [shift](TQuSpeedButton *b, QPainter &p, bool, bool in, bool, QRect &) {
-        p.setPen(QPen(CurrentSkin().TitleGlyph, 1));
-        const int y = (b->height() - b->y()) / 2 + 4 + shift(in);
-        DrawLineExcludingEnd(p, {2, y}, {b->width() - 2, y});
-        DrawLineExcludingEnd(p, {2, y + 1}, {b->width() - 2, y + 1});
-    };
-    btnMax->OnDraw = [shift](TQuSpeedButton *b, QPainter &p, bool, bool in, bool, QRect &) {
-        const int s = shift(in);
-        const int w = b->width(), h = b->height();
-        p.setPen(QPen(CurrentSkin().TitleGlyph, 1));
-        DrawLineExcludingEnd(p, {2, 2 + s}, {2, h - 2 + s});
-        DrawLineExcludingEnd(p, {2, h - 2 + s}, {w - 2, h - 2 + s});
-        DrawLineExcludingEnd(p, {w - 2, h - 2 + s}, {w - 2, 2 + s});
-        // The top edge, twice as thick.
-        DrawLineExcludingEnd(p, {w - 2, 2 + s}, {2, 2 + s});
-        DrawLineExcludingEnd(p, {w - 2, 3 + s}, {2, 3 + s});
-    };
-    btnClose->OnDraw = [shift](TQuSpeedButton *b, QPainter &p, bool, bool in, bool, QRect &) {
-        const int s = shift(in);
-        const int w = b->width(), h = b->height();
-        p.setPen(QPen(CurrentSkin().TitleGlyph, 1));
-        for (int t = 0; t < 2; ++t) {
-            DrawLineExcludingEnd(p, {2 + t, 2 + s}, {w - 2 + t, h - 2 + s});
-            DrawLineExcludingEnd(p, {w - 2 - t, 2 + s}, {2 - t, h - 2 + s});
-        }
-    };
+    btnMin = titleButton(u"btnMin"_s, u"Minimize"_s, u"BTN_MIN", TTitleButton::TGlyph::Min);
+    btnMax = titleButton(u"btnMax"_s, u"Maximize"_s, u"BTN_MAX", TTitleButton::TGlyph::Max);
+    btnClose = titleButton(u"btnClose"_s, u"Close"_s, u"BTN_CLOSE", TTitleButton::TGlyph::Close);
+    connect(btnMin, &QAbstractButton::clicked, this, &QWidget::showMinimized);
+    connect(btnMax, &QAbstractButton::clicked, FChrome, &TWindowChrome::ToggleMaximized);
+    connect(btnClose, &QAbstractButton::clicked, this, &TFmTrans::btnCloseClick);
+    connect(FChrome, &TWindowChrome::titleDoubleClicked, btnMax, &QAbstractButton::click);
 }
 
 void TFmTrans::CreatePageButtons()
@@ -306,9 +325,15 @@ void TFmTrans::CreatePageButtons()
     btnText = pageButton(u"btnText"_s, 10, u"Text"_s, u"BTN_TEXT");
     btnExcel = pageButton(u"btnExcel"_s, 98, u"Excel Doc."_s, u"BTN_EXCEL");
     btnOption = pageButton(u"btnOption"_s, 187, u"Options"_s, u"BTN_OPTION");
-    btnText->OnClick = [this](TQuSpeedButton *) { btnTextClick(); };
-    btnExcel->OnClick = [this](TQuSpeedButton *) { btnExcelClick(); };
-    btnOption->OnClick = [this](TQuSpeedButton *) { btnOptionClick(); };
+    // One page's button is down at a time.
+    grpPages = new QButtonGroup(this);
+    grpPages->setObjectName(u"grpPages"_s);
+    grpPages->setExclusive(true);
+    for (TQuSpeedButton *button : {btnText, btnExcel, btnOption})
+        grpPages->addButton(button);
+    connect(btnText, &QAbstractButton::clicked, this, &TFmTrans::btnTextClick);
+    connect(btnExcel, &QAbstractButton::clicked, this, &TFmTrans::btnExcelClick);
+    connect(btnOption, &QAbstractButton::clicked, this, &TFmTrans::btnOptionClick);
 
     for (int x : {91, 180, 269}) {
         auto *frame = new QFrame(this);
@@ -375,7 +400,8 @@ void TFmTrans::CreateMenus()
 // and so do the labels and paint panels on it.
 TQuPaintPanel *TFmTrans::NewPagePanel(TQuPaintPanel *panel)
 {
-    panel->OnPaint = [this](TQuPaintPanel *sender, QPainter &canvas) { qupnlTextPaint(sender, canvas); };
+    connect(panel, &TQuPaintPanel::painting, this,
+        [this, panel](QPainter &canvas) { qupnlTextPaint(panel, canvas); });
     panel->setMouseTracking(true);
     FChrome->AddSurface(panel);
     for (QLabel *label : panel->findChildren<QLabel *>())
@@ -389,15 +415,10 @@ TQuPaintPanel *TFmTrans::NewPagePanel(TQuPaintPanel *panel)
 
 void TFmTrans::ShowPage(QWidget *page)
 {
-    const std::pair<TQuSpeedButton *, QWidget *> pages[] = {
-        {btnText, FTextPage}, {btnExcel, FExcelPage}, {btnOption, FOptionPage}};
-    for (const auto &[button, panel] : pages) {
-        if (panel == page)
-            continue;
-        button->SetStatusDown(false);
-        if (panel)
+    for (QWidget *panel : {static_cast<QWidget *>(FTextPage), static_cast<QWidget *>(FExcelPage),
+             static_cast<QWidget *>(FOptionPage)})
+        if (panel && panel != page)
             panel->hide();
-    }
     qupnlTool->setVisible(page == FTextPage);
     page->move(10, 65);
     page->show();
@@ -712,6 +733,17 @@ void TFmTrans::ShowAbout()
     FmAbout->show();
 }
 
+void TFmTrans::ControllerBusyChanged(bool busy)
+{
+    if (busy) {
+        if (!tmrBusyTitle->isActive())
+            tmrBusyTitle->start();
+        return;
+    }
+    tmrBusyTitle->stop();
+    BlinkBusyTitle();
+}
+
 void TFmTrans::BlinkBusyTitle()
 {
     QPalette palette = lblCap->palette();
@@ -722,6 +754,7 @@ void TFmTrans::BlinkBusyTitle()
     } else {
         palette.setColor(QPalette::WindowText, CurrentSkin().CaptionText);
         FBusyTicks = 0;
+        tmrBusyTitle->stop();
     }
     lblCap->setPalette(palette);
 }
@@ -737,11 +770,6 @@ void TFmTrans::ShowDamagedCopies()
         else
             ReportError(DamagedCopyNotice(copy));
     }
-}
-
-void TFmTrans::AppIdle()
-{
-    FTextPage->AppIdle();
 }
 
 void TFmTrans::showEvent(QShowEvent *event)

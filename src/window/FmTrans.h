@@ -14,6 +14,7 @@
 #include <utility>
 
 class QAction;
+class QButtonGroup;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -63,8 +64,7 @@ public:
     void FormResize();
     // Where the Spreadsheet and Options pages are at the window's size.
     QRect PageBounds() const;
-    void AppIdle();
-    // Blinks the title red while a translation runs.
+    // Blinks the title red while a translation runs; a tick of tmrBusyTitle.
     void BlinkBusyTitle();
     void mniAbout1Click();
     void mniQuit1Click();
@@ -109,19 +109,23 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
+private Q_SLOTS:
+    void btnTextClick();
+    void btnExcelClick();
+    void btnOptionClick();
+    void btnCloseClick();
+    // Starts the title's blinking when a translation starts, and ends it.
+    void ControllerBusyChanged(bool busy);
+
 private:
     void CreateTitleBand();
     void CreatePageButtons();
     void CreateMenus();
     TQuPaintPanel *NewPagePanel(TQuPaintPanel *panel);
     void ShowPage(QWidget *page);
-    void btnTextClick();
-    void btnExcelClick();
-    void btnOptionClick();
     TSpreadsheetPage *ExcelPage();
     TOptionsPage *OptionPage();
     TBrowserChanges *BrowserChanges();
-    void btnCloseClick();
     void mniOntop1Click();
     void mniWebsite1Click();
     void LoadSettings();
@@ -184,6 +188,7 @@ private:
     TQuSpeedButton *btnText = nullptr;
     TQuSpeedButton *btnExcel = nullptr;
     TQuSpeedButton *btnOption = nullptr;
+    QButtonGroup *grpPages = nullptr;
     TTextPage *FTextPage = nullptr;
     TSpreadsheetPage *FExcelPage = nullptr;
     TOptionsPage *FOptionPage = nullptr;

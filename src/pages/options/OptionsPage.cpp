@@ -59,12 +59,12 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
 {
     FUi->setupUi(this);
     setMouseTracking(true);
-    FUi->qupnl5->OnPaint = PaintPaneBorder;
-    FUi->btnSave->OnClick = [this](TQuSpeedButton *) { btnSaveClick(); };
-    FUi->btnIEAdd->OnClick = [this](TQuSpeedButton *) { btnIEAddClick(); };
-    FUi->btnIEDel->OnClick = [this](TQuSpeedButton *) { btnIEDelClick(); };
-    FUi->btnIEAdd2->OnClick = [this](TQuSpeedButton *) { btnIEAdd2Click(); };
-    FUi->btnIEDel2->OnClick = [this](TQuSpeedButton *) { btnIEDel2Click(); };
+    ShowPaneBorder(FUi->qupnl5);
+    connect(FUi->btnSave, &QAbstractButton::clicked, this, &TOptionsPage::btnSaveClick);
+    connect(FUi->btnIEAdd, &QAbstractButton::clicked, this, &TOptionsPage::btnIEAddClick);
+    connect(FUi->btnIEDel, &QAbstractButton::clicked, this, &TOptionsPage::btnIEDelClick);
+    connect(FUi->btnIEAdd2, &QAbstractButton::clicked, this, &TOptionsPage::btnIEAdd2Click);
+    connect(FUi->btnIEDel2, &QAbstractButton::clicked, this, &TOptionsPage::btnIEDel2Click);
     UpdateIEButtons();
 
     // The hotkey boxes take key combinations, never typed text, and their

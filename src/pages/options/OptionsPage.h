@@ -52,9 +52,6 @@ public:
     void SetProgramPath(const QString &path) { FProgramPath = path; }
     // The command of the start-at-login entry: "<program>" Start.
     QString RunCommand() const;
-    // Saves, and a balloon at the button says whether the options were
-    // stored.
-    void btnSaveClick();
     // The page's balloon (a refused hotkey, what Save did), while it is up.
     TMyTipInfo *Tip() const;
 
@@ -72,6 +69,11 @@ public:
     // Where the program's host and packed extension are; the program's own
     // folder unless set.
     void SetProgramFolder(const QString &folder) { FProgramFolder = folder; }
+
+public Q_SLOTS:
+    // Saves, and a balloon at the button says whether the options were
+    // stored.
+    void btnSaveClick();
     void btnIEAddClick();
     void btnIEDelClick();
     void btnIEAdd2Click();

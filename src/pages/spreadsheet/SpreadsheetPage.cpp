@@ -51,7 +51,7 @@ TSpreadsheetPage::TSpreadsheetPage(
             window()->font());
     });
     for (TQuPaintPanel *line : {FUi->qupnl1, FUi->qupnl2, FUi->qupnl3, FUi->qupnl4})
-        line->OnPaint = PaintPaneBorder;
+        ShowPaneBorder(line);
 
     // The stored choices; the two radio buttons and the two check boxes
     // each exclude each other.
@@ -78,13 +78,13 @@ TSpreadsheetPage::TSpreadsheetPage(
         control->installEventFilter(this);
     connect(FUi->cbbWorkbook, &QComboBox::activated, this, &TSpreadsheetPage::cbbWorkbookChange);
 
-    FUi->btnTrans2->OnClick = [this](TQuSpeedButton *) {
+    connect(FUi->btnTrans2, &QAbstractButton::clicked, this, [this] {
         // While a run goes on the button is its Stop.
         if (FRun)
             StopRun();
         else
             btnTrans2Click();
-    };
+    });
     auto *stop =
         new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(stop, &QShortcut::activated, this, &TSpreadsheetPage::StopRun);

@@ -116,13 +116,13 @@ TTextPage::TTextPage(
     });
     connect(chkAutoCopy, &QCheckBox::toggled, this, [this](bool on) { FOptions->autoCopy = on; });
 
-    btnTrans->OnClick = [this](TQuSpeedButton *) {
+    connect(btnTrans, &QAbstractButton::clicked, this, [this] {
         // While a long translation runs the button is its Stop.
         if (FStopping)
             StopTranslation();
         else
             btnTransClick();
-    };
+    });
     connect(FSrc, &TPaneView::cleared, this, [this] {
         FHtmlSource = false;
         FSourceFile.clear();
@@ -130,7 +130,7 @@ TTextPage::TTextPage(
     connect(FSrc, &TPaneView::openRequested, this, &TTextPage::btnOpenSrcClick);
     connect(FSrc, &TPaneView::saveRequested, this, [this] { SavePane(FSrc->Pane()); });
     connect(FDst, &TPaneView::saveRequested, this, [this] { SavePane(FDst->Pane()); });
-    FSrc->Pane()->OnDropFile = [this](TQuWebBrowser *, const QString &file) { quwbSrcDropFile(file); };
+    connect(FSrc->Pane(), &TQuWebBrowser::fileDropped, this, &TTextPage::quwbSrcDropFile);
 
     // Esc in either pane stops a running translation.
     for (TPaneView *view : {FSrc, FDst}) {
@@ -227,12 +227,6 @@ void TTextPage::retranslate(const TLanguageSection &section)
     FSrc->retranslate(section);
     FDst->retranslate(section);
     Arrange();
-}
-
-void TTextPage::AppIdle()
-{
-    FSrc->UpdateTools();
-    FDst->UpdateTools();
 }
 
 bool TTextPage::Busy() const

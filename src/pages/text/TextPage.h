@@ -47,9 +47,6 @@ public:
     // The keyboard's focus to the source pane.
     void FocusSource();
     void retranslate(const TLanguageSection &section);
-    // Enables the pane tools as the panes allow.
-    void AppIdle();
-
     void btnTransClick();
     void RunTextTranslation();
     // Stops a running translation: what came back stays, the rest of the

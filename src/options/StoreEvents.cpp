@@ -1,0 +1,7 @@
+#include "options/StoreEvents.h"
+
+TStoreEvents &TStoreEvents::Instance()
+{
+    static TStoreEvents events;
+    return events;
+}
