@@ -34,7 +34,7 @@ QStringList SourceFolders()
     return sorted;
 }
 
-// Which folders each folder's sources include ("engine/TextLines.h" is in
+// Which folders each folder's sources include ("util/TextLines.h" is in
 // engine).
 QMap<QString, QSet<QString>> FolderIncludes()
 {

@@ -1,9 +1,9 @@
 // quillory-cli: translates files, or standard input, from the command line.
 
+#include "backend/ServiceSettings.h"
 #include "cli/CliDocument.h"
 #include "cli/CliInput.h"
 #include "cli/CliSheet.h"
-#include "engine/ServiceSettings.h"
 #include "engine/TranslationController.h"
 #include "languages/LanguageCatalogue.h"
 #include "languages/LanguageData.h"

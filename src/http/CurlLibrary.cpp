@@ -1,4 +1,4 @@
-#include "engine/CurlLibrary.h"
+#include "http/CurlLibrary.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
-#include "engine/ServiceReply.h"
+#include "http/ServiceReply.h"
 
-#include "engine/FailureReasons.h"
+#include "http/FailureReasons.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ServiceSettings.h"
-#include "engine/TranslationPlan.h"
+#include "backend/ServiceSettings.h"
+#include "backend/TranslationPlan.h"
 
 #include <QByteArray>
 #include <QString>

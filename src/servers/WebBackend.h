@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/HttpClient.h"
-#include "engine/TranslationBackend.h"
-#include "engine/TranslationEngine.h"
+#include "backend/TranslationBackend.h"
+#include "http/HttpClient.h"
+#include "servers/TranslationEngine.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "engine/TranslationEngine.h"
+#include "servers/TranslationEngine.h"
 
-#include "engine/TextLines.h"
+#include "util/TextLines.h"
 
 #include <QList>
 

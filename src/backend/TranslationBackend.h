@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/HttpClient.h"
-#include "engine/TranslationPlan.h"
+#include "backend/TranslationPlan.h"
+#include "http/HttpClient.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "engine/DocumentTranslation.h"
+#include "document/DocumentTranslation.h"
 
-#include "engine/HtmlDocument.h"
-#include "engine/TextLines.h"
+#include "document/HtmlDocument.h"
 #include "engine/TranslationController.h"
+#include "util/TextLines.h"
 
 using namespace Qt::StringLiterals;
 

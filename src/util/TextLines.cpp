@@ -1,4 +1,4 @@
-#include "engine/TextLines.h"
+#include "util/TextLines.h"
 
 QList<QStringView> SplitTextLines(QStringView text)
 {

@@ -1,8 +1,8 @@
-#include "engine/CurlHttpClient.h"
+#include "http/CurlHttpClient.h"
 
-#include "engine/ContentDecoding.h"
-#include "engine/CurlLibrary.h"
-#include "engine/FailureReasons.h"
+#include "http/ContentDecoding.h"
+#include "http/CurlLibrary.h"
+#include "http/FailureReasons.h"
 
 #include <QPointer>
 #include <QSocketNotifier>

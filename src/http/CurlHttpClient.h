@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/HttpClient.h"
+#include "http/HttpClient.h"
 
 #include <QHash>
 #include <QList>

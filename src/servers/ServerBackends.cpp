@@ -1,8 +1,8 @@
-#include "engine/ServerBackends.h"
+#include "servers/ServerBackends.h"
 
-#include "engine/ApertiumModes.h"
-#include "engine/FailureReasons.h"
-#include "engine/TranslationEngine.h"
+#include "apertium/ApertiumModes.h"
+#include "http/FailureReasons.h"
+#include "servers/TranslationEngine.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // The rendered text of elements: what THtmlNode::InnerText gives.
 
-#include "engine/HtmlDocument.h"
+#include "document/HtmlDocument.h"
 
 #include <algorithm>
 

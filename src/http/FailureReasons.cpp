@@ -1,4 +1,4 @@
-#include "engine/FailureReasons.h"
+#include "http/FailureReasons.h"
 
 #include <QRegularExpression>
 

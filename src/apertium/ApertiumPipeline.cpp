@@ -1,7 +1,7 @@
-#include "engine/ApertiumPipeline.h"
+#include "apertium/ApertiumPipeline.h"
 
-#include "engine/ApertiumModes.h"
-#include "engine/FailureReasons.h"
+#include "apertium/ApertiumModes.h"
+#include "http/FailureReasons.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ApertiumModes.h"
-#include "engine/TranslationBackend.h"
+#include "apertium/ApertiumModes.h"
+#include "backend/TranslationBackend.h"
 
 #include <QHash>
 

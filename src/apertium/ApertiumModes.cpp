@@ -1,6 +1,6 @@
-#include "engine/ApertiumModes.h"
+#include "apertium/ApertiumModes.h"
 
-#include "engine/FailureReasons.h"
+#include "http/FailureReasons.h"
 
 #include <QDir>
 #include <QFile>

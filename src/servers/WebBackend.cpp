@@ -1,6 +1,6 @@
-#include "engine/WebBackend.h"
+#include "servers/WebBackend.h"
 
-#include "engine/ServiceReply.h"
+#include "http/ServiceReply.h"
 
 TWebBackend::TWebBackend(std::unique_ptr<THttpClient> client, QObject *parent)
     : TTranslationBackend(parent)

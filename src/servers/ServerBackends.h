@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/HttpClient.h"
-#include "engine/TranslationBackend.h"
+#include "backend/TranslationBackend.h"
+#include "http/HttpClient.h"
 
 #include <QHash>
 

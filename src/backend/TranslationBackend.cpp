@@ -1,4 +1,4 @@
-#include "engine/TranslationBackend.h"
+#include "backend/TranslationBackend.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
-#include "engine/ApertiumBackend.h"
+#include "apertium/ApertiumBackend.h"
 
-#include "engine/ApertiumPipeline.h"
+#include "apertium/ApertiumPipeline.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
-#include "engine/QtHttpClient.h"
+#include "http/QtHttpClient.h"
 
-#include "engine/ContentDecoding.h"
-#include "engine/FailureReasons.h"
+#include "http/ContentDecoding.h"
+#include "http/FailureReasons.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
