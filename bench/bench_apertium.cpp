@@ -3,8 +3,8 @@
 // quillory-cli), the first and the next translations of
 // a pipeline, and the memory of the open pipelines. Prints figures side by
 // side; never fails.
-#include "engine/ApertiumBackend.h"
-#include "engine/ApertiumPipeline.h"
+#include "apertium/ApertiumBackend.h"
+#include "apertium/ApertiumPipeline.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 // Usage: bench_document [MANUAL.html]   (default: the Debian Python policy,
 // or zlib's "how" page where python3-dev is not installed)
 
-#include "engine/DocumentTranslation.h"
-#include "engine/HtmlDocument.h"
+#include "document/DocumentTranslation.h"
+#include "document/HtmlDocument.h"
 #include "text/SourceFile.h"
 
 #include <QCoreApplication>

@@ -12,8 +12,8 @@
 // Both check that the requests are exactly those of the step-by-step rules.
 // "bench_engine cli" measures 4 alone.
 
-#include "engine/HttpClient.h"
 #include "engine/TranslationController.h"
+#include "http/HttpClient.h"
 #include "support/ReferenceEngine.h"
 #include "support/TestService.h"
 

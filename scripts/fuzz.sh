@@ -9,10 +9,23 @@ bash scripts/install-deps.sh
 seconds=${1:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLORY_BUILD_FUZZ=ON -DQUILLORY_BUILD_TESTS=ON -DQUILLORY_BUILD_BENCH=OFF
-for entry in ServiceReply:corpus RtfReader:corpus-rtf; do
-    name=${entry%%:*}
-    corpus=${entry#*:}
-    cmake --build build-fuzz --target "fuzz_$name"
+# Every fuzz target that tests/fuzz/CMakeLists.txt defines, each for the same
+# bounded time.
+list=build-fuzz/tests/fuzz/fuzz-targets.txt
+mapfile -t entries < "$list"
+if [ "${#entries[@]}" -eq 0 ]; then
+    echo "fuzz.sh: no fuzz targets in $list" >&2
+    exit 1
+fi
+targets=()
+for entry in "${entries[@]}"; do
+    targets+=("fuzz_${entry%% *}")
+done
+cmake --build build-fuzz --target "${targets[@]}"
+for entry in "${entries[@]}"; do
+    name=${entry%% *}
+    corpus=${entry#* }
+    echo "fuzz.sh: fuzz_$name for $seconds seconds"
     work=$(mktemp -d)
     cp "tests/fuzz/$corpus"/* "$work"/
     "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 "$work"

@@ -1,6 +1,6 @@
-#include "engine/ApertiumBackend.h"
-#include "engine/ApertiumModes.h"
-#include "engine/ApertiumPipeline.h"
+#include "apertium/ApertiumBackend.h"
+#include "apertium/ApertiumModes.h"
+#include "apertium/ApertiumPipeline.h"
 
 #include <QFile>
 #include <QProcess>

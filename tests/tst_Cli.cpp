@@ -1,8 +1,8 @@
-#include "engine/TextLines.h"
 #include "support/CliRun.h"
 #include "support/LibreTranslateStandIn.h"
 #include "support/MixedText.h"
 #include "support/TestService.h"
+#include "util/TextLines.h"
 #include "util/Version.h"
 
 #include <QDir>

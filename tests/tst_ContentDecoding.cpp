@@ -1,4 +1,4 @@
-#include "engine/ContentDecoding.h"
+#include "http/ContentDecoding.h"
 #include "support/TestService.h"
 
 #include <QTest>

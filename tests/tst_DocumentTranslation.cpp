@@ -1,5 +1,5 @@
-#include "engine/DocumentTranslation.h"
-#include "engine/HtmlDocument.h"
+#include "document/DocumentTranslation.h"
+#include "document/HtmlDocument.h"
 #include "engine/TranslationController.h"
 #include "support/DocumentFixture.h"
 #include "support/TestService.h"

@@ -1,5 +1,5 @@
-#include "engine/ApertiumModes.h"
-#include "engine/FailureReasons.h"
+#include "apertium/ApertiumModes.h"
+#include "http/FailureReasons.h"
 #include "languages/LanguageData.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "engine/HtmlDocument.h"
+#include "document/HtmlDocument.h"
 
 #include <QDir>
 #include <QFile>

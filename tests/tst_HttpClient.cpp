@@ -1,5 +1,5 @@
-#include "engine/FailureReasons.h"
-#include "engine/HttpClient.h"
+#include "http/FailureReasons.h"
+#include "http/HttpClient.h"
 #include "support/RawHttpServer.h"
 #include "support/TestService.h"
 

@@ -1,10 +1,10 @@
-#include "engine/TextLines.h"
 #include "engine/TranslationController.h"
-#include "engine/TranslationEngine.h"
+#include "servers/TranslationEngine.h"
 #include "support/JobOutcome.h"
 #include "support/MixedText.h"
 #include "support/ReferenceEngine.h"
 #include "support/TestService.h"
+#include "util/TextLines.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

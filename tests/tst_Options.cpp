@@ -1,4 +1,4 @@
-#include "engine/ServiceSettings.h"
+#include "backend/ServiceSettings.h"
 #include "options/Options.h"
 #include "options/Registry.h"
 #include "options/Settings.h"

@@ -1,5 +1,5 @@
-#include "engine/HttpClient.h"
-#include "engine/ServerBackends.h"
+#include "http/HttpClient.h"
+#include "servers/ServerBackends.h"
 #include "support/ApyServer.h"
 #include "support/LibreTranslateStandIn.h"
 

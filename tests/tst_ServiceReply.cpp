@@ -1,4 +1,4 @@
-#include "engine/ServiceReply.h"
+#include "http/ServiceReply.h"
 
 #include <QTest>
 

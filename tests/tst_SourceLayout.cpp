@@ -12,9 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The folders that build without widgets; they may include only each other.
-const QStringList CoreFolders {u"util"_s, u"detect"_s, u"engine"_s, u"text"_s, u"platform"_s, u"options"_s,
-    u"languages"_s, u"spreadsheet"_s, u"browser"_s};
+// The folders that build without widgets, from the bottom up; they may
+// include only each other, and each only those before it.
+const QStringList CoreFolders {u"util"_s, u"detect"_s, u"http"_s, u"backend"_s, u"apertium"_s, u"servers"_s,
+    u"engine"_s, u"document"_s, u"text"_s, u"platform"_s, u"options"_s, u"languages"_s, u"spreadsheet"_s,
+    u"browser"_s};
 
 QString SourceRoot()
 {
@@ -34,8 +36,8 @@ QStringList SourceFolders()
     return sorted;
 }
 
-// Which folders each folder's sources include ("engine/TextLines.h" is in
-// engine).
+// Which folders each folder's sources include ("util/TextLines.h" is in
+// util).
 QMap<QString, QSet<QString>> FolderIncludes()
 {
     static const QRegularExpression include(
@@ -112,6 +114,7 @@ class TestSourceLayout : public QObject
 private Q_SLOTS:
     void noFolderCircles();
     void coreIncludesNoGui();
+    void coreIncludesDownward();
     void everyFolderOneTarget();
 };
 
@@ -132,6 +135,24 @@ void TestSourceLayout::coreIncludesNoGui()
             if (!IsCore(target))
                 wrong << it.key() + u" -> "_s + target;
     }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
+}
+
+// The core's folders stand in the order of CoreFolders: none includes a folder
+// above it.
+void TestSourceLayout::coreIncludesDownward()
+{
+    const QMap<QString, QSet<QString>> edges = FolderIncludes();
+    QStringList wrong;
+    for (auto it = edges.cbegin(); it != edges.cend(); ++it) {
+        if (!IsCore(it.key()))
+            continue;
+        const qsizetype level = CoreFolders.indexOf(it.key().section(u'/', 0, 0));
+        for (const QString &target : it.value())
+            if (IsCore(target) && CoreFolders.indexOf(target.section(u'/', 0, 0)) > level)
+                wrong << it.key() + u" -> "_s + target;
+    }
+    wrong.sort();
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
 }
 

@@ -1,4 +1,4 @@
-#include "engine/DocumentTranslation.h"
+#include "document/DocumentTranslation.h"
 #include "languages/LanguageData.h"
 #include "look/BalloonTip.h"
 #include "look/Fonts.h"

@@ -1,5 +1,5 @@
 #include "engine/TranslationController.h"
-#include "engine/TranslationEngine.h"
+#include "servers/TranslationEngine.h"
 #include "support/JobOutcome.h"
 #include "support/TestService.h"
 

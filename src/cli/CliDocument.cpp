@@ -1,9 +1,9 @@
 #include "cli/CliDocument.h"
 
+#include "backend/ServiceSettings.h"
 #include "cli/CliInput.h"
-#include "engine/DocumentTranslation.h"
-#include "engine/HtmlDocument.h"
-#include "engine/ServiceSettings.h"
+#include "document/DocumentTranslation.h"
+#include "document/HtmlDocument.h"
 #include "engine/TranslationController.h"
 #include "text/SourceFile.h"
 #include "util/AtomicFile.h"

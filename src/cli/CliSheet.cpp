@@ -1,7 +1,7 @@
 #include "cli/CliSheet.h"
 
+#include "backend/ServiceSettings.h"
 #include "cli/CliInput.h"
-#include "engine/ServiceSettings.h"
 #include "engine/TranslationController.h"
 #include "platform/Backends.h"
 #include "platform/QuitSignals.h"

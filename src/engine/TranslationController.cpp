@@ -1,12 +1,12 @@
 #include "engine/TranslationController.h"
 
-#include "engine/ApertiumBackend.h"
-#include "engine/CurlLibrary.h"
-#include "engine/FailureReasons.h"
-#include "engine/HttpClient.h"
-#include "engine/ServerBackends.h"
-#include "engine/ServiceReply.h"
-#include "engine/WebBackend.h"
+#include "apertium/ApertiumBackend.h"
+#include "http/CurlLibrary.h"
+#include "http/FailureReasons.h"
+#include "http/HttpClient.h"
+#include "http/ServiceReply.h"
+#include "servers/ServerBackends.h"
+#include "servers/WebBackend.h"
 
 #include <QRandomGenerator>
 #include <QTimerEvent>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "backend/ServiceSettings.h"
+#include "backend/TranslationBackend.h"
+#include "backend/TranslationPlan.h"
 #include "detect/LanguageDetector.h"
-#include "engine/HttpClient.h"
-#include "engine/ServiceSettings.h"
-#include "engine/TranslationBackend.h"
-#include "engine/TranslationEngine.h"
-#include "engine/TranslationPlan.h"
+#include "http/HttpClient.h"
+#include "servers/TranslationEngine.h"
 
 #include <QDateTime>
 #include <QHash>

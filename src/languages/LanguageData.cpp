@@ -1,7 +1,7 @@
 #include "languages/LanguageData.h"
 
-#include "engine/TextLines.h"
 #include "util/Scramble.h"
+#include "util/TextLines.h"
 
 #include <QFile>
 

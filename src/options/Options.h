@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ServiceSettings.h"
+#include "backend/ServiceSettings.h"
 #include "options/RegistryFile.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "options/Settings.h"
 
-#include "engine/ServiceSettings.h"
+#include "backend/ServiceSettings.h"
 #include "options/Registry.h"
 
 using namespace Qt::StringLiterals;

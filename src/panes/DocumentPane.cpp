@@ -1,6 +1,6 @@
 #include "panes/DocumentPane.h"
 
-#include "engine/HtmlDocument.h"
+#include "document/HtmlDocument.h"
 #include "panes/PrintDialogs.h"
 #include "platform/ErrorReport.h"
 

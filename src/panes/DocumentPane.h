@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/HtmlDocument.h"
+#include "document/HtmlDocument.h"
 #include "panes/DocumentView.h"
 
 #include <QUrl>

@@ -1,9 +1,9 @@
 #include "text/SourceFile.h"
 
-#include "engine/TextLines.h"
 #include "text/CodePages.h"
 #include "text/RtfReader.h"
 #include "util/AtomicFile.h"
+#include "util/TextLines.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // Fuzz target for everything a reply of the translation service goes through:
 // the content decoding, then the reading of the translation.
 
-#include "engine/ContentDecoding.h"
-#include "engine/ServiceReply.h"
+#include "http/ContentDecoding.h"
+#include "http/ServiceReply.h"
 
 #include <cstddef>
 #include <cstdint>

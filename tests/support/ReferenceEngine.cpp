@@ -1,6 +1,6 @@
 #include "support/ReferenceEngine.h"
 
-#include "engine/TranslationEngine.h"
+#include "servers/TranslationEngine.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 #include "pages/options/OptionsPage.h"
 
+#include "backend/ServiceSettings.h"
 #include "browser/BrowserChanges.h"
 #include "browser/BrowserEntries.h"
-#include "engine/ServiceSettings.h"
 #include "languages/LanguageData.h"
 #include "look/BalloonTip.h"
 #include "look/TextKeys.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TranslationBackend.h"
+#include "backend/TranslationBackend.h"
 #include "languages/LanguageData.h"
 #include "look/QuPanel.h"
 

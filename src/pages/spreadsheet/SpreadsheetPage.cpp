@@ -1,7 +1,7 @@
 #include "pages/spreadsheet/SpreadsheetPage.h"
 
-#include "engine/FailureReasons.h"
 #include "engine/TranslationController.h"
+#include "http/FailureReasons.h"
 #include "languages/LanguageData.h"
 #include "look/BalloonTip.h"
 #include "look/FileDialogs.h"

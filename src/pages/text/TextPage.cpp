@@ -1,10 +1,9 @@
 #include "pages/text/TextPage.h"
 
-#include "engine/DocumentTranslation.h"
-#include "engine/FailureReasons.h"
-#include "engine/HtmlDocument.h"
-#include "engine/TextLines.h"
+#include "document/DocumentTranslation.h"
+#include "document/HtmlDocument.h"
 #include "engine/TranslationController.h"
+#include "http/FailureReasons.h"
 #include "languages/LanguageData.h"
 #include "look/BalloonTip.h"
 #include "look/FileDialogs.h"
@@ -20,6 +19,7 @@
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/GuiBackends.h"
 #include "text/SourceFile.h"
+#include "util/TextLines.h"
 
 #include <QCheckBox>
 #include <QDir>

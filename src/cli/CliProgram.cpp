@@ -1,0 +1,317 @@
+#include "cli/CliProgram.h"
+
+#include "backend/ServiceSettings.h"
+#include "cli/CliDocument.h"
+#include "cli/CliInput.h"
+#include "cli/CliRequest.h"
+#include "cli/CliSheet.h"
+#include "engine/TranslationController.h"
+#include "languages/LanguageCatalogue.h"
+#include "languages/LanguageData.h"
+#include "options/Options.h"
+#include "platform/Backends.h"
+#include "platform/DataDir.h"
+#include "platform/InstanceChannel.h"
+#include "platform/QuitSignals.h"
+#include "text/SourceFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A write error ends the program with its reason: output that did not
+// arrive is never reported as done.
+void WriteOut(const QString &text)
+{
+    QString error;
+    if (!WriteCliOutput(text.toUtf8(), &error)) {
+        PrintError(error);
+        std::exit(ExitOutputFailed);
+    }
+}
+
+QString WithPlatformLineBreaks(QString text)
+{
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+// The catalogue as the pickers show it in the user's language.
+void ListLanguages()
+{
+    const auto lines = LoadLanguageData(LangIdText(SystemDefaultLangId()));
+    const QList<TLangRec> langs = FillCatalogue(TLanguageSection(lines.value_or(QStringList())));
+    QString out;
+    for (qsizetype i = 0; i < langs.size(); ++i)
+        out += QString::number(i) + u'\t' + langs[i].Code + u'\t' + langs[i].Name + u'\n';
+    WriteOut(out);
+}
+
+// A server's address with its port, the scheme's own where it names none.
+QString WithPort(const QString &address)
+{
+    QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty())
+        return address;
+    url.setPort(url.port(url.scheme() == u"https"_s ? 443 : 80));
+    return url.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
+}
+
+// The pairs an engine other than the web service translates, a line each:
+// the two codes and the two names, separated by tabs. A server that cannot
+// list them is a service setting that cannot be used.
+int ListPairs(TTranslationController &controller, const TServiceSettings &settings)
+{
+    const auto lines = LoadLanguageData(LangIdText(SystemDefaultLangId()));
+    const QList<TLangRec> langs = FillCatalogue(TLanguageSection(lines.value_or(QStringList())));
+    const auto name = [&langs](const QString &code) {
+        for (const TLangRec &lang : langs)
+            if (lang.Code == code)
+                return lang.Name;
+        return QString();
+    };
+    QObject::connect(&controller.Backend(), &TTranslationBackend::pairsListed, &controller,
+        [&](const QList<TEnginePair> &pairs, const QString &failure) {
+            if (!failure.isEmpty()) {
+                if (settings.Engine == TEngineKind::Apertium)
+                    PrintError(u"the languages could not be listed: %1"_s.arg(failure));
+                else
+                    PrintError(u"the languages could not be listed from %1: %2"_s.arg(
+                        WithPort(settings.EngineAddress()), failure));
+                QCoreApplication::exit(ExitUsage);
+                return;
+            }
+            QString out;
+            for (const TEnginePair &pair : pairs) {
+                const QString from = name(pair.Source);
+                const QString to = name(pair.Target);
+                if (!from.isEmpty() && !to.isEmpty())
+                    out += pair.Source + u'\t' + pair.Target + u'\t' + from + u'\t' + to + u'\n';
+            }
+            WriteOut(out);
+            QCoreApplication::exit(ExitOk);
+        });
+    controller.Backend().ListPairs();
+    return QCoreApplication::exec();
+}
+
+// What the settings store could not read, said once.
+void ReportIgnoredSettings(const TOptions &options)
+{
+    if (!options.ignoredValues.isEmpty())
+        PrintError(u"settings of the wrong type ignored: "_s + options.ignoredValues.join(u", "_s));
+    if (options.unreadLines > 0)
+        PrintError(u"%1 lines of the settings file could not be read"_s.arg(options.unreadLines));
+}
+
+// The running program's hotkey actions.
+int SendAction(const QString &action)
+{
+    QString error;
+    switch (SendToInstance(QJsonObject {{u"action"_s, action}}, 3000, &error)) {
+    case TSendResult::Delivered:
+        return ExitOk;
+    case TSendResult::NoInstance:
+        PrintError(u"Quillory is not running; start it first"_s);
+        return ExitNoInstance;
+    case TSendResult::Failed:
+        break;
+    }
+    PrintError(u"Quillory did not take --%1: %2"_s.arg(action, error));
+    return ExitNotDelivered;
+}
+
+} // namespace
+
+int RunCliRequest(const TCliRequest &request)
+{
+    if (!request.ParseError.isEmpty()) {
+        PrintError(request.ParseError);
+        return ExitUsage;
+    }
+    switch (request.Action) {
+    case TCliAction::Help:
+        WriteOut(request.HelpText);
+        return ExitOk;
+    case TCliAction::Version: {
+        // The data folder too, so that a report shows which installation ran.
+        const QString data = DataDir();
+        WriteOut(u"quillory-cli "_s + QCoreApplication::applicationVersion() + u"\ndata: "_s
+            + (data.isEmpty() ? u"(none found)"_s : data) + u'\n');
+        return ExitOk;
+    }
+    case TCliAction::InstanceAction:
+        return SendAction(request.InstanceAction);
+    default:
+        break;
+    }
+
+    // The stored settings, then the environment, then the flags.
+    TOptions options;
+    options.Load();
+    ReportIgnoredSettings(options);
+    TServiceSettings settings = options.service;
+    QString error;
+    // A stored engine that cannot be used is refused unless --engine puts
+    // another in its place.
+    if (request.Engine)
+        settings.Engine = *request.Engine;
+    else if (!request.EngineGiven && !options.serviceEngineError.isEmpty()) {
+        PrintError(options.serviceEngineError);
+        return ExitUsage;
+    }
+    if (!request.Error.isEmpty()) {
+        PrintError(request.Error);
+        return ExitUsage;
+    }
+    if (request.ApiKey)
+        settings.ApiKey = *request.ApiKey;
+    else if (!qEnvironmentVariableIsEmpty("QUILLORY_API_KEY"))
+        settings.ApiKey = qEnvironmentVariable("QUILLORY_API_KEY");
+    if (request.NoFallback)
+        settings.OfflineFallback = false;
+    if (request.MarkUnknown)
+        settings.MarkUnknown = true;
+
+    if (request.Action == TCliAction::ListLanguages) {
+        if (settings.Engine == TEngineKind::Web) {
+            ListLanguages();
+            return ExitOk;
+        }
+        if (!request.AddressError.isEmpty()) {
+            PrintError(request.AddressError);
+            return ExitUsage;
+        }
+        if (request.Address)
+            settings.Address = *request.Address;
+        TTranslationController controller;
+        controller.ApplySettings(settings);
+        return ListPairs(controller, settings);
+    }
+
+    if (!settings.ApplyEnvironment(&error)) {
+        PrintError(error);
+        return ExitUsage;
+    }
+    // A stored address or time-out that cannot be used is refused unless
+    // the environment or a flag puts another in its place.
+    if (!request.Address && !qEnvironmentVariableIsSet("QUILLORY_SERVICE")
+        && !options.serviceAddressError.isEmpty()) {
+        PrintError(options.serviceAddressError);
+        return ExitUsage;
+    }
+    if (!request.TimeoutMs && !qEnvironmentVariableIsSet("QUILLORY_TIMEOUT_MS")
+        && !options.serviceTimeoutError.isEmpty()) {
+        PrintError(options.serviceTimeoutError);
+        return ExitUsage;
+    }
+    if (request.Address)
+        settings.Address = *request.Address;
+    if (request.TimeoutMs)
+        settings.TimeoutMs = *request.TimeoutMs;
+    if (request.Retries)
+        settings.Retries = *request.Retries;
+    if (request.Parallel)
+        settings.Parallel = *request.Parallel;
+    const QString &from = request.From;
+    const QString &to = request.To;
+    const qint64 maxInputBytes = request.MaxInputMb * 1024 * 1024;
+
+    if (request.Action == TCliAction::TranslateSheet)
+        return RunSheetTranslation(request.Sheet, settings, request.Verbose);
+    if (request.Action == TCliAction::TranslateHtml)
+        return RunHtmlTranslation(
+            request.Html, request.Output, settings, from, to, request.Verbose, maxInputBytes);
+
+    // Every input is read before the first request, so a bad file name costs
+    // no translation. Files are read as the source pane reads them:
+    // byte-order marks, encodings, RTF.
+    QList<QString> texts;
+    QStringList notes;
+    const auto input = ReadCliInput(request.Files, maxInputBytes, &error, &notes);
+    if (!input) {
+        PrintError(error);
+        return ExitUsage;
+    }
+    for (const QString &note : std::as_const(notes))
+        PrintError(note);
+    texts.append(*input);
+
+    // The texts are translated one after another, each job started when the
+    // one before has finished; the program ends with the last.
+    TTranslationController controller;
+    controller.ApplySettings(settings);
+    if (const QString refusal = controller.RefusePair(from, to); !refusal.isEmpty()) {
+        PrintError(refusal);
+        return ExitUsage;
+    }
+    const bool verbose = request.Verbose;
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    qsizetype next = 0;
+    int parts = 0;
+    int failed = 0;
+    QString firstFailure;
+    int reported = 0;
+    bool interrupted = false;
+    // Ctrl+C stops the running text: what came back is written with the
+    // rest of it as it is, and no further text is started.
+    const std::unique_ptr<TQuitSignals> quitSignals = CreateQuitSignals();
+    QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &controller, [&] {
+        interrupted = true;
+        controller.Stop();
+    });
+    std::function<void()> translateNext = [&] {
+        if (next == texts.size() || interrupted) {
+            std::fflush(stdout);
+            if (failed > 0)
+                PrintError(u"%1 of %2 parts could not be translated: %3."_s.arg(failed).arg(parts).arg(
+                    firstFailure));
+            if (interrupted) {
+                PrintError(u"interrupted"_s);
+                QCoreApplication::exit(ExitInterrupted);
+            } else {
+                QCoreApplication::exit(failed > 0 ? ExitRequestsFailed : ExitOk);
+            }
+            return;
+        }
+        TTranslationJob *job = controller.TranslateText(texts[next++], from, to);
+        QObject::connect(job, &TTranslationJob::fellBack, &controller, &PrintFellBack);
+        if (verbose) {
+            QObject::connect(job, &TTranslationJob::requestFinished, &controller,
+                [&reported](qsizetype urlLength, bool ok, const QString &detail) {
+                    std::fprintf(stderr, "quillory-cli: request %d: URL of %lld characters, %s (%s)\n",
+                        ++reported, static_cast<long long>(urlLength), ok ? "ok" : "failed",
+                        qUtf8Printable(detail));
+                });
+        }
+        if (showProgress && !verbose && job->Total() > 1) {
+            QObject::connect(job, &TTranslationJob::progress, &controller, [](int done, int total) {
+                std::fprintf(stderr, "\rquillory-cli: %d of %d", done, total);
+                std::fflush(stderr);
+            });
+        }
+        QObject::connect(job, &TTranslationJob::finished, &controller, [&, job] {
+            if (showProgress && !verbose && job->Total() > 1)
+                std::fprintf(stderr, "\r\033[K");
+            WriteOut(WithPlatformLineBreaks(job->Result()));
+            PrintDetected(job->Detected(), to);
+            parts += job->PartCount();
+            failed += job->FailedParts();
+            if (firstFailure.isEmpty())
+                firstFailure = job->FirstFailure();
+            translateNext();
+        });
+    };
+    QMetaObject::invokeMethod(&controller, translateNext, Qt::QueuedConnection);
+    return QCoreApplication::exec();
+}
