@@ -5,9 +5,11 @@
 #include "pages/options/OptionsPage.h"
 #include "panes/DocumentPane.h"
 #include "platform/HotkeyText.h"
+#include "platform/InstanceChannel.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/PortalGlobalHotkeys.h"
 #include "support/WindowControls.h"
+#include "window/InstanceRequests.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -19,6 +21,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QJsonObject>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMap>
@@ -103,6 +106,8 @@ public:
     bool IsStatusNotifierHostRegistered() const { return true; }
     int ProtocolVersion() const { return 0; }
     QStringList RegisteredStatusNotifierItems() const { return FItems; }
+    // Forgets the icons of windows gone.
+    void Forget() { FItems.clear(); }
 
 public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString &service) { FItems.append(service); }
@@ -166,6 +171,7 @@ private Q_SLOTS:
     void copyWithoutFocusNeverOverwrites();
     void maximisedByTheCompositor();
     void trayMenuDrawnByTheDesktop();
+    void secondStartBringsHiddenWindowUp();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -380,11 +386,12 @@ void TestWaylandDesktop::maximisedByTheCompositor()
 // shows the window, which it does.
 void TestWaylandDesktop::trayMenuDrawnByTheDesktop()
 {
+    auto *watcher = findChild<TTrayWatcher *>();
+    watcher->Forget();
     auto w = NewWindow();
     QTRY_VERIFY_WITH_TIMEOUT(w->findChild<TQuSysTray *>()->InTray(), 10000);
     w->hide();
     // The icon registers with the desktop's watcher.
-    auto *watcher = findChild<TTrayWatcher *>();
     QTRY_VERIFY_WITH_TIMEOUT(!watcher->RegisteredStatusNotifierItems().isEmpty(), 10000);
     const QString item = watcher->RegisteredStatusNotifierItems().constLast();
 
@@ -421,6 +428,43 @@ void TestWaylandDesktop::trayMenuDrawnByTheDesktop()
     QCOMPARE(CallAndWait(click).type(), QDBusMessage::ReplyMessage);
     QTRY_VERIFY(w->isVisible());
     QTRY_VERIFY(w->windowHandle()->isExposed());
+}
+
+// A second start of the program hands its activation token to the running
+// one, whose hidden window comes up.
+void TestWaylandDesktop::secondStartBringsHiddenWindowUp()
+{
+    const QString program = qEnvironmentVariable("QUILLORY_GUI");
+    if (program.isEmpty())
+        QSKIP("needs QUILLORY_GUI, the program");
+    auto w = NewWindow();
+    // Once the start is over: the desktop has bound the hotkeys.
+    QSignalSpy bound(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!bound.isEmpty(), 15000);
+    TInstanceServer server;
+    QVERIFY2(server.Listen(), qPrintable(server.ErrorString()));
+    QSignalSpy requests(&server, &TInstanceServer::requested);
+    connect(&server, &TInstanceServer::requested, w.get(),
+        [&w](const QJsonObject &request) { DispatchInstanceRequest(*w, request); });
+    w->hide();
+    QVERIFY(!w->isVisible());
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_ACTIVATION_TOKEN"_s, u"second-start-token"_s);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
+    second.setProcessEnvironment(env);
+    QSignalSpy finished(&second, &QProcess::finished);
+    second.start(program, {});
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+    QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(requests.at(0).at(0).value<QJsonObject>().value(u"activation-token"_s).toString(),
+        u"second-start-token"_s);
+    QTRY_VERIFY(w->isVisible());
+    QTRY_VERIFY(w->windowHandle()->isExposed());
+    // Used up, the token is not left for the programs this one starts.
+    QVERIFY(qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"));
 }
 
 int main(int argc, char *argv[])
