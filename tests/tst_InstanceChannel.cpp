@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void socketInTempFolderWithoutRuntimeFolder();
     void requestsArrive_data();
     void requestsArrive();
+    void activationTokenFromEnvironment_data();
+    void activationTokenFromEnvironment();
     void noInstance();
     void secondServerRefused();
     void staleSocketTakenOver();
@@ -154,6 +157,12 @@ void TestInstanceChannel::requestsArrive_data()
     QTest::newRow("open") << QJsonObject {{u"action"_s, u"open"_s}, {u"file"_s, u"/tmp/letter.txt"_s}};
     QTest::newRow("html without flag")
         << QJsonObject {{u"action"_s, u"translate-text"_s}, {u"text"_s, u"<p>x</p>"_s}};
+    QTest::newRow("show with activation token")
+        << QJsonObject {{u"action"_s, u"show"_s}, {u"activation-token"_s, u"kwin-4711"_s}};
+    QTest::newRow("open with activation token") << QJsonObject {
+        {u"action"_s, u"open"_s}, {u"file"_s, u"/tmp/letter.txt"_s}, {u"activation-token"_s, u"kwin-4711"_s}};
+    // A field the server does not know, as a newer peer may send.
+    QTest::newRow("unknown field") << QJsonObject {{u"action"_s, u"show"_s}, {u"startup-hint"_s, 3}};
 }
 
 void TestInstanceChannel::requestsArrive()
@@ -168,6 +177,46 @@ void TestInstanceChannel::requestsArrive()
     QCOMPARE(outcome.Result, TSendResult::Delivered);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<QJsonObject>(), request);
+}
+
+void TestInstanceChannel::activationTokenFromEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QJsonObject>("expected");
+    QTest::newRow("given") << QByteArray("kwin-4711")
+                           << QJsonObject {{u"action"_s, u"show"_s}, {u"activation-token"_s, u"kwin-4711"_s}};
+    QTest::newRow("none") << QByteArray() << QJsonObject {{u"action"_s, u"show"_s}};
+}
+
+// A second start hands on the token the desktop started it with, and it
+// arrives with the request.
+void TestInstanceChannel::activationTokenFromEnvironment()
+{
+    QFETCH(QByteArray, token);
+    QFETCH(QJsonObject, expected);
+    const QByteArray before = qgetenv("XDG_ACTIVATION_TOKEN");
+    const auto restore = qScopeGuard([before] {
+        if (before.isEmpty())
+            qunsetenv("XDG_ACTIVATION_TOKEN");
+        else
+            qputenv("XDG_ACTIVATION_TOKEN", before);
+    });
+    if (token.isEmpty())
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    else
+        qputenv("XDG_ACTIVATION_TOKEN", token);
+    QJsonObject request {{u"action"_s, u"show"_s}};
+    AddActivationToken(request);
+    QCOMPARE(request, expected);
+
+    TInstanceServer server;
+    QVERIFY(server.Listen());
+    QSignalSpy spy(&server, &TInstanceServer::requested);
+    auto sent = SendLater(request);
+    QTRY_VERIFY(IsReady(sent));
+    QCOMPARE(sent.get().Result, TSendResult::Delivered);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<QJsonObject>(), expected);
 }
 
 void TestInstanceChannel::noInstance()
@@ -235,6 +284,7 @@ void TestInstanceChannel::badLines_data()
     QTest::newRow("open without file") << QByteArray(R"({"action":"open"})");
     QTest::newRow("open relative") << QByteArray(R"({"action":"open","file":"letter.txt"})");
     QTest::newRow("empty") << QByteArray();
+    QTest::newRow("activation token not a text") << QByteArray(R"({"action":"show","activation-token":5})");
 }
 
 // A bad line is answered with an error and nothing else; the connection

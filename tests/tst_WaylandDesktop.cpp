@@ -1,22 +1,31 @@
+#include "look/QuSysTray.h"
 #include "options/Options.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
 #include "pages/options/OptionsPage.h"
 #include "panes/DocumentPane.h"
 #include "platform/HotkeyText.h"
+#include "platform/InstanceChannel.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/PortalGlobalHotkeys.h"
 #include "support/WindowControls.h"
+#include "window/InstanceRequests.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QDBusVariant>
+#include <QJsonObject>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMap>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -81,6 +90,68 @@ int TakeFocus(int argc, char *argv[])
     return app.exec();
 }
 
+// A desktop's tray in the session: the watcher of StatusNotifierItems with
+// a host registered, as a panel keeps it. KWin alone has none, and Qt asks
+// for one once, when it first looks for a tray.
+class TTrayWatcher : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ IsStatusNotifierHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ RegisteredStatusNotifierItems)
+
+public:
+    using QObject::QObject;
+    bool IsStatusNotifierHostRegistered() const { return true; }
+    int ProtocolVersion() const { return 0; }
+    QStringList RegisteredStatusNotifierItems() const { return FItems; }
+    // Forgets the icons of windows gone.
+    void Forget() { FItems.clear(); }
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString &service) { FItems.append(service); }
+    void RegisterStatusNotifierHost(const QString &) { }
+
+Q_SIGNALS:
+    void StatusNotifierItemRegistered(const QString &service);
+    void StatusNotifierItemUnregistered(const QString &service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList FItems;
+};
+
+// The labels of a DBusMenu layout, each with its item's id.
+void ReadLayout(const QDBusArgument &arg, QMap<QString, int> &labels)
+{
+    int id = 0;
+    QVariantMap props;
+    arg.beginStructure();
+    arg >> id >> props;
+    if (props.contains(u"label"_s))
+        labels.insert(props.value(u"label"_s).toString(), id);
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QDBusVariant child;
+        arg >> child;
+        ReadLayout(child.variant().value<QDBusArgument>(), labels);
+    }
+    arg.endArray();
+    arg.endStructure();
+}
+
+// A call made without blocking: the program answers it on this thread.
+QDBusMessage CallAndWait(const QDBusMessage &message)
+{
+    QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(message);
+    QDBusPendingCallWatcher watcher(call);
+    QSignalSpy done(&watcher, &QDBusPendingCallWatcher::finished);
+    if (!call.isFinished())
+        done.wait(10000);
+    return call.reply();
+}
+
 } // namespace
 
 // The window under KWin on Wayland, natively, in the session the test
@@ -99,6 +170,8 @@ private Q_SLOTS:
     void hotkeysBoundAndPressed();
     void copyWithoutFocusNeverOverwrites();
     void maximisedByTheCompositor();
+    void trayMenuDrawnByTheDesktop();
+    void secondStartBringsHiddenWindowUp();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -116,6 +189,14 @@ void TestWaylandDesktop::initTestCase()
         QSKIP("needs a Wayland session (the test command starts KWin)");
     if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(KGlobalAccel))
         QSKIP("needs KWin's kglobalaccel on the session bus");
+    if (QGuiApplication::platformName().startsWith(u"wayland"_s)) {
+        auto *watcher = new TTrayWatcher(this);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.registerObject(u"/StatusNotifierWatcher"_s, watcher,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                | QDBusConnection::ExportAllProperties));
+        QVERIFY(bus.registerService(u"org.kde.StatusNotifierWatcher"_s));
+    }
     SetUpWindowTests();
 }
 
@@ -298,6 +379,92 @@ void TestWaylandDesktop::maximisedByTheCompositor()
     auto again = NewWindow();
     QTRY_VERIFY(again->windowState().testFlag(Qt::WindowMaximized));
     QTRY_COMPARE(again->size(), work);
+}
+
+// With the window hidden, the tray's menu is the desktop's to draw: the icon
+// exports it as a DBusMenu, with the window's menu's items and one that
+// shows the window, which it does.
+void TestWaylandDesktop::trayMenuDrawnByTheDesktop()
+{
+    auto *watcher = findChild<TTrayWatcher *>();
+    watcher->Forget();
+    auto w = NewWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(w->findChild<TQuSysTray *>()->InTray(), 10000);
+    w->hide();
+    // The icon registers with the desktop's watcher.
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher->RegisteredStatusNotifierItems().isEmpty(), 10000);
+    const QString item = watcher->RegisteredStatusNotifierItems().constLast();
+
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        item, u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << u"org.kde.StatusNotifierItem"_s << u"Menu"_s;
+    const QDBusMessage menuReply = CallAndWait(get);
+    QVERIFY2(menuReply.type() == QDBusMessage::ReplyMessage, qPrintable(menuReply.errorMessage()));
+    const QString menuPath =
+        menuReply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
+    QVERIFY(!menuPath.isEmpty());
+    QVERIFY(menuPath != u"/NO_DBUSMENU"_s);
+
+    QDBusMessage layout =
+        QDBusMessage::createMethodCall(item, menuPath, u"com.canonical.dbusmenu"_s, u"GetLayout"_s);
+    layout << 0 << -1 << QStringList {u"label"_s};
+    const QDBusMessage layoutReply = CallAndWait(layout);
+    QCOMPARE(layoutReply.type(), QDBusMessage::ReplyMessage);
+    QMap<QString, int> labels;
+    ReadLayout(layoutReply.arguments().value(1).value<QDBusArgument>(), labels);
+    for (const char *name : {"mniShow1", "mniOntop1", "mniAbout1", "mniQuit1"}) {
+        const QString text = w->findChild<QAction *>(QLatin1String(name))->text().remove(u'&');
+        QVERIFY2(labels.contains(text), name);
+    }
+    // The window's own menu keeps its items.
+    auto *own = w->findChild<QMenu *>(u"pmTrans"_s);
+    QVERIFY(own->actions().contains(w->findChild<QAction *>(u"mniQuit1"_s)));
+    QVERIFY(own->actions().contains(w->findChild<QAction *>(u"mniShow1"_s)));
+
+    QDBusMessage click =
+        QDBusMessage::createMethodCall(item, menuPath, u"com.canonical.dbusmenu"_s, u"Event"_s);
+    const QString show = w->findChild<QAction *>(u"mniShow1"_s)->text().remove(u'&');
+    click << labels.value(show) << u"clicked"_s << QVariant::fromValue(QDBusVariant(0)) << 0u;
+    QCOMPARE(CallAndWait(click).type(), QDBusMessage::ReplyMessage);
+    QTRY_VERIFY(w->isVisible());
+    QTRY_VERIFY(w->windowHandle()->isExposed());
+}
+
+// A second start of the program hands its activation token to the running
+// one, whose hidden window comes up.
+void TestWaylandDesktop::secondStartBringsHiddenWindowUp()
+{
+    const QString program = qEnvironmentVariable("QUILLORY_GUI");
+    if (program.isEmpty())
+        QSKIP("needs QUILLORY_GUI, the program");
+    auto w = NewWindow();
+    // Once the start is over: the desktop has bound the hotkeys.
+    QSignalSpy bound(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!bound.isEmpty(), 15000);
+    TInstanceServer server;
+    QVERIFY2(server.Listen(), qPrintable(server.ErrorString()));
+    QSignalSpy requests(&server, &TInstanceServer::requested);
+    connect(&server, &TInstanceServer::requested, w.get(),
+        [&w](const QJsonObject &request) { DispatchInstanceRequest(*w, request); });
+    w->hide();
+    QVERIFY(!w->isVisible());
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_ACTIVATION_TOKEN"_s, u"second-start-token"_s);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
+    second.setProcessEnvironment(env);
+    QSignalSpy finished(&second, &QProcess::finished);
+    second.start(program, {});
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+    QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(requests.at(0).at(0).value<QJsonObject>().value(u"activation-token"_s).toString(),
+        u"second-start-token"_s);
+    QTRY_VERIFY(w->isVisible());
+    QTRY_VERIFY(w->windowHandle()->isExposed());
+    // Used up, the token is not left for the programs this one starts.
+    QVERIFY(qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"));
 }
 
 int main(int argc, char *argv[])

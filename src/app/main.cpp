@@ -86,6 +86,8 @@ int main(int argc, char *argv[])
                 request.insert(
                     QStringLiteral("file"), QFileInfo(start.Files.constFirst()).absoluteFilePath());
             }
+            // The desktop's leave for the running window to take the focus.
+            AddActivationToken(request);
             QString error;
             if (SendToInstance(request, 3000, &error) == TSendResult::Delivered)
                 return 0;

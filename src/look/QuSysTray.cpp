@@ -71,6 +71,22 @@ void TQuSysTray::SetPopupMenu(QMenu *menu)
     FPopupMenu = menu;
 }
 
+void TQuSysTray::SetDesktopMenu(QMenu *menu)
+{
+    FDesktopMenu = menu;
+    if (DesktopDrawsMenus())
+        FIcon->SetMenu(menu);
+}
+
+bool TQuSysTray::DesktopDrawsMenus()
+{
+    // A Wayland client shows its icon only as a StatusNotifierItem, whose
+    // host draws the menu; a popup of its own would be a stray top-level
+    // window with no place near the icon. On X11 the icon is a window of
+    // the program's, which opens its own menu where it is asked to.
+    return QGuiApplication::platformName().startsWith(u"wayland"_s);
+}
+
 void TQuSysTray::SetActive(bool active)
 {
     if (active == FActive)
@@ -248,6 +264,8 @@ void TQuSysTray::DoPopup(Qt::MouseButton button, const QPoint &pos)
     const bool wanted = (button == Qt::LeftButton && FPopupMode.testFlag(pmLeftClick))
         || (button == Qt::RightButton && FPopupMode.testFlag(pmRightClick));
     if (!wanted)
+        return;
+    if (button == Qt::RightButton && FIcon->Menu())
         return;
     BringOwnerForward(true);
     const int width = FPopupMenu->sizeHint().width();

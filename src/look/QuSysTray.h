@@ -75,6 +75,13 @@ public:
     QString Hint() const { return FHint; }
     void SetPopupMenu(QMenu *menu);
     QMenu *PopupMenu() const { return FPopupMenu; }
+    // The menu handed to the desktop, where the desktop draws the tray's
+    // menus itself (on Wayland, as a DBusMenu): a right click there opens it
+    // and not PopupMenu. Elsewhere it is kept but not used.
+    void SetDesktopMenu(QMenu *menu);
+    QMenu *DesktopMenu() const { return FDesktopMenu; }
+    // Whether the desktop is given DesktopMenu.
+    static bool DesktopDrawsMenus();
     void SetActive(bool active);
     bool Active() const { return FActive; }
     // While off, the icon stays but its mouse messages fire nothing.
@@ -126,6 +133,7 @@ private:
     QIcon FIconPicture;
     QString FHint;
     QPointer<QMenu> FPopupMenu;
+    QPointer<QMenu> FDesktopMenu;
     QList<QIcon> FImages;
     TAnimateMode FAnimateMode = amTimer;
     bool FAnimated = false;

@@ -160,11 +160,21 @@ QString InstanceSocketPath()
     return QDir(InstanceFolder()).filePath(u"instance"_s);
 }
 
+void AddActivationToken(QJsonObject &request)
+{
+    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (!token.isEmpty())
+        request.insert(QString::fromUtf16(ActivationTokenField), token);
+}
+
 std::optional<QString> CheckInstanceRequest(const QJsonObject &request)
 {
     const QJsonValue action = request.value(u"action"_s);
     if (!action.isString())
         return u"The request names no action"_s;
+    const QJsonValue token = request.value(QString::fromUtf16(ActivationTokenField));
+    if (!token.isUndefined() && !token.isString())
+        return u"activation-token must be a text"_s;
     const QString name = action.toString();
     if (name == u"show"_s || name == u"show-hide"_s || name == u"translate"_s || name == u"options"_s)
         return std::nullopt;

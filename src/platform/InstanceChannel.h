@@ -25,6 +25,10 @@ class QSocketNotifier;
 //   {"action":"open","file":"/full/path"}
 //                              open the file into the source pane, as a
 //                              second start with a file asks
+// Any request may carry "activation-token":"...", the token the desktop gave
+// the program that sends it (XDG_ACTIVATION_TOKEN), with which the running
+// program may take the focus on Wayland. A program that does not know the
+// field passes over it.
 // The answer is {"ok":true} once a request is well formed, else
 // {"ok":false,"error":"..."}.
 
@@ -34,6 +38,13 @@ QString InstanceSocketPath();
 
 // The longest line either side reads.
 inline constexpr qsizetype MaxInstanceLine = 16 * 1024 * 1024;
+
+// The field of a request that carries an activation token.
+inline constexpr char16_t ActivationTokenField[] = u"activation-token";
+
+// Adds the desktop's activation token of this program, where it was given
+// one, to a request.
+void AddActivationToken(QJsonObject &request);
 
 // Why a request is refused, or nothing when it is well formed.
 std::optional<QString> CheckInstanceRequest(const QJsonObject &request);

@@ -221,6 +221,7 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     FTray->SetIcon(QIcon(PicturePixmap(u":/quillory.png"_s)));
     FTray->SetHint(lblCap->text());
     FTray->SetPopupMenu(pmTrans);
+    FTray->SetDesktopMenu(pmTray);
     connect(FTray, &TQuSysTray::iconMouseDown, this, [this](Qt::MouseButton button) {
         if (button == Qt::RightButton)
             FTrayMenu = true;
@@ -392,6 +393,19 @@ void TFmTrans::CreateMenus()
     pmTrans->addSeparator();
     mniQuit1 = item(u"mniQuit1"_s, u"Quit"_s, u"MENU_EXIT");
     connect(mniQuit1, &QAction::triggered, this, &TFmTrans::mniQuit1Click);
+
+    pmTray = new QMenu(this);
+    pmTray->setObjectName(u"pmTray"_s);
+    mniShow2 = pmTray->addAction(mniShow1->text());
+    mniShow2->setObjectName(u"mniShow2"_s);
+    // The item follows mniShow1's text, which the language sets.
+    connect(mniShow1, &QAction::changed, mniShow2, [this] { mniShow2->setText(mniShow1->text()); });
+    connect(mniShow2, &QAction::triggered, this, &TFmTrans::ShowForward);
+    const QList<QAction *> shared = pmTrans->actions();
+    for (QAction *action : shared) {
+        if (action != mniShow1)
+            pmTray->addAction(action);
+    }
     // The session's end asks for the data to be kept: that is a quit too.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TFmTrans::Quit);
 }

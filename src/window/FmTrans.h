@@ -201,6 +201,10 @@ private:
     int FReachAsked = 0;
     TQuPaintPanel *qupnlTool = nullptr;
     QMenu *pmTrans = nullptr;
+    // The tray's menu that the desktop draws: pmTrans's items, with its own
+    // item to show the window, which pmTrans shows only for the tray.
+    QMenu *pmTray = nullptr;
+    QAction *mniShow2 = nullptr;
     QMenu *mniLanguage1 = nullptr;
     QAction *mniShow1 = nullptr;
     QAction *mniOntop1 = nullptr;

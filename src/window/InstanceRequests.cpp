@@ -2,14 +2,30 @@
 
 #include "engine/TranslationController.h"
 #include "pages/text/TextPage.h"
+#include "platform/InstanceChannel.h"
 #include "window/FmTrans.h"
 
+#include <QGuiApplication>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
 void DispatchInstanceRequest(TFmTrans &window, const QJsonObject &request)
 {
+    // On Wayland the window takes the focus only with a token from the
+    // desktop: the one the other program was started with. Qt's Wayland
+    // client hands the variable's token over when the window asks for the
+    // focus, and clears it; what is left unused is not passed on to the
+    // programs this one starts.
+    const QString token = request.value(QString::fromUtf16(ActivationTokenField)).toString();
+    const bool useToken = !token.isEmpty() && QGuiApplication::platformName().startsWith(u"wayland"_s);
+    if (useToken)
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    const auto clearToken = qScopeGuard([useToken] {
+        if (useToken)
+            qunsetenv("XDG_ACTIVATION_TOKEN");
+    });
     const QString action = request.value(u"action"_s).toString();
     if (action == u"show"_s) {
         window.ShowForward();
