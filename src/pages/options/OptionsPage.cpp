@@ -5,6 +5,7 @@
 #include "browser/BrowserEntries.h"
 #include "languages/LanguageData.h"
 #include "look/BalloonTip.h"
+#include "look/QuSpeedButton.h"
 #include "look/TextKeys.h"
 #include "options/Options.h"
 #include "options/Registry.h"
@@ -12,6 +13,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/HotkeyText.h"
 #include "platform/gui/GlobalHotkeys.h"
+#include "platform/gui/GnomeKeybindings.h"
 #include "platform/gui/GuiBackends.h"
 #include "platform/gui/HotkeyRegistration.h"
 #include "ui_OptionsPage.h"
@@ -103,6 +105,25 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     lblHotkeyDesktop->setWordWrap(true);
     lblHotkeyDesktop->setFont(small);
     lblHotkeyDesktop->hide();
+    btnHotkeyGnome = new TQuSpeedButton(this);
+    btnHotkeyGnome->setObjectName(u"btnHotkeyGnome"_s);
+    btnHotkeyGnome->setFixedSize(120, 21);
+    btnHotkeyGnome->hide();
+    FUi->layHotkeyNotice->addWidget(btnHotkeyGnome);
+    connect(btnHotkeyGnome, &QAbstractButton::clicked, this, &TOptionsPage::btnHotkeyGnomeClick);
+    lblClipboardDesktop = new QLabel(this);
+    lblClipboardDesktop->setObjectName(u"lblClipboardDesktop"_s);
+    lblClipboardDesktop->setWordWrap(true);
+    lblClipboardDesktop->setFont(small);
+    lblClipboardDesktop->setContentsMargins(2, 4, 0, 0);
+    lblClipboardDesktop->setText(
+        u"GNOME tells a program of the clipboard only while one of its windows has the focus: the "
+        "clipboard watch sees a copy made elsewhere once Quillory is brought forward (the show/hide "
+        "hotkey). Started as an X11 program (QT_QPA_PLATFORM=xcb, through XWayland) it sees copies "
+        "at once."_s);
+    SetTextKey(lblClipboardDesktop, u"LBL_GNOME_CLIPBOARD");
+    lblClipboardDesktop->setVisible(TGnomeKeybindings::IsGnomeSession() && NativeWaylandClient());
+    FUi->layOption->insertWidget(FUi->layOption->count() - 1, lblClipboardDesktop);
 
     for (TEngineKind kind :
         {TEngineKind::Web, TEngineKind::Apertium, TEngineKind::Apy, TEngineKind::LibreTranslate})
@@ -245,6 +266,9 @@ void TOptionsPage::ApplyHotkeys(bool report)
         ShowRefusal(FUi->edtHotkeyTrans);
     if (outcome.TransKey)
         Q_EMIT translateHotkeyChanged(FUi->edtHotkeyTrans->text());
+    // GNOME's keybindings, where the user added them, follow the boxes.
+    if (report && FGnome && FGnome->State() == TGnomeKeybindings::TState::Present)
+        FGnome->Add(FUi->edtHotkeyShow->text(), FUi->edtHotkeyTrans->text());
 }
 
 // ------------------------------------------------------------------ engine
@@ -361,6 +385,19 @@ void TOptionsPage::UpdateHotkeyNotice()
 {
     const bool none = FHotkeys && !FHotkeys->IsAvailable();
     lblHotkeyNotice->setVisible(none);
+    // GNOME has no portal for hotkeys, but keybindings of its own.
+    if (none && !FGnome && TGnomeKeybindings::IsGnomeSession()) {
+        FGnome = new TGnomeKeybindings(this);
+        connect(FGnome, &TGnomeKeybindings::stateChanged, this, &TOptionsPage::UpdateGnomeKeybindings);
+        connect(FGnome, &TGnomeKeybindings::failed, this, [this](const QString &error) {
+            ShowTip(btnHotkeyGnome,
+                MessageText(
+                    u"MSG_GNOME_KEYS_FAILED"_s, u"GNOME's keyboard shortcuts could not be changed: %s"_s)
+                    .arg(error));
+        });
+        FGnome->Read();
+    }
+    UpdateGnomeKeybindings();
     QString desktop;
     if (FHotkeys && !none) {
         // A desktop that binds the keys itself says which it bound.
@@ -375,6 +412,41 @@ void TOptionsPage::UpdateHotkeyNotice()
     }
     lblHotkeyDesktop->setText(desktop);
     lblHotkeyDesktop->setVisible(!desktop.isEmpty());
+}
+
+// The button says what a click does; the notice, what GNOME runs now.
+void TOptionsPage::UpdateGnomeKeybindings()
+{
+    const bool none = FHotkeys && !FHotkeys->IsAvailable();
+    const TGnomeKeybindings::TState state = FGnome ? FGnome->State() : TGnomeKeybindings::TState::Unavailable;
+    btnHotkeyGnome->setVisible(none && state != TGnomeKeybindings::TState::Unavailable);
+    btnHotkeyGnome->setEnabled(state != TGnomeKeybindings::TState::Unknown);
+    if (!none || !FGnome || state == TGnomeKeybindings::TState::Unavailable) {
+        lblHotkeyNotice->setText(MessageText(u"LBL_HOTKEY_NONE"_s,
+            u"This desktop lets no program take hotkeys: bind \"quillory-cli --show-hide\" and "
+            "\"quillory-cli --translate\" in its keyboard settings."_s));
+        return;
+    }
+    const bool present = state == TGnomeKeybindings::TState::Present;
+    btnHotkeyGnome->SetCaption(present ? MessageText(u"BTN_GNOME_KEYS_REMOVE"_s, u"Remove from GNOME"_s)
+                                       : MessageText(u"BTN_GNOME_KEYS_ADD"_s, u"Add to GNOME"_s));
+    lblHotkeyNotice->setText(present
+            ? MessageText(u"LBL_GNOME_KEYS_PRESENT"_s,
+                u"GNOME's keyboard shortcuts run \"quillory-cli --show-hide\" and \"--translate\" for the "
+                "hotkeys; Save changes them too."_s)
+            : MessageText(u"LBL_GNOME_KEYS_ABSENT"_s,
+                u"GNOME lets no program take hotkeys. Add them to GNOME's keyboard shortcuts, as commands "
+                "that run quillory-cli?"_s));
+}
+
+void TOptionsPage::btnHotkeyGnomeClick()
+{
+    if (!FGnome || FGnome->State() == TGnomeKeybindings::TState::Unknown)
+        return;
+    if (FGnome->State() == TGnomeKeybindings::TState::Present)
+        FGnome->Remove();
+    else
+        FGnome->Add(FUi->edtHotkeyShow->text(), FUi->edtHotkeyTrans->text());
 }
 
 bool TOptionsPage::eventFilter(QObject *watched, QEvent *event)
@@ -444,6 +516,7 @@ void TOptionsPage::retranslate(const TLanguageSection &section)
     RetranslateEngines();
     UpdateEngineControls();
     ShowBrowsers(nullptr, false);
+    UpdateGnomeKeybindings();
 }
 
 // ---------------------------------------------------------------- browsers

@@ -13,6 +13,8 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class TGlobalHotkeys;
+class TGnomeKeybindings;
+class TQuSpeedButton;
 class TLanguageSection;
 class TMyTipInfo;
 class TBrowserChanges;
@@ -69,6 +71,9 @@ public:
     // Where the program's host and packed extension are; the program's own
     // folder unless set.
     void SetProgramFolder(const QString &folder) { FProgramFolder = folder; }
+    // On GNOME without the portal for hotkeys: GNOME's own keybindings that
+    // run quillory-cli for them, which btnHotkeyGnome adds or removes.
+    TGnomeKeybindings *GnomeKeybindings() const { return FGnome; }
 
 public Q_SLOTS:
     // Saves, and a balloon at the button says whether the options were
@@ -78,6 +83,8 @@ public Q_SLOTS:
     void btnIEDelClick();
     void btnIEAdd2Click();
     void btnIEDel2Click();
+    // Adds GNOME's keybindings for the two hotkeys, or removes them.
+    void btnHotkeyGnomeClick();
 
 Q_SIGNALS:
     // The translate hotkey's text, for the hints of the Translate buttons.
@@ -105,6 +112,7 @@ private:
     QString StoredHotkey(const QString &shown) const;
     void edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event);
     void UpdateHotkeyNotice();
+    void UpdateGnomeKeybindings();
     void ShowBrowsers(const TBrowserSetup *outcome, bool added);
     void StartBrowserChange(int kind);
     TBrowserChanges *BrowserChanges();
@@ -119,6 +127,12 @@ private:
     // What the desktop says of the hotkeys: the keys it bound for them, or
     // where they reach the program only in part.
     QLabel *lblHotkeyDesktop = nullptr;
+    // Adds or removes GNOME's keybindings; shown on GNOME without the portal.
+    TQuSpeedButton *btnHotkeyGnome = nullptr;
+    TGnomeKeybindings *FGnome = nullptr;
+    // Where the clipboard watch sees copies only while the window has the
+    // focus (GNOME natively on Wayland), it says so.
+    QLabel *lblClipboardDesktop = nullptr;
     QPointer<TMyTipInfo> FTip;
     int FBalloons = 0; // balloons shown so far
     QStringList FSaveFailures; // what the last Save could not store

@@ -60,6 +60,11 @@ bool X11ClientInWaylandSession()
         && QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+bool NativeWaylandClient()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 std::unique_ptr<TTrayIcon> CreateTrayIcon()
 {
     return std::make_unique<TTrayIconImpl>();

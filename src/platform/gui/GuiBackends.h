@@ -21,3 +21,6 @@ void CopyTextToClipboard(const QString &text);
 // XWayland): its key grabs then reach it only while an X11 window has the
 // focus.
 bool X11ClientInWaylandSession();
+
+// Whether the program is a native Wayland client.
+bool NativeWaylandClient();
