@@ -69,6 +69,12 @@ test_packages=(
     # XWayland, kded5, the desktop portal with KDE's backend, and Qt 5's
     # Wayland platform for the KDE programs
     kwin-wayland kded5 xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
+    # a headless GNOME Wayland session for the GNOME tests: GNOME Shell on
+    # Mutter, GNOME's and GTK's portal backends, the settings daemon whose
+    # media keys run custom keybindings, and the AppIndicator extension,
+    # which hosts tray icons
+    gnome-shell mutter xdg-desktop-portal-gnome xdg-desktop-portal-gtk gnome-settings-daemon
+    gnome-shell-extension-appindicator
     # an Apertium server for the engine tests
     apertium-apy
 )

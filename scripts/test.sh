@@ -31,11 +31,15 @@ fi
 export DISPLAY=":$(head -n 1 "$display_file")"
 rm -f "$display_file"
 
-ctest --test-dir build -LE wayland --output-on-failure --parallel 2
+ctest --test-dir build -LE 'wayland|gnome' --output-on-failure --parallel 2
 
 # The window natively on Wayland: a headless KWin session with the desktop
 # portal, which the script starts for these tests and stops by PID.
 bash scripts/wayland-session.sh ctest --test-dir build -L wayland --output-on-failure
+
+# The window natively under GNOME Shell: a headless GNOME session with the
+# settings daemon's media keys, which the script starts and stops by PID.
+bash scripts/gnome-session.sh ctest --test-dir build -L gnome --output-on-failure
 
 # The headless tests once more, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer.

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Runs a command inside a headless GNOME Wayland session of its own: a
+# private session bus and system bus, GNOME Shell on a virtual monitor, the
+# settings daemon's media keys (which run the custom keybindings), and the
+# desktop portal offered only GNOME's and GTK's backends, as on a plain GNOME
+# install. Everything started here is stopped by its PID when the command
+# ends; the command's exit status is returned.
+#
+#   gnome-session.sh COMMAND [ARGUMENTS...]
+#
+# The command finds WAYLAND_DISPLAY, XDG_RUNTIME_DIR, XDG_CURRENT_DESKTOP,
+# DBUS_SESSION_BUS_ADDRESS and DBUS_SYSTEM_BUS_ADDRESS set. Each wait is for
+# an event (a socket, a bus name) and is bounded; a part that does not come
+# up is named. The seat has a keyboard only while a client of Mutter's
+# RemoteDesktop interface holds a session: the command opens one itself.
+set -euo pipefail
+
+if [ $# -eq 0 ]; then
+    echo "usage: gnome-session.sh COMMAND [ARGUMENTS...]" >&2
+    exit 2
+fi
+
+export XDG_CURRENT_DESKTOP=GNOME
+export XDG_SESSION_DESKTOP=gnome
+export XDG_SESSION_TYPE=wayland
+export GNOME_SHELL_SESSION_MODE=user
+unset DISPLAY WAYLAND_DISPLAY KDE_FULL_SESSION KDE_SESSION_VERSION
+
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work/run"
+export XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data"
+export XDG_CACHE_HOME="$work/cache"
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+# Mutter starts XWayland when an X11 client comes; it puts its socket here.
+mkdir -p /tmp/.X11-unix 2>/dev/null || true
+
+pids=()
+cleanup() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+    done
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "gnome-session.sh: $*" >&2
+    for log in "$work"/*.log; do
+        [ -s "$log" ] || continue
+        echo "--- ${log##*/} (last lines)" >&2
+        tail -n 20 "$log" >&2
+    done
+    exit 1
+}
+
+# Waits up to 30 s for a file to appear, checking that its maker still runs.
+wait_for_file() {
+    local file=$1 pid=$2 what=$3
+    for _ in $(seq 1 300); do
+        [ -e "$file" ] && return 0
+        kill -0 "$pid" 2>/dev/null || fail "$what ended before $file appeared"
+        sleep 0.1
+    done
+    fail "$what did not make $file within 30 s"
+}
+
+# Waits up to 30 s for a name on the session bus to be owned.
+wait_for_name() {
+    local name=$1 what=$2
+    gdbus wait --session --timeout 30 "$name" || fail "$what did not take $name on the session bus within 30 s"
+}
+
+# The system bus GNOME Shell asks (logind, accounts, ...): a private one,
+# where those services are simply absent.
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/system-bus" >"$work/system-bus.log" 2>&1 &
+pids+=($!)
+wait_for_file "$work/system-bus" "${pids[-1]}" "dbus-daemon (system)"
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system-bus"
+
+# The session bus.
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" >"$work/dbus.log" 2>&1 &
+pids+=($!)
+wait_for_file "$work/bus" "${pids[-1]}" "dbus-daemon"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
+
+# Settings read at the shell's start: no hot corner (a pointer moved to the
+# top left would open the overview), and the AppIndicator extension, which
+# hosts tray icons.
+gsettings set org.gnome.desktop.interface enable-hot-corners false
+gsettings set org.gnome.shell disable-user-extensions false
+gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
+gsettings set org.gnome.shell welcome-dialog-last-shown-version "'999'"
+
+gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 \
+    --wayland-display wayland-quillory >"$work/shell.log" 2>&1 &
+pids+=($!)
+shell_pid=${pids[-1]}
+wait_for_file "$XDG_RUNTIME_DIR/wayland-quillory" "$shell_pid" "gnome-shell"
+export WAYLAND_DISPLAY=wayland-quillory
+wait_for_name org.gnome.Shell "gnome-shell"
+wait_for_name org.gnome.Mutter.RemoteDesktop "gnome-shell"
+# The shell starts in its overview, where new windows do not take the focus,
+# and may show it again as its start animation ends: it is left until it
+# stays left for a second.
+overview() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Properties."$1" org.gnome.Shell OverviewActive ${2:+"$2"}
+}
+stable=0
+for _ in $(seq 1 300); do
+    if [ "$(overview Get || true)" = "(<false>,)" ]; then
+        stable=$((stable + 1))
+        [ "$stable" -ge 10 ] && break
+    else
+        stable=0
+        overview Set "<false>" >/dev/null || true
+    fi
+    kill -0 "$shell_pid" 2>/dev/null || fail "gnome-shell ended"
+    sleep 0.1
+done
+[ "$stable" -ge 10 ] || fail "gnome-shell did not leave its overview within 30 s"
+# Programs the bus starts get the session's settings too.
+dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR \
+    XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME DBUS_SYSTEM_BUS_ADDRESS
+
+# The settings daemon's media keys run the custom keybindings.
+/usr/libexec/gsd-media-keys >"$work/media-keys.log" 2>&1 &
+pids+=($!)
+wait_for_name org.gnome.SettingsDaemon.MediaKeys "gsd-media-keys"
+
+# The portal with GNOME's and GTK's backends only: with KDE's also
+# installed, the portal would take global shortcuts from it, which a GNOME
+# install lacks.
+mkdir -p "$work/portals"
+for portal in gnome gtk; do
+    cp "/usr/share/xdg-desktop-portal/portals/$portal.portal" "$work/portals/" \
+        || fail "xdg-desktop-portal-$portal is not installed"
+done
+/usr/libexec/xdg-desktop-portal-gnome >"$work/portal-gnome.log" 2>&1 &
+pids+=($!)
+wait_for_name org.freedesktop.impl.portal.desktop.gnome "xdg-desktop-portal-gnome"
+/usr/libexec/xdg-desktop-portal-gtk >"$work/portal-gtk.log" 2>&1 &
+pids+=($!)
+wait_for_name org.freedesktop.impl.portal.desktop.gtk "xdg-desktop-portal-gtk"
+XDG_DESKTOP_PORTAL_DIR="$work/portals" /usr/libexec/xdg-desktop-portal -r >"$work/portal.log" 2>&1 &
+pids+=($!)
+wait_for_name org.freedesktop.portal.Desktop "xdg-desktop-portal"
+
+echo "gnome-session.sh: GNOME Shell on $WAYLAND_DISPLAY" >&2
+
+status=0
+"$@" || status=$?
+exit "$status"
