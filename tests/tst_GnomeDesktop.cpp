@@ -15,8 +15,6 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -24,6 +22,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMap>
@@ -58,7 +58,8 @@ QString Gsettings(const QStringList &arguments)
     QSignalSpy finished(&gsettings, &QProcess::finished);
     gsettings.start(u"gsettings"_s, arguments);
     if (!finished.wait(10000) || gsettings.exitCode() != 0) {
-        qWarning("gsettings %s: %s", qPrintable(arguments.join(u' ')), gsettings.readAllStandardError().constData());
+        qWarning("gsettings %s: %s", qPrintable(arguments.join(u' ')),
+            gsettings.readAllStandardError().constData());
         return {};
     }
     return QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
@@ -387,7 +388,8 @@ void TestGnomeDesktop::maximisedByTheCompositor()
     Chrome(w)->ToggleMaximized();
     QTRY_VERIFY(w->windowState().testFlag(Qt::WindowMaximized));
     QTRY_COMPARE(w->frameGeometry().width(), screen.width());
-    QVERIFY2(w->frameGeometry().height() <= screen.height() && w->frameGeometry().height() >= screen.height() - 48,
+    QVERIFY2(
+        w->frameGeometry().height() <= screen.height() && w->frameGeometry().height() >= screen.height() - 48,
         qPrintable(u"%1 high"_s.arg(w->frameGeometry().height())));
     QVERIFY(Chrome(w)->Maximized());
 
@@ -400,8 +402,8 @@ void TestGnomeDesktop::maximisedByTheCompositor()
 // DBusMenu the shell draws, with the window's menu's items.
 void TestGnomeDesktop::trayMenuDrawnByTheShell()
 {
-    QDBusInterface watcher(u"org.kde.StatusNotifierWatcher"_s, u"/StatusNotifierWatcher"_s,
-        u"org.kde.StatusNotifierWatcher"_s);
+    QDBusInterface watcher(
+        u"org.kde.StatusNotifierWatcher"_s, u"/StatusNotifierWatcher"_s, u"org.kde.StatusNotifierWatcher"_s);
     if (!watcher.isValid())
         QSKIP("the AppIndicator extension did not start in this shell");
     const QStringList before = watcher.property("RegisteredStatusNotifierItems").toStringList();
@@ -422,7 +424,8 @@ void TestGnomeDesktop::trayMenuDrawnByTheShell()
     const QString service = item.left(at);
     const QString path = item.mid(at + 1);
 
-    QDBusMessage get = QDBusMessage::createMethodCall(service, path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(service, path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     get << u"org.kde.StatusNotifierItem"_s << u"Menu"_s;
     const QDBusMessage menuReply = CallAndWait(get);
     QVERIFY2(menuReply.type() == QDBusMessage::ReplyMessage, qPrintable(menuReply.errorMessage()));
