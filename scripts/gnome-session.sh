@@ -90,11 +90,14 @@ wait_for_file "$work/bus" "${pids[-1]}" "dbus-daemon"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
 
 # Settings read at the shell's start: no hot corner (a pointer moved to the
-# top left would open the overview), and the AppIndicator extension, which
-# hosts tray icons.
+# top left would open the overview), the AppIndicator extension, which hosts
+# tray icons, and the tests' own, which hands out activation tokens.
+extension=quillory-tests@quillory
+mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions"
+cp -r "$(dirname "$0")/../tests/support/gnome-shell-extension" "$XDG_DATA_HOME/gnome-shell/extensions/$extension"
 gsettings set org.gnome.desktop.interface enable-hot-corners false
 gsettings set org.gnome.shell disable-user-extensions false
-gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
+gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com', '$extension']"
 gsettings set org.gnome.shell welcome-dialog-last-shown-version "'999'"
 
 gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 \
@@ -105,6 +108,7 @@ wait_for_file "$XDG_RUNTIME_DIR/wayland-quillory" "$shell_pid" "gnome-shell"
 export WAYLAND_DISPLAY=wayland-quillory
 wait_for_name org.gnome.Shell "gnome-shell"
 wait_for_name org.gnome.Mutter.RemoteDesktop "gnome-shell"
+wait_for_name org.quillory.TestShell "the tests' extension of gnome-shell"
 # The shell starts in its overview, where new windows do not take the focus,
 # and may show it again as its start animation ends: it is left until it
 # stays left for a second.

@@ -139,6 +139,7 @@ private Q_SLOTS:
     void copyElsewhereNeverOverwritesTyping();
     void maximisedByTheCompositor();
     void trayMenuDrawnByTheShell();
+    void secondStartTakesFocus();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -193,6 +194,8 @@ void TestGnomeDesktop::cleanup()
         helper->waitForFinished(5000);
     }
     FHelpers.clear();
+    // GNOME's keybindings as the session had them.
+    Gsettings({u"reset"_s, MediaKeys, u"custom-keybindings"_s});
     FService.reset();
     FConfig.reset();
 }
@@ -309,7 +312,6 @@ void TestGnomeDesktop::keybindingsAddedPressedAndRemoved()
     QCOMPARE(button->Caption(), u"Add to GNOME"_s);
     QCOMPARE(KeybindingList(), QStringList {UsersOwn});
     QCOMPARE(KeybindingKey(show, u"command"_s), u"''"_s);
-    Gsettings({u"reset"_s, MediaKeys, u"custom-keybindings"_s});
 }
 
 // Mutter tells the clipboard only to the focused program: a copy made while
@@ -445,6 +447,44 @@ void TestGnomeDesktop::trayMenuDrawnByTheShell()
         const QString text = w->findChild<QAction *>(QLatin1String(name))->text().remove(u'&');
         QVERIFY2(labels.contains(text), name);
     }
+}
+
+// A second start of the program, with the activation token GNOME Shell gave
+// it, brings the running window forward: it takes the focus from another
+// program's window.
+void TestGnomeDesktop::secondStartTakesFocus()
+{
+    const QString program = qEnvironmentVariable("QUILLORY_GUI");
+    QVERIFY2(!program.isEmpty(), "needs QUILLORY_GUI, the program");
+    auto w = NewWindow();
+    TInstanceServer server;
+    QVERIFY2(server.Listen(), qPrintable(server.ErrorString()));
+    QSignalSpy requests(&server, &TInstanceServer::requested);
+    connect(&server, &TInstanceServer::requested, w.get(),
+        [&w](const QJsonObject &request) { DispatchInstanceRequest(*w, request); });
+    QTRY_VERIFY(w->isActiveWindow());
+    QVERIFY2(OtherProgramFocused(), "the other program did not get the focus");
+    QTRY_VERIFY(!w->isActiveWindow());
+
+    // The token the shell makes when it starts a program (the tests'
+    // extension of the shell hands it out).
+    QDBusInterface shell(
+        u"org.quillory.TestShell"_s, u"/org/quillory/TestShell"_s, u"org.quillory.TestShell"_s);
+    const QDBusReply<QString> token = shell.call(u"ActivationToken"_s);
+    QVERIFY2(token.isValid(), qPrintable(token.error().message()));
+    QVERIFY(!token.value().isEmpty());
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_ACTIVATION_TOKEN"_s, token.value());
+    env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
+    second.setProcessEnvironment(env);
+    QSignalSpy finished(&second, &QProcess::finished);
+    second.start(program, {});
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+    QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+    QCOMPARE(requests.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isActiveWindow(), 10000);
 }
 
 int main(int argc, char *argv[])

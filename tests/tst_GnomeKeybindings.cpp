@@ -141,7 +141,8 @@ void TestGnomeKeybindings::addAndRemoveKeepOthers_data()
 {
     QTest::addColumn<QStringList>("others");
     QTest::newRow("no others") << QStringList();
-    QTest::newRow("the user's own") << QStringList {u"/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/"_s};
+    QTest::newRow("the user's own") << QStringList {
+        u"/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/"_s};
 }
 
 // Add puts both keybindings in the list after the others, with their
