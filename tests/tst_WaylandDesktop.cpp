@@ -90,38 +90,6 @@ int TakeFocus(int argc, char *argv[])
     return app.exec();
 }
 
-// A desktop's tray in the session: the watcher of StatusNotifierItems with
-// a host registered, as a panel keeps it. KWin alone has none, and Qt asks
-// for one once, when it first looks for a tray.
-class TTrayWatcher : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ IsStatusNotifierHostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ RegisteredStatusNotifierItems)
-
-public:
-    using QObject::QObject;
-    bool IsStatusNotifierHostRegistered() const { return true; }
-    int ProtocolVersion() const { return 0; }
-    QStringList RegisteredStatusNotifierItems() const { return FItems; }
-    // Forgets the icons of windows gone.
-    void Forget() { FItems.clear(); }
-
-public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString &service) { FItems.append(service); }
-    void RegisterStatusNotifierHost(const QString &) { }
-
-Q_SIGNALS:
-    void StatusNotifierItemRegistered(const QString &service);
-    void StatusNotifierItemUnregistered(const QString &service);
-    void StatusNotifierHostRegistered();
-
-private:
-    QStringList FItems;
-};
-
 // The labels of a DBusMenu layout, each with its item's id.
 void ReadLayout(const QDBusArgument &arg, QMap<QString, int> &labels)
 {
@@ -164,6 +132,7 @@ class TestWaylandDesktop : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void xwaylandHotkeyNotice();
     void cleanup();
@@ -181,6 +150,7 @@ private:
     std::unique_ptr<QTemporaryDir> FConfig;
     std::unique_ptr<TTestService> FService;
     std::vector<std::unique_ptr<QProcess>> FHelpers;
+    QProcess FTrayWatcher;
 };
 
 void TestWaylandDesktop::initTestCase()
@@ -190,14 +160,25 @@ void TestWaylandDesktop::initTestCase()
     if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(KGlobalAccel))
         QSKIP("needs KWin's kglobalaccel on the session bus");
     if (QGuiApplication::platformName().startsWith(u"wayland"_s)) {
-        auto *watcher = new TTrayWatcher(this);
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        QVERIFY(bus.registerObject(u"/StatusNotifierWatcher"_s, watcher,
-            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
-                | QDBusConnection::ExportAllProperties));
-        QVERIFY(bus.registerService(u"org.kde.StatusNotifierWatcher"_s));
+        // A desktop's tray in the session, in a process of its own: Qt asks
+        // it synchronously, which a watcher in this process could answer
+        // only after Qt's call timed out.
+        FTrayWatcher.start(QString::fromUtf8(QUILLORY_TRAY_WATCHER), {});
+        QSignalSpy said(&FTrayWatcher, &QProcess::readyReadStandardOutput);
+        QVERIFY2(FTrayWatcher.waitForStarted(), "tray-watcher did not start");
+        if (!FTrayWatcher.canReadLine())
+            QVERIFY(said.wait(10000));
+        QCOMPARE(FTrayWatcher.readLine().trimmed(), QByteArray("ready"));
     }
     SetUpWindowTests();
+}
+
+void TestWaylandDesktop::cleanupTestCase()
+{
+    if (FTrayWatcher.state() != QProcess::NotRunning) {
+        FTrayWatcher.kill();
+        FTrayWatcher.waitForFinished(5000);
+    }
 }
 
 void TestWaylandDesktop::init()
@@ -386,14 +367,18 @@ void TestWaylandDesktop::maximisedByTheCompositor()
 // shows the window, which it does.
 void TestWaylandDesktop::trayMenuDrawnByTheDesktop()
 {
-    auto *watcher = findChild<TTrayWatcher *>();
-    watcher->Forget();
+    QDBusInterface watcher(
+        u"org.kde.StatusNotifierWatcher"_s, u"/StatusNotifierWatcher"_s, u"org.kde.StatusNotifierWatcher"_s);
+    QVERIFY(watcher.isValid());
+    const QStringList before = watcher.property("RegisteredStatusNotifierItems").toStringList();
     auto w = NewWindow();
     QTRY_VERIFY_WITH_TIMEOUT(w->findChild<TQuSysTray *>()->InTray(), 10000);
     w->hide();
-    // The icon registers with the desktop's watcher.
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher->RegisteredStatusNotifierItems().isEmpty(), 10000);
-    const QString item = watcher->RegisteredStatusNotifierItems().constLast();
+    // The icon registers with the desktop's watcher: the last one registered
+    // is this window's.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        watcher.property("RegisteredStatusNotifierItems").toStringList().size() > before.size(), 10000);
+    const QString item = watcher.property("RegisteredStatusNotifierItems").toStringList().constLast();
 
     QDBusMessage get = QDBusMessage::createMethodCall(
         item, u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
