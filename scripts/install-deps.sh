@@ -75,6 +75,9 @@ test_packages=(
     # which hosts tray icons
     gnome-shell mutter xdg-desktop-portal-gnome xdg-desktop-portal-gtk gnome-settings-daemon
     gnome-shell-extension-appindicator
+    # the tests' pointer under KWin: a client of its fake-input protocol,
+    # made with wayland-scanner from plasma-wayland-protocols
+    libwayland-dev plasma-wayland-protocols
     # an Apertium server for the engine tests
     apertium-apy
 )

@@ -85,7 +85,10 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
 ls -d /tmp/.X11-unix/X* >"$work/x-before" 2>/dev/null || true
 kwin=$(command -v kwin_wayland) || fail "kwin_wayland is not installed"
 cp "$kwin" "$work/kwin_wayland"
-"$work/kwin_wayland" --virtual --no-lockscreen --xwayland --width 1280 --height 800 \
+# KWin offers its restricted interfaces (fake input, which the tests press
+# and drag with) only to programs whose desktop file names them, unless told
+# not to check.
+KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$work/kwin_wayland" --virtual --no-lockscreen --xwayland --width 1280 --height 800 \
     --socket wayland-quillory >"$work/kwin.log" 2>&1 &
 pids+=($!)
 kwin_pid=${pids[-1]}

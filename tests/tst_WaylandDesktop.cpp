@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -35,6 +36,7 @@
 #include <QWindow>
 
 #include <iostream>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -90,6 +92,46 @@ int TakeFocus(int argc, char *argv[])
     return app.exec();
 }
 
+// What the pointer does in a window, in the window's own coordinates: on
+// Wayland the place where the pointer enters is the only way to learn where
+// the window is on the screen.
+class TPointerProbe : public QObject
+{
+public:
+    QPoint Last {-1, -1};
+    // Every place the pointer was seen at, in order.
+    QList<QPoint> Seen;
+    int Moves = 0;
+    int Presses = 0;
+    int Leaves = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter:
+            Last = static_cast<QEnterEvent *>(event)->position().toPoint();
+            Seen.append(Last);
+            ++Moves;
+            break;
+        case QEvent::MouseMove:
+            Last = static_cast<QMouseEvent *>(event)->position().toPoint();
+            Seen.append(Last);
+            ++Moves;
+            break;
+        case QEvent::MouseButtonPress:
+            ++Presses;
+            break;
+        case QEvent::Leave:
+            ++Leaves;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The labels of a DBusMenu layout, each with its item's id.
 void ReadLayout(const QDBusArgument &arg, QMap<QString, int> &labels)
 {
@@ -139,6 +181,7 @@ private Q_SLOTS:
     void hotkeysBoundAndPressed();
     void copyWithoutFocusNeverOverwrites();
     void maximisedByTheCompositor();
+    void leftEdgeDraggedByThePointer();
     void trayMenuDrawnByTheDesktop();
     void secondStartBringsHiddenWindowUp();
 
@@ -151,6 +194,9 @@ private:
     std::unique_ptr<TTestService> FService;
     std::vector<std::unique_ptr<QProcess>> FHelpers;
     QProcess FTrayWatcher;
+    // KWin's fake input: the pointer as the user moves it.
+    bool Pointer(const QByteArray &command);
+    std::unique_ptr<QProcess> FFakeInput;
 };
 
 void TestWaylandDesktop::initTestCase()
@@ -175,6 +221,11 @@ void TestWaylandDesktop::initTestCase()
 
 void TestWaylandDesktop::cleanupTestCase()
 {
+    if (FFakeInput) {
+        FFakeInput->closeWriteChannel();
+        if (!FFakeInput->waitForFinished(5000))
+            FFakeInput->kill();
+    }
     if (FTrayWatcher.state() != QProcess::NotRunning) {
         FTrayWatcher.kill();
         FTrayWatcher.waitForFinished(5000);
@@ -360,6 +411,103 @@ void TestWaylandDesktop::maximisedByTheCompositor()
     auto again = NewWindow();
     QTRY_VERIFY(again->windowState().testFlag(Qt::WindowMaximized));
     QTRY_COMPARE(again->size(), work);
+}
+
+// One command to the fake-input helper, answered once KWin has taken it.
+bool TestWaylandDesktop::Pointer(const QByteArray &command)
+{
+    if (!FFakeInput) {
+#if defined(QUILLORY_FAKE_INPUT)
+        FFakeInput = std::make_unique<QProcess>();
+        FFakeInput->start(QString::fromUtf8(QUILLORY_FAKE_INPUT), {});
+        if (!FFakeInput->waitForStarted())
+            return false;
+#else
+        return false;
+#endif
+    }
+    FFakeInput->write(command + '\n');
+    QSignalSpy answered(FFakeInput.get(), &QProcess::readyReadStandardOutput);
+    if (!FFakeInput->canReadLine() && !answered.wait(10000))
+        return false;
+    return FFakeInput->readLine().trimmed() == "ok";
+}
+
+// The left edge dragged with the pointer, as the user drags it: the
+// compositor resizes the window from that edge, so the right edge stays
+// where it was; both read back from where the pointer meets the window.
+void TestWaylandDesktop::leftEdgeDraggedByThePointer()
+{
+#if !defined(QUILLORY_FAKE_INPUT)
+    QSKIP("needs the fake-input helper (plasma-wayland-protocols, libwayland-dev)");
+#endif
+    {
+        TOptions stored;
+        QVERIFY(stored.Load());
+        stored.windowBounds = QRect(40, 30, 760, 560);
+        stored.windowMaximized = false;
+        QVERIFY(stored.SaveWindowState());
+    }
+    auto w = NewWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    QCOMPARE(w->size(), QSize(760, 560));
+    TPointerProbe probe;
+    w->windowHandle()->installEventFilter(&probe);
+
+    // Where the window is: the pointer put at two points of the screen meets
+    // it at two points of its own, the same step apart (which tells them from
+    // an enter left over from before). A window of its size anywhere on the
+    // screen covers both points.
+    const QPoint probePoint(640, 400);
+    const QPoint step(10, 10);
+    const auto moveTo = [this](QPoint point) {
+        return Pointer(
+            QByteArray("move ") + QByteArray::number(point.x()) + ' ' + QByteArray::number(point.y()));
+    };
+    const auto pairFound = [&]() -> std::optional<QPoint> {
+        for (qsizetype i = 0; i < probe.Seen.size(); ++i)
+            for (qsizetype j = i + 1; j < probe.Seen.size(); ++j)
+                if (probe.Seen.at(j) - probe.Seen.at(i) == step)
+                    return probePoint + step - probe.Seen.at(j);
+        return std::nullopt;
+    };
+    const auto windowOrigin = [&]() -> std::optional<QPoint> {
+        for (int tries = 0; tries < 3; ++tries) {
+            probe.Seen.clear();
+            // Away first (but off the screen's corners, which KWin acts on),
+            // then met once before the step, so that the two are not told
+            // as one.
+            if (!moveTo(QPoint(1200, 60)) || !moveTo(probePoint))
+                return std::nullopt;
+            if (!QTest::qWaitFor([&] { return !probe.Seen.isEmpty(); }, 3000) || !moveTo(probePoint + step))
+                continue;
+            if (QTest::qWaitFor([&] { return pairFound().has_value(); }, 3000))
+                return pairFound();
+        }
+        return std::nullopt;
+    };
+    const std::optional<QPoint> origin = windowOrigin();
+    QVERIFY2(origin, "the pointer did not meet the window (fake input refused, or the window is elsewhere)");
+
+    // Onto the left edge, halfway down, then pressed: the compositor takes
+    // the pointer (the window sees it leave) and resizes.
+    const QPoint edge = *origin + QPoint(1, 280);
+    QVERIFY(moveTo(edge));
+    QTRY_COMPARE(probe.Last, QPoint(1, 280));
+    const int leaves = probe.Leaves;
+    QVERIFY(Pointer("press"));
+    QTRY_COMPARE(probe.Presses, 1);
+    QTRY_VERIFY(probe.Leaves > leaves);
+    for (int part = 1; part <= 4; ++part)
+        QVERIFY(moveTo(edge + QPoint(part * 25, 0)));
+    QVERIFY(Pointer("release"));
+
+    // 100 pixels narrower, the right edge where it was.
+    QTRY_COMPARE(w->size(), QSize(660, 560));
+    const std::optional<QPoint> moved = windowOrigin();
+    QVERIFY2(moved, qPrintable(u"the pointer met the window at %1 points"_s.arg(probe.Seen.size())));
+    QCOMPARE(*moved, *origin + QPoint(100, 0));
+    QCOMPARE(moved->x() + w->width(), origin->x() + 760);
 }
 
 // With the window hidden, the tray's menu is the desktop's to draw: the icon
