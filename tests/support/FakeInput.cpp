@@ -12,13 +12,12 @@
 
 #include "fake-input-client-protocol.h"
 
-#include <wayland-client.h>
-
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <wayland-client.h>
 
 namespace {
 
@@ -63,7 +62,8 @@ int main()
         if (command == "move") {
             double x = 0, y = 0;
             words >> x >> y;
-            org_kde_kwin_fake_input_pointer_motion_absolute(FakeInput, wl_fixed_from_double(x), wl_fixed_from_double(y));
+            org_kde_kwin_fake_input_pointer_motion_absolute(
+                FakeInput, wl_fixed_from_double(x), wl_fixed_from_double(y));
         } else if (command == "press" || command == "release") {
             org_kde_kwin_fake_input_button(FakeInput, ButtonLeft,
                 command == "press" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);

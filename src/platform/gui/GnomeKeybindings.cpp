@@ -93,10 +93,11 @@ QString TGnomeKeybindings::Accelerator(const QString &hotkeyText)
         accelerator += u"<Alt>"_s;
     if (modifiers & Qt::ShiftModifier)
         accelerator += u"<Shift>"_s;
-    static const QHash<int, QString> named {{Qt::Key_PageUp, u"Page_Up"_s}, {Qt::Key_PageDown, u"Page_Down"_s},
-        {Qt::Key_Insert, u"Insert"_s}, {Qt::Key_Delete, u"Delete"_s}, {Qt::Key_Escape, u"Escape"_s},
-        {Qt::Key_Backspace, u"BackSpace"_s}, {Qt::Key_Space, u"space"_s}, {Qt::Key_CapsLock, u"Caps_Lock"_s},
-        {Qt::Key_NumLock, u"Num_Lock"_s}, {Qt::Key_ScrollLock, u"Scroll_Lock"_s}};
+    static const QHash<int, QString> named {{Qt::Key_PageUp, u"Page_Up"_s},
+        {Qt::Key_PageDown, u"Page_Down"_s}, {Qt::Key_Insert, u"Insert"_s}, {Qt::Key_Delete, u"Delete"_s},
+        {Qt::Key_Escape, u"Escape"_s}, {Qt::Key_Backspace, u"BackSpace"_s}, {Qt::Key_Space, u"space"_s},
+        {Qt::Key_CapsLock, u"Caps_Lock"_s}, {Qt::Key_NumLock, u"Num_Lock"_s},
+        {Qt::Key_ScrollLock, u"Scroll_Lock"_s}};
     QString name = named.value(key);
     if (name.isEmpty())
         name = QKeySequence(key).toString(QKeySequence::PortableText);
