@@ -281,10 +281,14 @@ void TestGnomeDesktop::keybindingsAddedPressedAndRemoved()
     QVERIFY(button->isVisible());
     QVERIFY(Ctl<QLabel>(w, "lblHotkeyNotice")->isVisible());
     QCOMPARE(button->Caption(), u"Add to GNOME"_s);
+    auto *notice = Ctl<QLabel>(w, "lblHotkeyNotice");
+    // The offer fits beside its button.
+    QTRY_VERIFY2(notice->heightForWidth(notice->width()) <= notice->height(), qPrintable(notice->text()));
 
     button->click();
     QTRY_COMPARE(gnome->State(), TGnomeKeybindings::TState::Present);
     QCOMPARE(button->Caption(), u"Remove from GNOME"_s);
+    QTRY_VERIFY2(notice->heightForWidth(notice->width()) <= notice->height(), qPrintable(notice->text()));
     const QString show = TGnomeKeybindings::ShowHidePath();
     const QString trans = TGnomeKeybindings::TranslatePath();
     QCOMPARE(KeybindingList(), (QStringList {UsersOwn, show, trans}));

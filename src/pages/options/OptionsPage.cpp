@@ -21,6 +21,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -107,7 +109,7 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     lblHotkeyDesktop->hide();
     btnHotkeyGnome = new TQuSpeedButton(this);
     btnHotkeyGnome->setObjectName(u"btnHotkeyGnome"_s);
-    btnHotkeyGnome->setFixedSize(120, 21);
+    btnHotkeyGnome->setFixedHeight(21);
     btnHotkeyGnome->hide();
     FUi->layHotkeyNotice->addWidget(btnHotkeyGnome);
     connect(btnHotkeyGnome, &QAbstractButton::clicked, this, &TOptionsPage::btnHotkeyGnomeClick);
@@ -119,8 +121,7 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     lblClipboardDesktop->setText(
         u"GNOME tells a program of the clipboard only while one of its windows has the focus: the "
         "clipboard watch sees a copy made elsewhere once Quillory is brought forward (the show/hide "
-        "hotkey). Started as an X11 program (QT_QPA_PLATFORM=xcb, through XWayland) it sees copies "
-        "at once."_s);
+        "hotkey). Or start it as an X11 program through XWayland (QT_QPA_PLATFORM=xcb)."_s);
     SetTextKey(lblClipboardDesktop, u"LBL_GNOME_CLIPBOARD");
     lblClipboardDesktop->setVisible(TGnomeKeybindings::IsGnomeSession() && NativeWaylandClient());
     FUi->layOption->insertWidget(FUi->layOption->count() - 1, lblClipboardDesktop);
@@ -430,13 +431,13 @@ void TOptionsPage::UpdateGnomeKeybindings()
     const bool present = state == TGnomeKeybindings::TState::Present;
     btnHotkeyGnome->SetCaption(present ? MessageText(u"BTN_GNOME_KEYS_REMOVE"_s, u"Remove from GNOME"_s)
                                        : MessageText(u"BTN_GNOME_KEYS_ADD"_s, u"Add to GNOME"_s));
+    btnHotkeyGnome->setFixedWidth(
+        std::max(87, btnHotkeyGnome->fontMetrics().horizontalAdvance(btnHotkeyGnome->Caption()) + 16));
     lblHotkeyNotice->setText(present
             ? MessageText(u"LBL_GNOME_KEYS_PRESENT"_s,
-                u"GNOME's keyboard shortcuts run \"quillory-cli --show-hide\" and \"--translate\" for the "
-                "hotkeys; Save changes them too."_s)
+                u"GNOME's keyboard shortcuts run quillory-cli for the hotkeys."_s)
             : MessageText(u"LBL_GNOME_KEYS_ABSENT"_s,
-                u"GNOME lets no program take hotkeys. Add them to GNOME's keyboard shortcuts, as commands "
-                "that run quillory-cli?"_s));
+                u"GNOME gives programs no hotkeys: add them to its keyboard shortcuts?"_s));
 }
 
 void TOptionsPage::btnHotkeyGnomeClick()
