@@ -114,6 +114,18 @@ void TTranslationJob::DetectWith(const TLanguageDetector *detector, const QStrin
     FDetectAmong = languages;
 }
 
+void TTranslationJob::DetectedBefore(const TDetection &found, const QString &dstCode, const QString &failure)
+{
+    FDetected = found;
+    if (found.Code.isEmpty()) {
+        FGone = failure;
+        FFirstFailure = failure;
+        return;
+    }
+    FSendSrc = found.Code;
+    FDstCode = dstCode;
+}
+
 QString TTranslationJob::SourceText() const
 {
     QString text;
@@ -447,7 +459,34 @@ TTranslationBackend &TTranslationController::Backend() const
 
 QString TTranslationController::RefusePair(const QString &srcCode, const QString &dstCode) const
 {
+    if (srcCode == u"auto"_s && DetectsBeforeSending()) {
+        // Whichever language is found, the translation goes into dstCode or
+        // into a language it reaches.
+        return {};
+    }
     return Backend().RefusePair(srcCode, dstCode);
+}
+
+bool TTranslationController::DetectsBeforeSending() const
+{
+    return FSettings.Engine == TEngineKind::Apertium
+        && const_cast<TTranslationController *>(this)->Detector().IsAvailable();
+}
+
+QStringList TTranslationController::DetectionLanguages()
+{
+    QStringList languages;
+    if (!DetectsBeforeSending())
+        return languages;
+    for (const TEnginePair &pair : Apertium().Modes().Pairs())
+        if (!languages.contains(pair.Source))
+            languages.append(pair.Source);
+    return languages;
+}
+
+TDetection TTranslationController::DetectLanguage(const QString &text)
+{
+    return Detector().Detect(text, DetectionLanguages());
 }
 
 TTranslationJob *TTranslationController::TranslateText(
@@ -509,12 +548,32 @@ TTranslationJob *TTranslationController::StartJob(
     auto *job = new TTranslationJob(std::move(plan), srcCode, dstCode, FSettings, &backend, fallback, this);
     if (fallback && !detectAmong.isEmpty())
         job->DetectWith(&Detector(), detectAmong);
+    if (srcCode == u"auto"_s && DetectsBeforeSending())
+        DetectBefore(job, dstCode);
     FJob = job;
     connect(job, &TTranslationJob::finished, this, [this, job] { JobFinished(job); });
     if (!FHolder)
         Q_EMIT busyChanged(true);
     job->Start();
     return job;
+}
+
+// The text is told among the languages Apertium translates from, so that
+// it is never taken for one it cannot translate; the destination follows
+// the language found when that one does not reach it.
+void TTranslationController::DetectBefore(TTranslationJob *job, const QString &dstCode)
+{
+    const QStringList among = DetectionLanguages();
+    const TDetection found = among.isEmpty() ? TDetection() : Detector().Detect(job->SourceText(), among);
+    QString dst = dstCode;
+    if (!found.Code.isEmpty() && !Apertium().Modes().Find(found.Code, dstCode)) {
+        for (const TEnginePair &pair : Apertium().Modes().Pairs())
+            if (pair.Source == found.Code) {
+                dst = pair.Target;
+                break;
+            }
+    }
+    job->DetectedBefore(found, dst, ReasonText(TReason::ApertiumCannotDetect));
 }
 
 const TLanguageDetector &TTranslationController::Detector()

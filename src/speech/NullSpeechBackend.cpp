@@ -1,0 +1,11 @@
+#include "speech/NullSpeechBackend.h"
+
+void TNullSpeechBackend::Say(quint64 ticket, const QString &sentence, const QString &language)
+{
+    Q_UNUSED(sentence)
+    Q_UNUSED(language)
+    // Heard after the call, as from a real service.
+    QMetaObject::invokeMethod(
+        this, [this, ticket] { Q_EMIT failed(ticket, TSpeechProblem::NoService, QString()); },
+        Qt::QueuedConnection);
+}
