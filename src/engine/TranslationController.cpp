@@ -138,7 +138,7 @@ void TTranslationJob::Start()
 {
     // Whoever started the job hears of its end only once the call returned,
     // even when there is nothing to wait for.
-    if (FTotal == 0)
+    if (FTotal == 0 || !FGone.isEmpty())
         QMetaObject::invokeMethod(this, &TTranslationJob::SendNext, Qt::QueuedConnection);
     else
         SendNext();

@@ -1,5 +1,7 @@
 #include "speech/Speaker.h"
 
+using namespace Qt::StringLiterals;
+
 TSpeaker::TSpeaker(QObject *parent)
     : TSpeaker(CreateSpeechBackend(), parent)
 { }
@@ -92,4 +94,16 @@ void TSpeaker::End()
     FSpeaking = false;
     Q_EMIT speakingChanged(false);
     Q_EMIT finished();
+}
+
+QString SpeechProblemText(TSpeechProblem problem, const QString &language, const QString &detail)
+{
+    if (problem == TSpeechProblem::NoVoice)
+        return u"No voice speaks %1 on this computer: espeak-ng (package speech-dispatcher-espeak-ng) has "
+               u"none. Install a speech-dispatcher voice for %1."_s.arg(language);
+    QString text = u"No speech service answers: install the packages speech-dispatcher, "
+                   u"speech-dispatcher-espeak-ng and qt6-speech-speechd-plugin."_s;
+    if (!detail.isEmpty())
+        text += u" (%1)"_s.arg(detail);
+    return text;
 }

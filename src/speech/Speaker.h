@@ -57,3 +57,7 @@ private:
     bool FSpeaking = false;
     bool FSounded = false; // the text's sound began
 };
+
+// What keeps a text from being spoken, in a sentence that names what to
+// install: language is the language's name, detail the backend's words.
+QString SpeechProblemText(TSpeechProblem problem, const QString &language, const QString &detail);
