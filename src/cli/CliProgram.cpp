@@ -93,9 +93,8 @@ int DetectLanguage(TTranslationController &controller, const QString &text)
 
 // Speaks text with a voice of language and returns when it has been
 // spoken, with status, or at Ctrl+C.
-int SpeakText(const QString &text, const QString &language, int status)
+int SpeakText(TSpeaker &speaker, const QString &text, const QString &language, int status)
 {
-    TSpeaker speaker;
     int result = status;
     const std::unique_ptr<TQuitSignals> quitSignals = CreateQuitSignals();
     QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &speaker, [&] {
@@ -321,7 +320,8 @@ int RunCliRequest(const TCliRequest &request)
                     u"spoken as %1, a guess: the text is too short or mixed to be sure"_s.arg(found.Code));
             language = found.Code;
         }
-        return SpeakText(texts.constFirst(), language, ExitOk);
+        TSpeaker speaker;
+        return SpeakText(speaker, texts.constFirst(), language, ExitOk);
     }
 
     // The texts are translated one after another, each job started when the
@@ -342,6 +342,12 @@ int RunCliRequest(const TCliRequest &request)
     bool interrupted = false;
     QString translated; // for --speak
     QString spokenLanguage = to;
+    // Opening the speech service takes seconds: it is done while translating.
+    std::unique_ptr<TSpeaker> speaker;
+    if (request.Speak) {
+        speaker = std::make_unique<TSpeaker>();
+        speaker->Prepare();
+    }
     // Ctrl+C stops the running text: what came back is written with the
     // rest of it as it is, and no further text is started.
     const std::unique_ptr<TQuitSignals> quitSignals = CreateQuitSignals();
@@ -406,5 +412,5 @@ int RunCliRequest(const TCliRequest &request)
     const int status = QCoreApplication::exec();
     if (!request.Speak || status != -1)
         return status;
-    return SpeakText(translated, spokenLanguage, failed > 0 ? ExitRequestsFailed : ExitOk);
+    return SpeakText(*speaker, translated, spokenLanguage, failed > 0 ? ExitRequestsFailed : ExitOk);
 }

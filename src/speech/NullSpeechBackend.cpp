@@ -9,3 +9,8 @@ void TNullSpeechBackend::Say(quint64 ticket, const QString &sentence, const QStr
         this, [this, ticket] { Q_EMIT failed(ticket, TSpeechProblem::NoService, QString()); },
         Qt::QueuedConnection);
 }
+
+void TNullSpeechBackend::Prepare()
+{
+    QMetaObject::invokeMethod(this, &TSpeechBackend::prepared, Qt::QueuedConnection);
+}

@@ -13,4 +13,5 @@ public:
     bool IsAvailable() const override { return false; }
     void Say(quint64 ticket, const QString &sentence, const QString &language) override;
     void Stop() override { }
+    void Prepare() override;
 };

@@ -19,6 +19,7 @@ public:
 
     void Say(quint64 ticket, const QString &sentence, const QString &language);
     void Stop();
+    void Prepare();
 
 private:
     // The engine, made when there is none yet; nullptr with detail set when
@@ -43,6 +44,8 @@ const QString EngineName = u"speechd"_s;
 
 } // namespace
 
+// Opening the service lists every voice of every module it has, which
+// takes seconds with espeak-ng's hundreds of variants.
 QTextToSpeech *TSpeechWorker::Engine(QString *detail)
 {
     if (FTts && FTts->state() != QTextToSpeech::Error)
@@ -108,6 +111,13 @@ void TSpeechWorker::Say(quint64 ticket, const QString &sentence, const QString &
     tts->say(sentence);
 }
 
+void TSpeechWorker::Prepare()
+{
+    QString detail;
+    Engine(&detail);
+    Q_EMIT FBackend->prepared();
+}
+
 void TSpeechWorker::Stop()
 {
     FTicket = 0;
@@ -165,4 +175,9 @@ void TQtSpeechBackend::Say(quint64 ticket, const QString &sentence, const QStrin
 void TQtSpeechBackend::Stop()
 {
     QMetaObject::invokeMethod(FWorker, [worker = FWorker] { worker->Stop(); });
+}
+
+void TQtSpeechBackend::Prepare()
+{
+    QMetaObject::invokeMethod(FWorker, [worker = FWorker] { worker->Prepare(); });
 }

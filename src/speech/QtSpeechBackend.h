@@ -21,6 +21,7 @@ public:
     bool IsAvailable() const override { return true; }
     void Say(quint64 ticket, const QString &sentence, const QString &language) override;
     void Stop() override;
+    void Prepare() override;
 
 private:
     QThread FThread;

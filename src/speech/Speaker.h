@@ -27,6 +27,8 @@ public:
     bool Speak(const QString &text, const QString &language);
     // Ends the text being spoken at once.
     void Stop();
+    // Opens the speech service ahead of the first text (TSpeechBackend::Prepare).
+    void Prepare() { FBackend->Prepare(); }
     bool IsSpeaking() const { return FSpeaking; }
     // The language of the text being spoken.
     QString Language() const { return FLanguage; }

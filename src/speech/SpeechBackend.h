@@ -34,8 +34,12 @@ public:
     virtual void Say(quint64 ticket, const QString &sentence, const QString &language) = 0;
     // Ends the sentence being spoken at once; no spoken() follows for it.
     virtual void Stop() = 0;
+    // Opens the service ahead of the first sentence, which then is not kept
+    // waiting for it; prepared() follows, whether it could be opened or not.
+    virtual void Prepare() = 0;
 
 Q_SIGNALS:
+    void prepared();
     void started(quint64 ticket);
     void spoken(quint64 ticket);
     // detail: the service's own words, or the language without a voice.
