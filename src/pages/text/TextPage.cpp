@@ -18,16 +18,19 @@
 #include "platform/ErrorReport.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/GuiBackends.h"
+#include "speech/Speaker.h"
 #include "text/SourceFile.h"
 #include "util/TextLines.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTextEdit>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -132,12 +135,28 @@ TTextPage::TTextPage(
     connect(FDst, &TPaneView::saveRequested, this, [this] { SavePane(FDst->Pane()); });
     connect(FSrc->Pane(), &TQuWebBrowser::fileDropped, this, &TTextPage::quwbSrcDropFile);
 
-    // Esc in either pane stops a running translation.
+    // Esc in either pane stops a running translation, and speaking.
     for (TPaneView *view : {FSrc, FDst}) {
         auto *stop = new QShortcut(
             QKeySequence(Qt::Key_Escape), view, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(stop, &QShortcut::activated, this, &TTextPage::StopTranslation);
+        connect(stop, &QShortcut::activated, this, &TTextPage::StopSpeaking);
     }
+
+    FSpeaker = new TSpeaker(this);
+    FSpeaker->setObjectName(u"speaker"_s);
+    for (TPaneView *view : {FSrc, FDst}) {
+        connect(view, &TPaneView::speakRequested, this, [this, view] { SpeakPane(view); });
+        // Opening the speech service takes seconds: it is opened, on its
+        // own thread, when a Speak button is first pointed at.
+        view->SpeakButton()->installEventFilter(this);
+    }
+    connect(FSpeaker, &TSpeaker::finished, this, [this] {
+        if (FSpoken)
+            std::exchange(FSpoken, nullptr)->SetSpeaking(false);
+    });
+    connect(FSpeaker, &TSpeaker::failed, this,
+        [this](TSpeechProblem problem, const QString &detail) { SpeechFailed(int(problem), detail); });
 
     // Tab goes down the page: the source pane (where Tab is text, and
     // Ctrl+Tab moves on), the languages, Translate, the destination pane and
@@ -221,6 +240,11 @@ void TTextPage::retranslate(const TLanguageSection &section)
              std::pair {u"MSG_NOT_COPIED"_s, &FNotCopiedText}})
         if (section.Given(key))
             *text = section.Value(key);
+    for (const auto &[key, text] : {std::pair {u"MSG_SPEAK_NO_VOICE"_s, &FSpeakNoVoiceText},
+             std::pair {u"MSG_SPEAK_NO_SERVICE"_s, &FSpeakNoServiceText},
+             std::pair {u"MSG_SPEAK_NO_LANGUAGE"_s, &FSpeakNoLanguageText}})
+        if (section.Given(key))
+            *text = section.Value(key).replace(u"%s"_s, u"%1"_s);
     if (section.Given(u"MSG_SERVICE_REFUSED"_s))
         FMsgServiceRefused = section.Value(u"MSG_SERVICE_REFUSED"_s).replace(u"%s"_s, u"%1"_s);
     FReasons = section;
@@ -232,6 +256,70 @@ void TTextPage::retranslate(const TLanguageSection &section)
 bool TTextPage::Busy() const
 {
     return FController->Busy();
+}
+
+// ---------------------------------------------------------------- speech
+
+bool TTextPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter && !FSpeechPrepared
+        && (watched == FSrc->SpeakButton() || watched == FDst->SpeakButton())) {
+        FSpeechPrepared = true;
+        FSpeaker->Prepare();
+    }
+    return TQuPaintPanel::eventFilter(watched, event);
+}
+
+QString TTextPage::SpeechLanguage(TPaneView *view, const QString &text) const
+{
+    TLangComboBox *picker = view == FSrc ? FPair->Source() : FPair->Destination();
+    const int index = picker->currentIndex();
+    if (index < 0 || index >= FLangs->Size())
+        return {};
+    const QString code = FLangs->At(index).Code;
+    if (code != u"auto"_s)
+        return code;
+    // A guess is spoken too: a voice of a near language says more than none.
+    return FController->DetectLanguage(text).Code;
+}
+
+void TTextPage::SpeakPane(TPaneView *view)
+{
+    if (FSpoken == view) {
+        StopSpeaking();
+        return;
+    }
+    const QString text = view->Pane()->GetText();
+    const QString language = SpeechLanguage(view, text);
+    if (language.isEmpty()) {
+        ShowTip(view->SpeakButton(), FSpeakNoLanguageText);
+        return;
+    }
+    FSpeechPrepared = true;
+    TPaneView *before = std::exchange(FSpoken, view);
+    if (!FSpeaker->Speak(text, language)) {
+        FSpoken = before;
+        return;
+    }
+    if (before && before != view)
+        before->SetSpeaking(false);
+    view->SetSpeaking(true);
+}
+
+void TTextPage::StopSpeaking()
+{
+    FSpeaker->Stop();
+}
+
+void TTextPage::SpeechFailed(int problem, const QString &detail)
+{
+    QWidget *target = FSpoken ? static_cast<QWidget *>(FSpoken->SpeakButton()) : FDst;
+    if (TSpeechProblem(problem) == TSpeechProblem::NoVoice) {
+        const int index = FLangs->IndexOfCode(detail);
+        ShowTip(target, FSpeakNoVoiceText.arg(index >= 0 ? FLangs->At(index).Name : detail));
+    } else {
+        ShowTip(target, FSpeakNoServiceText);
+    }
 }
 
 // ---------------------------------------------------------------- translation

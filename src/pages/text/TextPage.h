@@ -22,6 +22,7 @@ struct TClipboardChange;
 class TPaneView;
 class TQuSpeedButton;
 class TQuWebBrowser;
+class TSpeaker;
 class TTranslationController;
 struct TOptions;
 
@@ -90,6 +91,19 @@ public:
     // Translate takes clicks, or not (while another page's run goes on).
     void SetTranslateEnabled(bool enabled);
 
+    // Speaks the pane's text with a voice of its language, sentence by
+    // sentence; Stop while it is spoken. A source to be detected is told on
+    // this computer first. No voice or no service: a balloon says which,
+    // and what to install.
+    void SpeakPane(TPaneView *view);
+    void StopSpeaking();
+    TSpeaker *Speaker() const { return FSpeaker; }
+    TPaneView *SourceView() const { return FSrc; }
+    TPaneView *DestinationView() const { return FDst; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::optional<std::pair<int, int>> BeginTranslation();
     void ShowTip(QWidget *target, const QString &text);
@@ -104,6 +118,21 @@ private:
     QString DetectionSentence(const std::optional<TDetection> &detected, const QString &dstCode) const;
 
     bool RefuseService();
+    // The language a pane's text is spoken in: the picker's, or for a source
+    // to be detected the one told on this computer; empty when none.
+    QString SpeechLanguage(TPaneView *view, const QString &text) const;
+    void SpeechFailed(int problem, const QString &detail);
+
+    TSpeaker *FSpeaker = nullptr;
+    TPaneView *FSpoken = nullptr; // the pane being spoken
+    bool FSpeechPrepared = false;
+    QString FSpeakNoVoiceText = QStringLiteral(
+        "No voice speaks %1 on this computer: espeak-ng has none. Install a speech-dispatcher voice for it.");
+    QString FSpeakNoServiceText = QStringLiteral(
+        "No speech service answers. Install the packages speech-dispatcher, speech-dispatcher-espeak-ng and "
+        "qt6-speech-speechd-plugin.");
+    QString FSpeakNoLanguageText =
+        QStringLiteral("The language of the text could not be told: choose the source language.");
 
     QString FServiceRefusal;
     QString FMsgServiceRefused = QStringLiteral("Nothing was sent: this service setting cannot be used: %1");
