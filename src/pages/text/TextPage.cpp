@@ -242,7 +242,8 @@ void TTextPage::retranslate(const TLanguageSection &section)
             *text = section.Value(key);
     for (const auto &[key, text] : {std::pair {u"MSG_SPEAK_NO_VOICE"_s, &FSpeakNoVoiceText},
              std::pair {u"MSG_SPEAK_NO_SERVICE"_s, &FSpeakNoServiceText},
-             std::pair {u"MSG_SPEAK_NO_LANGUAGE"_s, &FSpeakNoLanguageText}})
+             std::pair {u"MSG_SPEAK_NO_LANGUAGE"_s, &FSpeakNoLanguageText},
+             std::pair {u"MSG_DETECT_FOLLOWED"_s, &FDetectFollowedText}})
         if (section.Given(key))
             *text = section.Value(key).replace(u"%s"_s, u"%1"_s);
     if (section.Given(u"MSG_SERVICE_REFUSED"_s))
@@ -363,13 +364,25 @@ void TTextPage::RunTextTranslation()
     const auto languages = BeginTranslation();
     if (!languages)
         return;
-    const auto [s, d] = *languages;
+    const auto [s, chosen] = *languages;
     TQuWebBrowser *destination = FDst->Pane();
     const QString text = FSrc->Pane()->GetText();
-    const QString dstCode = FLangs->At(d).Code;
-    TTranslationJob *job = FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(d).Code);
+    TTranslationJob *job = FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(chosen).Code);
     if (!job)
         return;
+    // A source told on this computer that does not reach the chosen
+    // destination is translated into one it reaches: the picker follows.
+    const QString dstCode = job->Destination();
+    int d = chosen;
+    QString followed;
+    if (dstCode != FLangs->At(chosen).Code && FLangs->IndexOfCode(dstCode) >= 0) {
+        d = FLangs->IndexOfCode(dstCode);
+        FPair->Destination()->setCurrentIndex(d);
+        const QString found = job->Detected() ? job->Detected()->Code : QString();
+        const int foundIndex = FLangs->IndexOfCode(found);
+        followed = FDetectFollowedText.arg(foundIndex >= 0 ? FLangs->At(foundIndex).Name : found,
+            FLangs->At(chosen).Name, FLangs->At(d).Name);
+    }
     FShown.reset();
     destination->SetText(FWaitText);
     FClipArmed = false;
@@ -385,7 +398,7 @@ void TTextPage::RunTextTranslation()
     } else {
         btnTrans->setEnabled(false);
     }
-    connect(job, &TTranslationJob::finished, this, [this, job, destination, text, s, d, dstCode] {
+    connect(job, &TTranslationJob::finished, this, [this, job, destination, text, s, d, dstCode, followed] {
         const QString result = job->Result();
         destination->SetText(result);
         // A whole translation, for a swap to turn round.
@@ -404,7 +417,7 @@ void TTextPage::RunTextTranslation()
         }
         btnTrans->setEnabled(true);
         ShowOutcome(job->FellBack(), job->FailedParts(), job->PartCount(), job->FirstFailure(),
-            job->Detected(), dstCode, chkAutoCopy->isChecked() && !copy);
+            job->Detected(), dstCode, chkAutoCopy->isChecked() && !copy, followed);
     });
 }
 
@@ -526,7 +539,7 @@ QString TTextPage::DetectionSentence(const std::optional<TDetection> &detected, 
 
 void TTextPage::ShowOutcome(const QString &fellBack, int failedParts, int partCount,
     const QString &firstFailure, const std::optional<TDetection> &detected, const QString &dstCode,
-    bool notCopied)
+    bool notCopied, const QString &followed)
 {
     const auto reason = [this](const QString &text) {
         return TranslateReason(text, [this](const QString &key) { return FReasons.Value(key); });
@@ -536,6 +549,8 @@ void TTextPage::ShowOutcome(const QString &fellBack, int failedParts, int partCo
         notes.append(FFellBackText.arg(reason(fellBack)));
     if (const QString detection = DetectionSentence(detected, dstCode); !detection.isEmpty())
         notes.append(detection);
+    if (!followed.isEmpty())
+        notes.append(followed);
     if (failedParts > 0)
         notes.append(FailureSentence(FFailedText, failedParts, partCount, reason(firstFailure)));
     if (notCopied)

@@ -111,8 +111,11 @@ private:
     // Apertium on this computer, what language the text was taken to be in
     // for it (dstCode the destination), how many parts kept their source
     // text, and that such a result was not copied to the clipboard.
+    // followed: the sentence that says the destination followed the
+    // language detected, empty when it did not.
     void ShowOutcome(const QString &fellBack, int failedParts, int partCount, const QString &firstFailure,
-        const std::optional<TDetection> &detected, const QString &dstCode, bool notCopied);
+        const std::optional<TDetection> &detected, const QString &dstCode, bool notCopied,
+        const QString &followed = {});
     // What a detection on this computer found, in a sentence; empty when
     // there was none.
     QString DetectionSentence(const std::optional<TDetection> &detected, const QString &dstCode) const;
@@ -146,6 +149,8 @@ private:
     QString FDetectedNoneText = QStringLiteral(
         "The text is in none of the languages that Apertium on this computer translates into %1.");
     QString FNotCopiedText = QStringLiteral("Nothing was copied to the clipboard.");
+    QString FDetectFollowedText =
+        QStringLiteral("Apertium on this computer does not translate %1 into %2: translated into %3.");
 
     bool LoadHtmlSourceFile(const QString &fileName, QString *error);
     // The name the Save dialog offers for a pane's content of this type:
