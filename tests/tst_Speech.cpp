@@ -107,6 +107,9 @@ private Q_SLOTS:
     void missingVoiceSaid_data();
     void missingVoiceSaid();
     void noServiceSaid();
+    void hugeTextSpokenAndStopped();
+    void cliSpeaks_data();
+    void cliSpeaks();
 
 private:
     // Speaks text and records it until the speaker has finished.
@@ -303,6 +306,74 @@ void TestSpeech::noServiceSaid()
     QCOMPARE(failed.at(0).at(0).value<TSpeechProblem>(), TSpeechProblem::NoService);
     QCOMPARE(finished.count(), 1);
     QVERIFY(!speaker.IsSpeaking());
+}
+
+// 64 MB through the real service: speaking starts with the first sentence,
+// and Stop ends it at once.
+void TestSpeech::hugeTextSpokenAndStopped()
+{
+    if (!FService)
+        QSKIP("needs the speech service of scripts/speech-session.sh");
+    const QString huge = u"The dog is big. "_s.repeated(64 * 1024 * 1024 / 16);
+    TSpeaker speaker;
+    QSignalSpy sounded(&speaker, &TSpeaker::soundStarted);
+    QSignalSpy finished(&speaker, &TSpeaker::finished);
+    QVERIFY(speaker.Speak(huge, u"en"_s));
+    QVERIFY(sounded.wait(30000));
+    speaker.Stop();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!speaker.IsSpeaking());
+}
+
+void TestSpeech::cliSpeaks_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // on standard error
+    QTest::newRow("the input in English") << QStringList {u"--speak-source"_s, u"--from"_s, u"en"_s}
+                                          << QByteArray("The dog is big.\n") << 0 << QString();
+    QTest::newRow("the input, its language told")
+        << QStringList {u"--speak-source"_s, u"--from"_s, u"auto"_s}
+        << QByteArray("Els nens caminaven cap a la biblioteca vella cada dimarts a la tarda.\n") << 0
+        << QString();
+    QTest::newRow("a translation by Apertium")
+        << QStringList {u"--engine"_s, u"apertium"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s, u"--speak"_s}
+        << QByteArray("The dog is big.\n") << 0 << QString();
+    QTest::newRow("no voice for Galician")
+        << QStringList {u"--speak-source"_s, u"--from"_s, u"gl"_s}
+        << QByteArray("Os nenos camiñaban cara á vella biblioteca.\n") << 8 << u"No voice speaks Galician"_s;
+}
+
+// quillory-cli speaks and returns when done: the recording, ended after it
+// returned, holds the sound; a missing voice is said, with exit status 8.
+void TestSpeech::cliSpeaks()
+{
+    if (!FService)
+        QSKIP("needs the speech service of scripts/speech-session.sh");
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    static int count = 0;
+    TRecording recording(FDir.filePath(u"cli%1.wav"_s.arg(++count)));
+    QVERIFY(recording.Start());
+    QProcess cli;
+    cli.start(qEnvironmentVariable("QUILLORY_CLI"), args);
+    QVERIFY(cli.waitForStarted());
+    cli.write(input);
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(120000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), status);
+    QVERIFY2(err.contains(said), qPrintable(err));
+    QVERIFY(recording.End());
+    const auto sound = recording.Sound();
+    QVERIFY(sound);
+    if (status == 0)
+        QVERIFY2(sound->Seconds > 0.5 && sound->Rms > 0.01, qPrintable(QString::number(sound->Seconds)));
+    else
+        QVERIFY2(sound->Seconds < 0.1, qPrintable(QString::number(sound->Seconds)));
 }
 
 QTEST_GUILESS_MAIN(TestSpeech)
