@@ -399,10 +399,17 @@ void TTranslationController::ApplySettings(const TServiceSettings &settings)
         if (FServer && FJob)
             FServer.release()->deleteLater();
         FServer.reset();
-        if (settings.Engine == TEngineKind::Apy)
+        FListedPairs.clear();
+        if (settings.Engine == TEngineKind::Apy) {
             FServer = std::make_unique<TApyBackend>(
                 settings.EngineAddress(), MakeHttpClient(), nullptr, settings.MarkUnknown);
-        else if (settings.Engine == TEngineKind::LibreTranslate)
+            // The server's pairs, once listed, are the languages a source to
+            // be detected is told among.
+            connect(FServer.get(), &TTranslationBackend::pairsListed, this,
+                [this](const QList<TEnginePair> &pairs, const QString &failure) {
+                    FListedPairs = failure.isEmpty() ? pairs : QList<TEnginePair>();
+                });
+        } else if (settings.Engine == TEngineKind::LibreTranslate)
             FServer = std::make_unique<TLibreTranslateBackend>(
                 settings.EngineAddress(), settings.ApiKey, MakeHttpClient());
     }
@@ -469,8 +476,18 @@ QString TTranslationController::RefusePair(const QString &srcCode, const QString
 
 bool TTranslationController::DetectsBeforeSending() const
 {
-    return FSettings.Engine == TEngineKind::Apertium
-        && const_cast<TTranslationController *>(this)->Detector().IsAvailable();
+    const bool pairsKnown = FSettings.Engine == TEngineKind::Apertium
+        || (FSettings.Engine == TEngineKind::Apy && FServer && !FListedPairs.isEmpty());
+    return pairsKnown && const_cast<TTranslationController *>(this)->Detector().IsAvailable();
+}
+
+QList<TEnginePair> TTranslationController::KnownPairs()
+{
+    if (FSettings.Engine == TEngineKind::Apertium)
+        return Apertium().Modes().Pairs();
+    if (FSettings.Engine == TEngineKind::Apy)
+        return FListedPairs;
+    return {};
 }
 
 QStringList TTranslationController::DetectionLanguages()
@@ -478,7 +495,7 @@ QStringList TTranslationController::DetectionLanguages()
     QStringList languages;
     if (!DetectsBeforeSending())
         return languages;
-    for (const TEnginePair &pair : Apertium().Modes().Pairs())
+    for (const TEnginePair &pair : KnownPairs())
         if (!languages.contains(pair.Source))
             languages.append(pair.Source);
     return languages;
@@ -558,7 +575,7 @@ TTranslationJob *TTranslationController::StartJob(
     return job;
 }
 
-// The text is told among the languages Apertium translates from, so that
+// The text is told among the languages the engine translates from, so that
 // it is never taken for one it cannot translate; the destination follows
 // the language found when that one does not reach it.
 void TTranslationController::DetectBefore(TTranslationJob *job, const QString &dstCode)
@@ -566,14 +583,17 @@ void TTranslationController::DetectBefore(TTranslationJob *job, const QString &d
     const QStringList among = DetectionLanguages();
     const TDetection found = among.isEmpty() ? TDetection() : Detector().Detect(job->SourceText(), among);
     QString dst = dstCode;
-    if (!found.Code.isEmpty() && !Apertium().Modes().Find(found.Code, dstCode)) {
-        for (const TEnginePair &pair : Apertium().Modes().Pairs())
+    const QList<TEnginePair> pairs = KnownPairs();
+    if (!found.Code.isEmpty() && !pairs.contains(TEnginePair {found.Code, dstCode})) {
+        for (const TEnginePair &pair : pairs)
             if (pair.Source == found.Code) {
                 dst = pair.Target;
                 break;
             }
     }
-    job->DetectedBefore(found, dst, ReasonText(TReason::ApertiumCannotDetect));
+    job->DetectedBefore(found, dst,
+        ReasonText(FSettings.Engine == TEngineKind::Apy ? TReason::ServerCannotDetect
+                                                        : TReason::ApertiumCannotDetect));
 }
 
 const TLanguageDetector &TTranslationController::Detector()

@@ -190,8 +190,8 @@ public:
     // only its server can tell.
     QString RefusePair(const QString &srcCode, const QString &dstCode) const;
     // Whether a source to be detected is told on this computer before it is
-    // sent, because the engine cannot detect it (Apertium) and a detector
-    // was built in.
+    // sent, because the engine cannot detect it (Apertium; an Apertium
+    // server once its pairs were listed) and a detector was built in.
     bool DetectsBeforeSending() const;
     // The languages such a text is told among: those the engine translates
     // from. Empty when DetectsBeforeSending() is false.
@@ -243,12 +243,16 @@ private:
     // first use.
     const TLanguageDetector &Detector();
     void DetectBefore(TTranslationJob *job, const QString &dstCode);
+    // The pairs of an engine that cannot detect, as far as they are known
+    // without asking: Apertium's, an Apertium server's last listed.
+    QList<TEnginePair> KnownPairs();
     TTranslationJob *StartJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode);
 
     TServiceSettings FSettings;
     std::unique_ptr<TWebBackend> FWeb;
     std::unique_ptr<TApertiumBackend> FApertium;
     std::unique_ptr<TTranslationBackend> FServer; // apy or LibreTranslate, when chosen
+    QList<TEnginePair> FListedPairs; // the apy server's, once listed
     std::unique_ptr<TLanguageDetector> FDetector;
     QPointer<TTranslationJob> FJob;
     const QObject *FHolder = nullptr;
