@@ -1,10 +1,12 @@
 // Figures of the language detection on this computer, which runs on the
 // thread that asks for it: a sentence, a page, and a text of megabytes, of
-// which only the beginning is looked at.
+// which only the beginning is looked at; and how many sentences of the
+// tests' data file are told a second, against the target.
 
 #include "detect/LanguageDetector.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QStringList>
 
@@ -38,6 +40,19 @@ QString Repeated(const QString &sentence, qsizetype chars)
     return text;
 }
 
+// The sentences of the tests' data file.
+QStringList DataSentences()
+{
+    QStringList sentences;
+    QFile file(QStringLiteral(QUILLORY_TEST_DATA "/detect-sentences.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return sentences;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(u'#') && line.contains(u'\t'))
+            sentences.append(line.section(u'\t', 1));
+    return sentences;
+}
+
 } // namespace
 
 int main()
@@ -56,5 +71,19 @@ int main()
         const double ms = MedianMs(25, [&] { detector->Detect(text, among); });
         std::printf("detect %-10s %8.3f ms\n", name, ms);
     }
+
+    const QStringList sentences = DataSentences();
+    if (sentences.isEmpty()) {
+        std::printf("no sentences in the data file\n");
+        return 0;
+    }
+    constexpr int Rounds = 100;
+    const double ms = MedianMs(5, [&] {
+        for (int round = 0; round < Rounds; ++round)
+            for (const QString &sentence : sentences)
+                detector->Detect(sentence, among);
+    });
+    const double perSecond = double(Rounds * sentences.size()) / (ms / 1000.0);
+    std::printf("detect sentences %10.0f a second   (target: over 10000)\n", perSecond);
     return 0;
 }

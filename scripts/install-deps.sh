@@ -45,6 +45,9 @@ run_packages=(
     apertium apertium-eng-spa apertium-eng-cat apertium-spa-cat apertium-fr-es apertium-es-pt
     # shared compiler cache, used by the build when present
     ccache
+    # speaking a text: Qt's speech module with its speech-dispatcher plugin,
+    # the service and its espeak-ng voices
+    qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
 )
 
 test_packages=(
@@ -80,6 +83,9 @@ test_packages=(
     libwayland-dev plasma-wayland-protocols
     # an Apertium server for the engine tests
     apertium-apy
+    # the speech tests' sound server with a null sink, its recorder (parec)
+    # and the measure of what was recorded
+    pulseaudio pulseaudio-utils sox
 )
 
 packages=("${run_packages[@]}")

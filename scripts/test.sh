@@ -31,7 +31,7 @@ fi
 export DISPLAY=":$(head -n 1 "$display_file")"
 rm -f "$display_file"
 
-ctest --test-dir build -LE 'wayland|gnome' --output-on-failure --parallel 2
+ctest --test-dir build -LE 'wayland|gnome|speech' --output-on-failure --parallel 2
 
 # The window natively on Wayland: a headless KWin session with the desktop
 # portal, which the script starts for these tests and stops by PID.
@@ -40,6 +40,10 @@ bash scripts/wayland-session.sh ctest --test-dir build -L wayland --output-on-fa
 # The window natively under GNOME Shell: a headless GNOME session with the
 # settings daemon's media keys, which the script starts and stops by PID.
 bash scripts/gnome-session.sh ctest --test-dir build -L gnome --output-on-failure
+
+# Speech: a sound server with a null sink and speech-dispatcher with
+# espeak-ng, which the script starts for these tests and stops by PID.
+bash scripts/speech-session.sh ctest --test-dir build -L speech --output-on-failure
 
 # The headless tests once more, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer.

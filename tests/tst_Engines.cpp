@@ -74,6 +74,10 @@ private Q_SLOTS:
     void cliMissingPairRefusedAtOnce();
     void cliRefusedKey();
     void cliListsTheEnginesPairs();
+    void apertiumDetectsTheSource_data();
+    void apertiumDetectsTheSource();
+    void cliDetect_data();
+    void cliDetect();
 
 private:
     std::unique_ptr<QTemporaryDir> FConfig;
@@ -443,9 +447,13 @@ void TestEngines::cliMissingPairRefusedAtOnce()
     QVERIFY2(
         run.Err.contains(u"from en to gl"_s) && run.Err.contains(u"apertium-en-gl"_s), qPrintable(run.Err));
 
+    // A source to be detected is no missing pair: it is told on this
+    // computer (apertiumDetectsTheSource).
     const TOfflineRun detect =
         RunOffline({u"--engine"_s, u"apertium"_s, u"--from"_s, u"auto"_s, u"--to"_s, u"es"_s}, "Hello\n");
-    QCOMPARE(detect.Status, 2);
+    QCOMPARE(detect.Status, 0);
+    QCOMPARE(detect.Out, u"Hola\n"_s);
+    QVERIFY2(detect.Err.contains(u"too short or mixed to be sure"_s), qPrintable(detect.Err));
 }
 
 void TestEngines::cliRefusedKey()
@@ -470,6 +478,106 @@ void TestEngines::cliListsTheEnginesPairs()
     QVERIFY(lines.contains(u"en\tes\tEnglish\tSpanish"_s));
     QVERIFY(lines.contains(u"es\tpt\tSpanish\tPortuguese"_s));
     QVERIFY(!run.Out.contains(u"auto"_s));
+}
+
+void TestEngines::apertiumDetectsTheSource_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("detected"); // empty: none of Apertium's languages
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("English into Spanish")
+        << u"The dog is big and the house is small, but we like it very much."_s << u"es"_s << u"en"_s
+        << u"es"_s << u"El perro es grande y la casa es pequeña, pero nos gusta mucho."_s;
+    QTest::newRow("Catalan into French: the destination follows")
+        << u"Els nens caminaven cap a la biblioteca vella cada dimarts a la tarda."_s << u"fr"_s << u"ca"_s
+        << u"en"_s << QString();
+    QTest::newRow("German: none of them")
+        << u"Die Kinder gingen jeden Dienstag nach der Schule in die alte Bibliothek."_s << u"es"_s
+        << QString() << u"es"_s << QString();
+}
+
+// With Apertium as the engine, a source to be detected is told on this
+// computer among the languages its pairs translate from, before anything is
+// sent; a language that does not reach the destination takes the
+// translation into one it reaches; none of them sends nothing.
+void TestEngines::apertiumDetectsTheSource()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, to);
+    QFETCH(QString, detected);
+    QFETCH(QString, destination);
+    QFETCH(QString, result);
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Engine = TEngineKind::Apertium;
+    controller.ApplySettings(settings);
+    QVERIFY(controller.DetectsBeforeSending());
+    QVERIFY(controller.RefusePair(u"auto"_s, to).isEmpty());
+    TTranslationJob *job = controller.TranslateText(text, u"auto"_s, to);
+    QVERIFY(job);
+    QVERIFY(job->Detected());
+    QCOMPARE(job->Detected()->Code, detected);
+    QCOMPARE(job->Destination(), destination);
+    const auto outcome = RunJob(job, 120000);
+    QVERIFY(outcome);
+    if (detected.isEmpty()) {
+        QCOMPARE(outcome->RequestCount, 0);
+        QCOMPARE(outcome->Result, text);
+        QVERIFY(!outcome->FirstFailure.isEmpty());
+        return;
+    }
+    QCOMPARE(outcome->FailedCount, 0);
+    if (!result.isEmpty())
+        QCOMPARE(outcome->Result, result);
+}
+
+void TestEngines::cliDetect_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // code and name; the confidence is checked apart
+    QTest::addColumn<bool>("sure");
+    QTest::newRow("Catalan") << QStringList()
+                             << QByteArray(
+                                    "Els nens caminaven cap a la biblioteca vella cada dimarts a la tarda.\n")
+                             << 0 << u"ca\tCatalan"_s << true;
+    QTest::newRow("German, any engine but Apertium")
+        << QStringList()
+        << QByteArray("Die Kinder gingen jeden Dienstag nach der Schule in die alte Bibliothek.\n") << 0
+        << u"de\tGerman"_s << true;
+    QTest::newRow("German, among Apertium's languages")
+        << QStringList {u"--engine"_s, u"apertium"_s}
+        << QByteArray("Die Kinder gingen jeden Dienstag nach der Schule in die alte Bibliothek.\n") << 3
+        << QString() << false;
+    QTest::newRow("one word: a guess") << QStringList {u"--engine"_s, u"apertium"_s} << QByteArray("Hola\n")
+                                       << 0 << u"es\tSpanish"_s << false;
+}
+
+// --detect prints the code, the name and how sure, and says on standard
+// error when it is a guess.
+void TestEngines::cliDetect()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(bool, sure);
+    const TOfflineRun run = RunOffline(args + QStringList {u"--detect"_s}, input);
+    QCOMPARE(run.Status, status);
+    if (status != 0) {
+        QCOMPARE(run.Out, QString());
+        QVERIFY(!run.Err.isEmpty());
+        return;
+    }
+    const QStringList fields = run.Out.trimmed().split(u'\t');
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(fields.mid(0, 2).join(u'\t'), out);
+    const int confidence = fields.at(2).toInt();
+    QVERIFY2(sure ? confidence >= 80 : confidence < 80, qPrintable(fields.at(2)));
+    QCOMPARE(run.Err.contains(u"a guess"_s), !sure);
 }
 
 QTEST_GUILESS_MAIN(TestEngines)

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void quitIsNotTheCloseButton();
     void engineChangeRefreshesPickers_data();
     void engineChangeRefreshesPickers();
+    void apertiumDetectionFollowed();
     void fallbackSaid();
     void apertiumPairStartedAhead();
 
@@ -912,9 +913,10 @@ void TestFmTrans::engineChangeRefreshesPickers()
     for (const QString &page : pages) {
         TLangComboBox *source = picker(u"cbbSrc"_s + page);
         TLangComboBox *destination = picker(u"cbbDst"_s + page);
-        // Detecting the language is no Apertium pair.
-        QTRY_VERIFY(!offered(source, 0));
-        QVERIFY(!offered(source, LangIndex(*w, u"de"_s)));
+        // Detecting the language is offered: the text's language is told
+        // on this computer.
+        QTRY_VERIFY(!offered(source, LangIndex(*w, u"de"_s)));
+        QVERIFY(offered(source, 0));
         QCOMPARE(source->currentIndex(), s);
         if (kept)
             QCOMPARE(destination->currentIndex(), d);
@@ -931,6 +933,38 @@ void TestFmTrans::engineChangeRefreshesPickers()
         QCOMPARE(picker(u"cbbSrc"_s + page)->currentIndex(), s);
         QCOMPARE(picker(u"cbbDst"_s + page)->currentIndex(), chosen);
     }
+}
+
+// With Apertium, a source to be detected is told on this computer; a
+// language that does not reach the chosen destination takes the
+// translation into one it reaches, and the destination picker follows.
+void TestFmTrans::apertiumDetectionFollowed()
+{
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ShowPage(w, "btnOption");
+    auto *choice = Ctl<QComboBox>(w, "cmbEngine");
+    choice->setCurrentIndex(choice->findData(u"apertium"_s));
+    Ctl<TQuSpeedButton>(w, "btnSave")->Click();
+    ShowPage(w, "btnText");
+    auto *source = Ctl<TLangComboBox>(w, "cbbSrc");
+    auto *destination = Ctl<TLangComboBox>(w, "cbbDst");
+    QTRY_VERIFY(!qobject_cast<QListView *>(source->view())->isRowHidden(0));
+    source->setCurrentIndex(0);
+    destination->setCurrentIndex(LangIndex(*w, u"fr"_s));
+    QCOMPARE(destination->currentIndex(), LangIndex(*w, u"fr"_s));
+    Ctl<TQuWebBrowser>(w, "quwbSrc")
+        ->SetText(u"Els nens caminaven cap a la biblioteca vella cada dimarts."_s);
+    Ctl<TQuSpeedButton>(w, "btnTrans")->Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Page(w)->Busy(), 120000);
+    QCOMPARE(destination->currentIndex(), LangIndex(*w, u"en"_s));
+    QCOMPARE(source->currentIndex(), 0);
+    QVERIFY(!Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().isEmpty());
+    QVERIFY(Page(w)->Tip());
+    QVERIFY2(Page(w)->Tip()->Text().contains(u"detected on this computer: Catalan"_s)
+            && Page(w)->Tip()->Text().contains(u"translated into English"_s),
+        qPrintable(Page(w)->Tip()->Text()));
 }
 
 // With the web service out of reach, the text is translated on this computer

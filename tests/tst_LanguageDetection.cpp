@@ -1,6 +1,8 @@
 #include "detect/LanguageDetector.h"
 #include "detect/NullDetector.h"
 
+#include <QFile>
+#include <QHash>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +15,23 @@ const QStringList PairLanguages {u"en"_s, u"es"_s, u"ca"_s, u"fr"_s, u"pt"_s};
 const QString MixedEnglishSpanish =
     u"The children walked to the old library after school every Tuesday afternoon with their friends. "
     u"Los niños caminaban hacia la vieja biblioteca todos los martes por la tarde con sus amigos."_s;
+
+// The sentences of the data file, by language.
+QHash<QString, QStringList> PairSentences()
+{
+    QHash<QString, QStringList> sentences;
+    QFile file(QStringLiteral(QUILLORY_TEST_DATA "/detect-sentences.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return sentences;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u'#'))
+            continue;
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab > 0)
+            sentences[line.left(tab)].append(line.mid(tab + 1));
+    }
+    return sentences;
+}
 
 } // namespace
 
@@ -27,6 +46,8 @@ private Q_SLOTS:
     void initTestCase();
     void sentencesTold_data();
     void sentencesTold();
+    void pairLanguagesTold_data();
+    void pairLanguagesTold();
     void unsureTexts_data();
     void unsureTexts();
     void onlyCandidates_data();
@@ -81,6 +102,38 @@ void TestLanguageDetection::sentencesTold()
         const TDetection found = FDetector->Detect(text, candidates);
         QCOMPARE(found.Code, code);
         QVERIFY2(found.Sure, qPrintable(candidates.join(u',')));
+    }
+}
+
+void TestLanguageDetection::pairLanguagesTold_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("sentences");
+    const QHash<QString, QStringList> sentences = PairSentences();
+    for (const QString &code : PairLanguages)
+        QTest::newRow(qPrintable(code)) << code << sentences.value(code);
+}
+
+// Sentences of eight words or more in each language the installed pairs
+// translate from: at least 95 % are told right among those languages, and
+// as many among every language.
+void TestLanguageDetection::pairLanguagesTold()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, sentences);
+    QVERIFY(sentences.size() >= 20);
+    for (const QStringList &candidates : {PairLanguages, QStringList()}) {
+        QStringList wrong;
+        for (const QString &sentence : std::as_const(sentences)) {
+            QVERIFY2(sentence.split(u' ', Qt::SkipEmptyParts).size() >= 8, qPrintable(sentence));
+            const TDetection found = FDetector->Detect(sentence, candidates);
+            if (found.Code != code)
+                wrong.append(found.Code + u": "_s + sentence);
+        }
+        const double right = 100.0 * double(sentences.size() - wrong.size()) / double(sentences.size());
+        QVERIFY2(right >= 95.0,
+            qPrintable(u"%1 % right among %2; wrong: %3"_s.arg(right).arg(
+                candidates.isEmpty() ? u"all"_s : candidates.join(u','), wrong.join(u" | "_s))));
     }
 }
 

@@ -1,6 +1,8 @@
+#include "engine/TranslationController.h"
 #include "http/HttpClient.h"
 #include "servers/ServerBackends.h"
 #include "support/ApyServer.h"
+#include "support/JobOutcome.h"
 #include "support/LibreTranslateStandIn.h"
 
 #include <QSignalSpy>
@@ -56,6 +58,7 @@ private Q_SLOTS:
     void apyMarksUnknownWordsOnlyWhenAsked_data();
     void apyMarksUnknownWordsOnlyWhenAsked();
     void apyStartsWhereTheLocaleIsNotUtf8();
+    void apyDetectsOnThisComputer();
     void libreTranslateTranslates();
     void libreTranslateListsLanguages();
     void libreTranslateRefusedKey();
@@ -154,6 +157,35 @@ void TestServerEngines::apyStartsWhereTheLocaleIsNotUtf8()
     const auto answer = Wait(&backend, backend.Translate(u"The house."_s, u"en"_s, u"es"_s));
     QVERIFY(answer);
     QCOMPARE(answer->Translation, u"La casa."_s);
+}
+
+// An Apertium server cannot detect: once its pairs were listed, a source to
+// be detected is told on this computer among those it translates from, and
+// the destination follows the language found.
+void TestServerEngines::apyDetectsOnThisComputer()
+{
+    TTranslationController controller;
+    TServiceSettings settings;
+    settings.Engine = TEngineKind::Apy;
+    settings.Address = FApy->Address();
+    controller.ApplySettings(settings);
+    QVERIFY(!controller.DetectsBeforeSending());
+    QVERIFY(!controller.RefusePair(u"auto"_s, u"es"_s).isEmpty());
+    QSignalSpy listed(&controller.Backend(), &TTranslationBackend::pairsListed);
+    controller.Backend().ListPairs();
+    QVERIFY(listed.wait(30000));
+    QVERIFY(controller.DetectsBeforeSending());
+    QVERIFY(controller.DetectionLanguages().contains(u"ca"_s));
+    QVERIFY(controller.RefusePair(u"auto"_s, u"fr"_s).isEmpty());
+    TTranslationJob *job = controller.TranslateText(
+        u"Els nens caminaven cap a la biblioteca vella cada dimarts a la tarda."_s, u"auto"_s, u"fr"_s);
+    QVERIFY(job);
+    QVERIFY(job->Detected());
+    QCOMPARE(job->Detected()->Code, u"ca"_s);
+    QVERIFY(job->Destination() != u"fr"_s);
+    const auto outcome = RunJob(job, 60000);
+    QVERIFY(outcome);
+    QCOMPARE(outcome->FailedCount, 0);
 }
 
 void TestServerEngines::libreTranslateTranslates()

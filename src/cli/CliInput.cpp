@@ -163,11 +163,12 @@ QString ExitStatusHelp()
             "input over the bound"},
         {ExitRequestsFailed,
             "some parts could not be translated and kept their source text; standard error says how many "
-            "and why"},
+            "and why; --detect: no language could be told"},
         {ExitOutputFailed, "the translation could not be written (a full disk, a closed pipe)"},
         {ExitNoInstance, "--show-hide, --translate: no Quillory runs"},
         {ExitNotDelivered, "--show-hide, --translate: the running Quillory did not take it"},
         {ExitOfficeFailed, "--sheet: LibreOffice is missing, or it refused the workbook or the run"},
+        {ExitNotSpoken, "--speak, --speak-source: no speech service, or no voice for the language"},
         {ExitInterrupted, "interrupted by Ctrl+C; what came back was written"},
     };
     QString out = QStringLiteral("\nExit statuses:\n");

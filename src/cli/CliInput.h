@@ -22,6 +22,7 @@ enum TExitCode
     ExitNoInstance = 5, // --show-hide, --translate: no Quillory runs
     ExitNotDelivered = 6, // --show-hide, --translate: Quillory did not take it
     ExitOfficeFailed = 7, // --sheet: no office, or the office refused the workbook
+    ExitNotSpoken = 8, // --speak, --speak-source: no speech service, or no voice for the language
     ExitInterrupted = 130, // 128 + SIGINT, as the shell reports it
 };
 

@@ -13,6 +13,7 @@
 #include "platform/DataDir.h"
 #include "platform/InstanceChannel.h"
 #include "platform/QuitSignals.h"
+#include "speech/Speaker.h"
 #include "text/SourceFile.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,61 @@ void ListLanguages()
     for (qsizetype i = 0; i < langs.size(); ++i)
         out += QString::number(i) + u'\t' + langs[i].Code + u'\t' + langs[i].Name + u'\n';
     WriteOut(out);
+}
+
+// The name of a language in the user's language; the code where the
+// catalogue has none.
+QString LanguageName(const QString &code)
+{
+    const auto lines = LoadLanguageData(LangIdText(SystemDefaultLangId()));
+    for (const TLangRec &lang : FillCatalogue(TLanguageSection(lines.value_or(QStringList()))))
+        if (lang.Code == code)
+            return lang.Name;
+    return code;
+}
+
+// The input's language, told on this computer: its code, its name and how
+// sure, tab-separated; standard error says when the text is too short or
+// mixed to be sure.
+int DetectLanguage(TTranslationController &controller, const QString &text)
+{
+    const TDetection found = controller.DetectLanguage(text);
+    if (found.Code.isEmpty()) {
+        if (!found.Other.isEmpty())
+            PrintError(
+                u"the text seems to be in %1, which Apertium on this computer does not translate from"_s.arg(
+                    found.Other));
+        else
+            PrintError(u"the language of the text could not be told"_s);
+        return ExitRequestsFailed;
+    }
+    WriteOut(
+        found.Code + u'\t' + LanguageName(found.Code) + u'\t' + QString::number(found.Confidence) + u'\n');
+    if (!found.Sure)
+        PrintError(u"the text is too short or mixed to be sure: %1 is a guess"_s.arg(found.Code));
+    return ExitOk;
+}
+
+// Speaks text with a voice of language and returns when it has been
+// spoken, with status, or at Ctrl+C.
+int SpeakText(TSpeaker &speaker, const QString &text, const QString &language, int status)
+{
+    int result = status;
+    const std::unique_ptr<TQuitSignals> quitSignals = CreateQuitSignals();
+    QObject::connect(quitSignals.get(), &TQuitSignals::QuitRequested, &speaker, [&] {
+        result = ExitInterrupted;
+        PrintError(u"interrupted"_s);
+        speaker.Stop();
+    });
+    QObject::connect(
+        &speaker, &TSpeaker::failed, &speaker, [&](TSpeechProblem problem, const QString &detail) {
+            PrintError(SpeechProblemText(problem, LanguageName(language), detail));
+            result = ExitNotSpoken;
+        });
+    QObject::connect(&speaker, &TSpeaker::finished, &speaker, [&] { QCoreApplication::exit(result); });
+    if (!speaker.Speak(text, language))
+        return status;
+    return QCoreApplication::exec();
 }
 
 // A server's address with its port, the scheme's own where it names none.
@@ -247,6 +303,27 @@ int RunCliRequest(const TCliRequest &request)
         PrintError(note);
     texts.append(*input);
 
+    if (request.Action == TCliAction::Detect || request.Action == TCliAction::SpeakSource) {
+        TTranslationController controller;
+        controller.ApplySettings(settings);
+        if (request.Action == TCliAction::Detect)
+            return DetectLanguage(controller, texts.constFirst());
+        QString language = request.From;
+        if (language == u"auto"_s) {
+            const TDetection found = controller.DetectLanguage(texts.constFirst());
+            if (found.Code.isEmpty()) {
+                PrintError(u"the language of the text could not be told: give it with --from"_s);
+                return ExitUsage;
+            }
+            if (!found.Sure)
+                PrintError(
+                    u"spoken as %1, a guess: the text is too short or mixed to be sure"_s.arg(found.Code));
+            language = found.Code;
+        }
+        TSpeaker speaker;
+        return SpeakText(speaker, texts.constFirst(), language, ExitOk);
+    }
+
     // The texts are translated one after another, each job started when the
     // one before has finished; the program ends with the last.
     TTranslationController controller;
@@ -263,6 +340,14 @@ int RunCliRequest(const TCliRequest &request)
     QString firstFailure;
     int reported = 0;
     bool interrupted = false;
+    QString translated; // for --speak
+    QString spokenLanguage = to;
+    // Opening the speech service takes seconds: it is done while translating.
+    std::unique_ptr<TSpeaker> speaker;
+    if (request.Speak) {
+        speaker = std::make_unique<TSpeaker>();
+        speaker->Prepare();
+    }
     // Ctrl+C stops the running text: what came back is written with the
     // rest of it as it is, and no further text is started.
     const std::unique_ptr<TQuitSignals> quitSignals = CreateQuitSignals();
@@ -279,6 +364,10 @@ int RunCliRequest(const TCliRequest &request)
             if (interrupted) {
                 PrintError(u"interrupted"_s);
                 QCoreApplication::exit(ExitInterrupted);
+            } else if (request.Speak) {
+                // Said after the event loop has been left, so that speaking
+                // runs a loop of its own.
+                QCoreApplication::exit(-1);
             } else {
                 QCoreApplication::exit(failed > 0 ? ExitRequestsFailed : ExitOk);
             }
@@ -305,6 +394,13 @@ int RunCliRequest(const TCliRequest &request)
                 std::fprintf(stderr, "\r\033[K");
             WriteOut(WithPlatformLineBreaks(job->Result()));
             PrintDetected(job->Detected(), to);
+            if (job->Destination() != to) {
+                PrintError(
+                    u"Apertium on this computer does not translate from %1 into %2: translated into %3"_s.arg(
+                        job->Detected() ? job->Detected()->Code : from, to, job->Destination()));
+            }
+            translated += job->Result();
+            spokenLanguage = job->Destination();
             parts += job->PartCount();
             failed += job->FailedParts();
             if (firstFailure.isEmpty())
@@ -313,5 +409,8 @@ int RunCliRequest(const TCliRequest &request)
         });
     };
     QMetaObject::invokeMethod(&controller, translateNext, Qt::QueuedConnection);
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    if (!request.Speak || status != -1)
+        return status;
+    return SpeakText(*speaker, translated, spokenLanguage, failed > 0 ? ExitRequestsFailed : ExitOk);
 }

@@ -47,6 +47,7 @@ private:
     bool ReadCount(const QCommandLineOption &option, int low, int high, std::optional<int> &count,
         TCliRequest &request) const;
     bool ReadSheet(TCliRequest &request) const;
+    bool ReadSpeech(TCliRequest &request) const;
     bool ReadHtml(TCliRequest &request) const;
     void ReadAddress(TCliRequest &request) const;
 
@@ -105,6 +106,15 @@ private:
     QCommandLineOption FRows {u"rows"_s, u"With --sheet: the rows to translate, as 2,4-7."_s, u"list"_s};
     QCommandLineOption FComments {
         u"comments"_s, u"With --sheet: put each translation in a hidden comment instead of over the cell."_s};
+    QCommandLineOption FDetect {u"detect"_s,
+        u"Tell the language of the files, or of standard input, on this computer: print its code, its name "
+        u"and how sure it is (0-100), tab-separated. With the apertium engine, among the languages its "
+        u"pairs translate from."_s};
+    QCommandLineOption FSpeak {u"speak"_s,
+        u"Speak the translation as well, with a voice of the destination language; returns when done."_s};
+    QCommandLineOption FSpeakSource {u"speak-source"_s,
+        u"Speak the files, or standard input, with a voice of --from (\"auto\": the language told on this "
+        u"computer) instead of translating; returns when done."_s};
     QCommandLineOption FBackup {
         u"backup"_s, u"With --sheet: first save a copy, hhmmss_ and the file name, beside the workbook."_s};
 };
@@ -118,6 +128,7 @@ TCliArguments::TCliArguments()
     FOptions = {FFrom, FTo, FService, FTimeout, FRetries, FJobs, FVerbose, FList, FMaxInput, FEngine, FApiKey,
         FApiKeyFile, FNoFallback, FMarkUnknown, FHtml, FOutput, FShowHide, FTranslate, FSheet, FWorksheet,
         FColumns, FRows, FComments, FBackup};
+    FOptions += {FDetect, FSpeak, FSpeakSource};
     FParser.addOptions(FOptions);
     FParser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
@@ -163,6 +174,10 @@ TCliRequest TCliArguments::Parse(const QStringList &arguments)
         request.Action = TCliAction::ListLanguages;
         return request;
     }
+    if (!ReadSpeech(request))
+        return request;
+    if (request.Action == TCliAction::Detect || request.Action == TCliAction::SpeakSource)
+        return request;
     if (!ReadPair(request) || !ReadMaxInput(request))
         return request;
     if (!request.AddressError.isEmpty()) {
@@ -282,6 +297,36 @@ bool TCliArguments::ReadSheet(TCliRequest &request) const
     request.Sheet.From = request.From;
     request.Sheet.To = request.To;
     return true;
+}
+
+// --detect and --speak-source read only the input, and the latter the
+// language of the voice; --speak goes with a translation of text.
+bool TCliArguments::ReadSpeech(TCliRequest &request) const
+{
+    const int actions =
+        int(FParser.isSet(FDetect)) + int(FParser.isSet(FSpeak)) + int(FParser.isSet(FSpeakSource));
+    if (actions > 1) {
+        request.Error = u"--detect, --speak and --speak-source go one at a time"_s;
+        return false;
+    }
+    if (FParser.isSet(FDetect)) {
+        request.Action = TCliAction::Detect;
+        return ReadMaxInput(request);
+    }
+    request.Speak = FParser.isSet(FSpeak);
+    if (request.Speak && (FParser.isSet(FSheet) || FParser.isSet(FHtml))) {
+        request.Error = u"--speak goes with a translation of text, not with --sheet or --html"_s;
+        return false;
+    }
+    if (!FParser.isSet(FSpeakSource))
+        return true;
+    request.Action = TCliAction::SpeakSource;
+    request.From = FParser.value(FFrom);
+    if (request.From.isEmpty())
+        request.Error = u"--speak-source needs --from: the language of the text, or \"auto\""_s;
+    else if (!IsLanguageCode(request.From) || !IsCatalogueCode(request.From))
+        request.Error = u"unknown language code \"%1\"; --list-languages lists them"_s.arg(request.From);
+    return request.Error.isEmpty() && ReadMaxInput(request);
 }
 
 bool TCliArguments::ReadHtml(TCliRequest &request) const

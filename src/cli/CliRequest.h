@@ -17,6 +17,8 @@ enum class TCliAction
     TranslateSheet, // --sheet
     ListLanguages, // --list-languages
     InstanceAction, // --show-hide or --translate, to the running Quillory
+    Detect, // --detect
+    SpeakSource, // --speak-source
     Help,
     Version,
 };
@@ -51,6 +53,7 @@ struct TCliRequest
     std::optional<int> Parallel;
     qint64 MaxInputMb = DefaultMaxInputMb;
 
+    bool Speak = false; // --speak: the translation is spoken as well
     QString From;
     QString To;
     QString Html; // the document, with TranslateHtml

@@ -57,6 +57,15 @@ int WordCount(const QString &text)
     return words;
 }
 
+// The share of the text in a language, less for a text too short to tell
+// by and less again when CLD2 itself calls its guess unreliable.
+int Confidence(int percent, bool reliable, int words)
+{
+    const int shortBy = qMax(0, SureWords - words);
+    const int confidence = percent * (SureWords - shortBy) / SureWords;
+    return reliable ? confidence : confidence / 2;
+}
+
 // CLD2's code of a language as the catalogue writes it, empty for a text of
 // no language. CLD2 gives the older codes the catalogue has too ("iw",
 // "no", "tl"), but names the two Chinese scripts otherwise.
@@ -108,8 +117,10 @@ TDetection TCld2Detector::Detect(const QString &text, const QStringList &candida
             continue;
         if (candidates.isEmpty() || candidates.contains(code)) {
             found.Code = code;
-            found.Sure = i == 0 && guesses.Reliable && guesses.Percent[0] >= SurePercent
-                && WordCount(head) >= SureWords;
+            const int words = WordCount(head);
+            found.Sure =
+                i == 0 && guesses.Reliable && guesses.Percent[0] >= SurePercent && words >= SureWords;
+            found.Confidence = Confidence(guesses.Percent[i], guesses.Reliable, words);
             found.Other.clear();
             return found;
         }

@@ -14,6 +14,8 @@ struct TDetection
     // False for a best guess: the text is short, mixed, or looks more like
     // a language that was not asked for.
     bool Sure = false;
+    // How sure the detector is of Code, from 0 to 100; 0 when Code is empty.
+    int Confidence = 0;
     // With no candidate found: the language the text looks like, when the
     // detector knows one.
     QString Other;

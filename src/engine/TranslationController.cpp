@@ -114,6 +114,18 @@ void TTranslationJob::DetectWith(const TLanguageDetector *detector, const QStrin
     FDetectAmong = languages;
 }
 
+void TTranslationJob::DetectedBefore(const TDetection &found, const QString &dstCode, const QString &failure)
+{
+    FDetected = found;
+    if (found.Code.isEmpty()) {
+        FGone = failure;
+        FFirstFailure = failure;
+        return;
+    }
+    FSendSrc = found.Code;
+    FDstCode = dstCode;
+}
+
 QString TTranslationJob::SourceText() const
 {
     QString text;
@@ -126,7 +138,7 @@ void TTranslationJob::Start()
 {
     // Whoever started the job hears of its end only once the call returned,
     // even when there is nothing to wait for.
-    if (FTotal == 0)
+    if (FTotal == 0 || !FGone.isEmpty())
         QMetaObject::invokeMethod(this, &TTranslationJob::SendNext, Qt::QueuedConnection);
     else
         SendNext();
@@ -387,10 +399,17 @@ void TTranslationController::ApplySettings(const TServiceSettings &settings)
         if (FServer && FJob)
             FServer.release()->deleteLater();
         FServer.reset();
-        if (settings.Engine == TEngineKind::Apy)
+        FListedPairs.clear();
+        if (settings.Engine == TEngineKind::Apy) {
             FServer = std::make_unique<TApyBackend>(
                 settings.EngineAddress(), MakeHttpClient(), nullptr, settings.MarkUnknown);
-        else if (settings.Engine == TEngineKind::LibreTranslate)
+            // The server's pairs, once listed, are the languages a source to
+            // be detected is told among.
+            connect(FServer.get(), &TTranslationBackend::pairsListed, this,
+                [this](const QList<TEnginePair> &pairs, const QString &failure) {
+                    FListedPairs = failure.isEmpty() ? pairs : QList<TEnginePair>();
+                });
+        } else if (settings.Engine == TEngineKind::LibreTranslate)
             FServer = std::make_unique<TLibreTranslateBackend>(
                 settings.EngineAddress(), settings.ApiKey, MakeHttpClient());
     }
@@ -447,7 +466,44 @@ TTranslationBackend &TTranslationController::Backend() const
 
 QString TTranslationController::RefusePair(const QString &srcCode, const QString &dstCode) const
 {
+    if (srcCode == u"auto"_s && DetectsBeforeSending()) {
+        // Whichever language is found, the translation goes into dstCode or
+        // into a language it reaches.
+        return {};
+    }
     return Backend().RefusePair(srcCode, dstCode);
+}
+
+bool TTranslationController::DetectsBeforeSending() const
+{
+    const bool pairsKnown = FSettings.Engine == TEngineKind::Apertium
+        || (FSettings.Engine == TEngineKind::Apy && FServer && !FListedPairs.isEmpty());
+    return pairsKnown && const_cast<TTranslationController *>(this)->Detector().IsAvailable();
+}
+
+QList<TEnginePair> TTranslationController::KnownPairs()
+{
+    if (FSettings.Engine == TEngineKind::Apertium)
+        return Apertium().Modes().Pairs();
+    if (FSettings.Engine == TEngineKind::Apy)
+        return FListedPairs;
+    return {};
+}
+
+QStringList TTranslationController::DetectionLanguages()
+{
+    QStringList languages;
+    if (!DetectsBeforeSending())
+        return languages;
+    for (const TEnginePair &pair : KnownPairs())
+        if (!languages.contains(pair.Source))
+            languages.append(pair.Source);
+    return languages;
+}
+
+TDetection TTranslationController::DetectLanguage(const QString &text)
+{
+    return Detector().Detect(text, DetectionLanguages());
 }
 
 TTranslationJob *TTranslationController::TranslateText(
@@ -509,12 +565,35 @@ TTranslationJob *TTranslationController::StartJob(
     auto *job = new TTranslationJob(std::move(plan), srcCode, dstCode, FSettings, &backend, fallback, this);
     if (fallback && !detectAmong.isEmpty())
         job->DetectWith(&Detector(), detectAmong);
+    if (srcCode == u"auto"_s && DetectsBeforeSending())
+        DetectBefore(job, dstCode);
     FJob = job;
     connect(job, &TTranslationJob::finished, this, [this, job] { JobFinished(job); });
     if (!FHolder)
         Q_EMIT busyChanged(true);
     job->Start();
     return job;
+}
+
+// The text is told among the languages the engine translates from, so that
+// it is never taken for one it cannot translate; the destination follows
+// the language found when that one does not reach it.
+void TTranslationController::DetectBefore(TTranslationJob *job, const QString &dstCode)
+{
+    const QStringList among = DetectionLanguages();
+    const TDetection found = among.isEmpty() ? TDetection() : Detector().Detect(job->SourceText(), among);
+    QString dst = dstCode;
+    const QList<TEnginePair> pairs = KnownPairs();
+    if (!found.Code.isEmpty() && !pairs.contains(TEnginePair {found.Code, dstCode})) {
+        for (const TEnginePair &pair : pairs)
+            if (pair.Source == found.Code) {
+                dst = pair.Target;
+                break;
+            }
+    }
+    job->DetectedBefore(found, dst,
+        ReasonText(FSettings.Engine == TEngineKind::Apy ? TReason::ServerCannotDetect
+                                                        : TReason::ApertiumCannotDetect));
 }
 
 const TLanguageDetector &TTranslationController::Detector()

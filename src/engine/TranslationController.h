@@ -52,7 +52,14 @@ public:
     // fallback engine; its Code is empty when none that the fallback engine
     // translates fitted, and the job did not fall back. Nothing when no
     // detection was needed.
+    // With an engine that cannot detect (Apertium), a source to be detected
+    // is told on this computer before anything is sent, among the languages
+    // the engine translates from: Detected() says what was found.
     std::optional<TDetection> Detected() const { return FDetected; }
+    // The language translated into: the one asked for, or, when the
+    // language detected on this computer does not reach it, the first one
+    // that it reaches.
+    QString Destination() const { return FDstCode; }
     bool IsFinished() const { return FFinished; }
     bool IsStopped() const { return FStopped; }
 
@@ -97,6 +104,10 @@ private:
     // language is told by detector among languages, those the fallback
     // engine translates into the destination.
     void DetectWith(const TLanguageDetector *detector, const QStringList &languages);
+    // The source was told on this computer before the start: the engine
+    // translates from found.Code into dstCode; with no code found nothing is
+    // sent and every part fails with failure.
+    void DetectedBefore(const TDetection &found, const QString &dstCode, const QString &failure);
     void Start();
     // Passes literals and sends planned requests while there is room; the job
     // is finished once nothing is left to send or to wait for.
@@ -120,7 +131,7 @@ private:
     void Finish();
 
     const QString FSrcCode;
-    const QString FDstCode;
+    QString FDstCode;
     QString FSendSrc; // the source code the engine is given: the detected one after falling back
     const TLanguageDetector *FDetector = nullptr;
     QStringList FDetectAmong;
@@ -178,6 +189,16 @@ public:
     // Why the chosen engine cannot translate the pair, empty when it can or
     // only its server can tell.
     QString RefusePair(const QString &srcCode, const QString &dstCode) const;
+    // Whether a source to be detected is told on this computer before it is
+    // sent, because the engine cannot detect it (Apertium; an Apertium
+    // server once its pairs were listed) and a detector was built in.
+    bool DetectsBeforeSending() const;
+    // The languages such a text is told among: those the engine translates
+    // from. Empty when DetectsBeforeSending() is false.
+    QStringList DetectionLanguages();
+    // The language of a text as such an engine is given it: among
+    // DetectionLanguages(), else among every language the detector knows.
+    TDetection DetectLanguage(const QString &text);
     // With Apertium as the engine, starts the pair's pipeline ahead of the
     // first translation; nothing with the other engines.
     void Prepare(const QString &srcCode, const QString &dstCode);
@@ -221,12 +242,17 @@ private:
     // The detector that stands in for the web service's detection, made on
     // first use.
     const TLanguageDetector &Detector();
+    void DetectBefore(TTranslationJob *job, const QString &dstCode);
+    // The pairs of an engine that cannot detect, as far as they are known
+    // without asking: Apertium's, an Apertium server's last listed.
+    QList<TEnginePair> KnownPairs();
     TTranslationJob *StartJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode);
 
     TServiceSettings FSettings;
     std::unique_ptr<TWebBackend> FWeb;
     std::unique_ptr<TApertiumBackend> FApertium;
     std::unique_ptr<TTranslationBackend> FServer; // apy or LibreTranslate, when chosen
+    QList<TEnginePair> FListedPairs; // the apy server's, once listed
     std::unique_ptr<TLanguageDetector> FDetector;
     QPointer<TTranslationJob> FJob;
     const QObject *FHolder = nullptr;

@@ -106,8 +106,8 @@ public:
 
     // The pairs the engine translates, by catalogue code; none for every
     // pair (the web service). The source list then offers only the languages
-    // some pair starts from, without automatic detection, and the destination
-    // list those the chosen source reaches. Indexes stay catalogue indexes:
+    // some pair starts from (automatic detection when a pair starts from
+    // "auto"), and the destination list those the chosen source reaches. Indexes stay catalogue indexes:
     // the others are hidden, and a choice that is hidden moves to the first
     // one offered.
     void SetReach(const std::optional<QList<std::pair<QString, QString>>> &pairs);

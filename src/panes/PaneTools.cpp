@@ -81,6 +81,17 @@ QImage DrawGlyph(TPaneCommand command, const QColor &ink)
         p.setBrush(paper);
         p.drawRect(QRectF(4.5, 10.5, 7, 4));
         break;
+    case TPaneCommand::Speak: // a loudspeaker with its sound
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({{1.5, 5.5}, {4.5, 5.5}, {8.5, 2}, {8.5, 14}, {4.5, 10.5}, {1.5, 10.5}}));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(7, 5, 5, 6), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(7, 2.5, 8, 11), -60 * 16, 120 * 16);
+        break;
+    case TPaneCommand::StopSpeaking: // a square
+        p.setBrush(ink);
+        p.drawRect(QRectF(3.5, 3.5, 9, 9));
+        break;
     case TPaneCommand::SelectAll:
         break;
     }
@@ -171,6 +182,7 @@ TPaneCommandState PaneToolState(const TQuWebBrowser &pane)
     s.Set(C::Undo, pane.CanUndo());
     s.Set(C::Redo, pane.CanRedo());
     s.Set(C::Print, text);
+    s.Set(C::Speak, text);
     return s;
 }
 

@@ -20,6 +20,8 @@ enum class TPaneCommand
     Undo,
     Redo,
     Print,
+    Speak, // Stop while the pane is spoken
+    StopSpeaking, // a picture only: the Speak button's while it speaks
     SelectAll, // a menu entry only
 };
 

@@ -38,12 +38,14 @@ const TCommandDef MenuOrder[] = {
     {TPaneCommand::Paste, u"Paste", u"Paste", u"MENU_PASTE", false},
     {TPaneCommand::Clear, u"Clear", u"Clear", u"MENU_CLEAR", false},
     {TPaneCommand::SelectAll, u"SelectAll", u"Select All", u"MENU_SELALL", false},
+    {TPaneCommand::Print, nullptr, nullptr, nullptr, false},
+    {TPaneCommand::Speak, u"Speak", u"Speak", u"MENU_SPEAK", false},
 };
 
 // The tool buttons, left to right.
 const TPaneCommand StripOrder[] = {TPaneCommand::Clear, TPaneCommand::Open, TPaneCommand::Save,
     TPaneCommand::Copy, TPaneCommand::Cut, TPaneCommand::Paste, TPaneCommand::Undo, TPaneCommand::Redo,
-    TPaneCommand::Print};
+    TPaneCommand::Print, TPaneCommand::Speak};
 
 constexpr int ButtonSize = 21;
 constexpr int ButtonStep = 28;
@@ -144,6 +146,9 @@ void TPaneView::Run(TPaneCommand command)
     case TPaneCommand::Save:
         Q_EMIT saveRequested();
         return;
+    case TPaneCommand::Speak:
+        Q_EMIT speakRequested();
+        return;
     default:
         break;
     }
@@ -163,11 +168,18 @@ void TPaneView::retranslate(const TLanguageSection &section)
 {
     ApplyTextKeys(section, FMenu);
     ApplyTextKeys(section, FStrip);
+    if (section.Given(u"MENU_SPEAK"_s))
+        FSpeakHint = section.Value(u"MENU_SPEAK"_s);
+    if (section.Given(u"MENU_SPEAK_STOP"_s))
+        FStopHint = section.Value(u"MENU_SPEAK_STOP"_s);
+    SetSpeaking(FSpeaking);
 }
 
 void TPaneView::UpdateTools()
 {
-    const TPaneCommandState state = PaneToolState(*FPane);
+    TPaneCommandState state = PaneToolState(*FPane);
+    if (FSpeaking)
+        state.Set(TPaneCommand::Speak, true);
     for (const TEntry &entry : std::as_const(FEntries))
         if (entry.Button)
             entry.Button->setEnabled(state.Enabled(entry.Command));
@@ -175,7 +187,34 @@ void TPaneView::UpdateTools()
 
 void TPaneView::UpdateMenu()
 {
-    const TPaneCommandState state = PaneMenuState(*FPane);
+    TPaneCommandState state = PaneMenuState(*FPane);
+    if (FSpeaking)
+        state.Set(TPaneCommand::Speak, true);
     for (const TEntry &entry : std::as_const(FEntries))
         entry.Item->setEnabled(state.Enabled(entry.Command));
+}
+
+QToolButton *TPaneView::SpeakButton() const
+{
+    for (const TEntry &entry : FEntries)
+        if (entry.Command == TPaneCommand::Speak)
+            return entry.Button;
+    return nullptr;
+}
+
+void TPaneView::SetSpeaking(bool speaking)
+{
+    FSpeaking = speaking;
+    for (const TEntry &entry : std::as_const(FEntries)) {
+        if (entry.Command != TPaneCommand::Speak)
+            continue;
+        const QString &caption = speaking ? FStopHint : FSpeakHint;
+        entry.Item->setText(caption);
+        if (entry.Button) {
+            entry.Button->setIcon(
+                PaneCommandGlyph(speaking ? TPaneCommand::StopSpeaking : TPaneCommand::Speak));
+            entry.Button->setToolTip(caption);
+        }
+    }
+    UpdateTools();
 }

@@ -39,12 +39,19 @@ public:
     // Enables the tool buttons as the pane's state allows; run whenever
     // the pane says that state changed.
     void UpdateTools();
+    // The Speak button shows Stop while the pane is spoken; it stays
+    // enabled then, whatever the pane holds.
+    void SetSpeaking(bool speaking);
+    bool Speaking() const { return FSpeaking; }
+    QToolButton *SpeakButton() const;
 
 Q_SIGNALS:
     void openRequested();
     void saveRequested();
     // The pane was emptied by its Clear command.
     void cleared();
+    // Speak, or Stop while the pane is spoken, was chosen.
+    void speakRequested();
 
 private:
     struct TEntry
@@ -62,4 +69,7 @@ private:
     QMenu *FMenu = nullptr;
     QWidget *FStrip = nullptr;
     QList<TEntry> FEntries;
+    bool FSpeaking = false;
+    QString FSpeakHint = QStringLiteral("Speak");
+    QString FStopHint = QStringLiteral("Stop speaking");
 };

@@ -506,7 +506,8 @@ void TFmTrans::PrepareEngine()
 }
 
 // With another engine than the web service, the pickers offer only the pairs
-// it translates; a server that cannot tell leaves them all. A pair both
+// it translates, and automatic detection where the text's language is told
+// on this computer; a server that cannot tell leaves them all. A pair both
 // engines have stays chosen.
 void TFmTrans::RefreshReach()
 {
@@ -527,6 +528,12 @@ void TFmTrans::RefreshReach()
             QList<std::pair<QString, QString>> reach;
             for (const TEnginePair &pair : pairs)
                 reach.append({pair.Source, pair.Target});
+            // A source told on this computer reaches every destination
+            // some pair has.
+            if (FController->DetectsBeforeSending())
+                for (const TEnginePair &pair : pairs)
+                    if (!reach.contains(std::pair {u"auto"_s, pair.Target}))
+                        reach.append({u"auto"_s, pair.Target});
             SetReach(reach);
         },
         Qt::SingleShotConnection);

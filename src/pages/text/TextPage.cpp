@@ -18,16 +18,19 @@
 #include "platform/ErrorReport.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/GuiBackends.h"
+#include "speech/Speaker.h"
 #include "text/SourceFile.h"
 #include "util/TextLines.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTextEdit>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -132,12 +135,28 @@ TTextPage::TTextPage(
     connect(FDst, &TPaneView::saveRequested, this, [this] { SavePane(FDst->Pane()); });
     connect(FSrc->Pane(), &TQuWebBrowser::fileDropped, this, &TTextPage::quwbSrcDropFile);
 
-    // Esc in either pane stops a running translation.
+    // Esc in either pane stops a running translation, and speaking.
     for (TPaneView *view : {FSrc, FDst}) {
         auto *stop = new QShortcut(
             QKeySequence(Qt::Key_Escape), view, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(stop, &QShortcut::activated, this, &TTextPage::StopTranslation);
+        connect(stop, &QShortcut::activated, this, &TTextPage::StopSpeaking);
     }
+
+    FSpeaker = new TSpeaker(this);
+    FSpeaker->setObjectName(u"speaker"_s);
+    for (TPaneView *view : {FSrc, FDst}) {
+        connect(view, &TPaneView::speakRequested, this, [this, view] { SpeakPane(view); });
+        // Opening the speech service takes seconds: it is opened, on its
+        // own thread, when a Speak button is first pointed at.
+        view->SpeakButton()->installEventFilter(this);
+    }
+    connect(FSpeaker, &TSpeaker::finished, this, [this] {
+        if (FSpoken)
+            std::exchange(FSpoken, nullptr)->SetSpeaking(false);
+    });
+    connect(FSpeaker, &TSpeaker::failed, this,
+        [this](TSpeechProblem problem, const QString &detail) { SpeechFailed(int(problem), detail); });
 
     // Tab goes down the page: the source pane (where Tab is text, and
     // Ctrl+Tab moves on), the languages, Translate, the destination pane and
@@ -221,6 +240,12 @@ void TTextPage::retranslate(const TLanguageSection &section)
              std::pair {u"MSG_NOT_COPIED"_s, &FNotCopiedText}})
         if (section.Given(key))
             *text = section.Value(key);
+    for (const auto &[key, text] : {std::pair {u"MSG_SPEAK_NO_VOICE"_s, &FSpeakNoVoiceText},
+             std::pair {u"MSG_SPEAK_NO_SERVICE"_s, &FSpeakNoServiceText},
+             std::pair {u"MSG_SPEAK_NO_LANGUAGE"_s, &FSpeakNoLanguageText},
+             std::pair {u"MSG_DETECT_FOLLOWED"_s, &FDetectFollowedText}})
+        if (section.Given(key))
+            *text = section.Value(key).replace(u"%s"_s, u"%1"_s);
     if (section.Given(u"MSG_SERVICE_REFUSED"_s))
         FMsgServiceRefused = section.Value(u"MSG_SERVICE_REFUSED"_s).replace(u"%s"_s, u"%1"_s);
     FReasons = section;
@@ -232,6 +257,70 @@ void TTextPage::retranslate(const TLanguageSection &section)
 bool TTextPage::Busy() const
 {
     return FController->Busy();
+}
+
+// ---------------------------------------------------------------- speech
+
+bool TTextPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter && !FSpeechPrepared
+        && (watched == FSrc->SpeakButton() || watched == FDst->SpeakButton())) {
+        FSpeechPrepared = true;
+        FSpeaker->Prepare();
+    }
+    return TQuPaintPanel::eventFilter(watched, event);
+}
+
+QString TTextPage::SpeechLanguage(TPaneView *view, const QString &text) const
+{
+    TLangComboBox *picker = view == FSrc ? FPair->Source() : FPair->Destination();
+    const int index = picker->currentIndex();
+    if (index < 0 || index >= FLangs->Size())
+        return {};
+    const QString code = FLangs->At(index).Code;
+    if (code != u"auto"_s)
+        return code;
+    // A guess is spoken too: a voice of a near language says more than none.
+    return FController->DetectLanguage(text).Code;
+}
+
+void TTextPage::SpeakPane(TPaneView *view)
+{
+    if (FSpoken == view) {
+        StopSpeaking();
+        return;
+    }
+    const QString text = view->Pane()->GetText();
+    const QString language = SpeechLanguage(view, text);
+    if (language.isEmpty()) {
+        ShowTip(view->SpeakButton(), FSpeakNoLanguageText);
+        return;
+    }
+    FSpeechPrepared = true;
+    TPaneView *before = std::exchange(FSpoken, view);
+    if (!FSpeaker->Speak(text, language)) {
+        FSpoken = before;
+        return;
+    }
+    if (before && before != view)
+        before->SetSpeaking(false);
+    view->SetSpeaking(true);
+}
+
+void TTextPage::StopSpeaking()
+{
+    FSpeaker->Stop();
+}
+
+void TTextPage::SpeechFailed(int problem, const QString &detail)
+{
+    QWidget *target = FSpoken ? static_cast<QWidget *>(FSpoken->SpeakButton()) : FDst;
+    if (TSpeechProblem(problem) == TSpeechProblem::NoVoice) {
+        const int index = FLangs->IndexOfCode(detail);
+        ShowTip(target, FSpeakNoVoiceText.arg(index >= 0 ? FLangs->At(index).Name : detail));
+    } else {
+        ShowTip(target, FSpeakNoServiceText);
+    }
 }
 
 // ---------------------------------------------------------------- translation
@@ -275,13 +364,25 @@ void TTextPage::RunTextTranslation()
     const auto languages = BeginTranslation();
     if (!languages)
         return;
-    const auto [s, d] = *languages;
+    const auto [s, chosen] = *languages;
     TQuWebBrowser *destination = FDst->Pane();
     const QString text = FSrc->Pane()->GetText();
-    const QString dstCode = FLangs->At(d).Code;
-    TTranslationJob *job = FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(d).Code);
+    TTranslationJob *job = FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(chosen).Code);
     if (!job)
         return;
+    // A source told on this computer that does not reach the chosen
+    // destination is translated into one it reaches: the picker follows.
+    const QString dstCode = job->Destination();
+    int d = chosen;
+    QString followed;
+    if (dstCode != FLangs->At(chosen).Code && FLangs->IndexOfCode(dstCode) >= 0) {
+        d = FLangs->IndexOfCode(dstCode);
+        FPair->Destination()->setCurrentIndex(d);
+        const QString found = job->Detected() ? job->Detected()->Code : QString();
+        const int foundIndex = FLangs->IndexOfCode(found);
+        followed = FDetectFollowedText.arg(foundIndex >= 0 ? FLangs->At(foundIndex).Name : found,
+            FLangs->At(chosen).Name, FLangs->At(d).Name);
+    }
     FShown.reset();
     destination->SetText(FWaitText);
     FClipArmed = false;
@@ -297,7 +398,7 @@ void TTextPage::RunTextTranslation()
     } else {
         btnTrans->setEnabled(false);
     }
-    connect(job, &TTranslationJob::finished, this, [this, job, destination, text, s, d, dstCode] {
+    connect(job, &TTranslationJob::finished, this, [this, job, destination, text, s, d, dstCode, followed] {
         const QString result = job->Result();
         destination->SetText(result);
         // A whole translation, for a swap to turn round.
@@ -316,7 +417,7 @@ void TTextPage::RunTextTranslation()
         }
         btnTrans->setEnabled(true);
         ShowOutcome(job->FellBack(), job->FailedParts(), job->PartCount(), job->FirstFailure(),
-            job->Detected(), dstCode, chkAutoCopy->isChecked() && !copy);
+            job->Detected(), dstCode, chkAutoCopy->isChecked() && !copy, followed);
     });
 }
 
@@ -438,7 +539,7 @@ QString TTextPage::DetectionSentence(const std::optional<TDetection> &detected, 
 
 void TTextPage::ShowOutcome(const QString &fellBack, int failedParts, int partCount,
     const QString &firstFailure, const std::optional<TDetection> &detected, const QString &dstCode,
-    bool notCopied)
+    bool notCopied, const QString &followed)
 {
     const auto reason = [this](const QString &text) {
         return TranslateReason(text, [this](const QString &key) { return FReasons.Value(key); });
@@ -448,6 +549,8 @@ void TTextPage::ShowOutcome(const QString &fellBack, int failedParts, int partCo
         notes.append(FFellBackText.arg(reason(fellBack)));
     if (const QString detection = DetectionSentence(detected, dstCode); !detection.isEmpty())
         notes.append(detection);
+    if (!followed.isEmpty())
+        notes.append(followed);
     if (failedParts > 0)
         notes.append(FailureSentence(FFailedText, failedParts, partCount, reason(firstFailure)));
     if (notCopied)

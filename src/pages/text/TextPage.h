@@ -22,6 +22,7 @@ struct TClipboardChange;
 class TPaneView;
 class TQuSpeedButton;
 class TQuWebBrowser;
+class TSpeaker;
 class TTranslationController;
 struct TOptions;
 
@@ -90,6 +91,19 @@ public:
     // Translate takes clicks, or not (while another page's run goes on).
     void SetTranslateEnabled(bool enabled);
 
+    // Speaks the pane's text with a voice of its language, sentence by
+    // sentence; Stop while it is spoken. A source to be detected is told on
+    // this computer first. No voice or no service: a balloon says which,
+    // and what to install.
+    void SpeakPane(TPaneView *view);
+    void StopSpeaking();
+    TSpeaker *Speaker() const { return FSpeaker; }
+    TPaneView *SourceView() const { return FSrc; }
+    TPaneView *DestinationView() const { return FDst; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::optional<std::pair<int, int>> BeginTranslation();
     void ShowTip(QWidget *target, const QString &text);
@@ -97,13 +111,31 @@ private:
     // Apertium on this computer, what language the text was taken to be in
     // for it (dstCode the destination), how many parts kept their source
     // text, and that such a result was not copied to the clipboard.
+    // followed: the sentence that says the destination followed the
+    // language detected, empty when it did not.
     void ShowOutcome(const QString &fellBack, int failedParts, int partCount, const QString &firstFailure,
-        const std::optional<TDetection> &detected, const QString &dstCode, bool notCopied);
+        const std::optional<TDetection> &detected, const QString &dstCode, bool notCopied,
+        const QString &followed = {});
     // What a detection on this computer found, in a sentence; empty when
     // there was none.
     QString DetectionSentence(const std::optional<TDetection> &detected, const QString &dstCode) const;
 
     bool RefuseService();
+    // The language a pane's text is spoken in: the picker's, or for a source
+    // to be detected the one told on this computer; empty when none.
+    QString SpeechLanguage(TPaneView *view, const QString &text) const;
+    void SpeechFailed(int problem, const QString &detail);
+
+    TSpeaker *FSpeaker = nullptr;
+    TPaneView *FSpoken = nullptr; // the pane being spoken
+    bool FSpeechPrepared = false;
+    QString FSpeakNoVoiceText = QStringLiteral(
+        "No voice speaks %1 on this computer: espeak-ng has none. Install a speech-dispatcher voice for it.");
+    QString FSpeakNoServiceText = QStringLiteral(
+        "No speech service answers. Install the packages speech-dispatcher, speech-dispatcher-espeak-ng and "
+        "qt6-speech-speechd-plugin.");
+    QString FSpeakNoLanguageText =
+        QStringLiteral("The language of the text could not be told: choose the source language.");
 
     QString FServiceRefusal;
     QString FMsgServiceRefused = QStringLiteral("Nothing was sent: this service setting cannot be used: %1");
@@ -117,6 +149,8 @@ private:
     QString FDetectedNoneText = QStringLiteral(
         "The text is in none of the languages that Apertium on this computer translates into %1.");
     QString FNotCopiedText = QStringLiteral("Nothing was copied to the clipboard.");
+    QString FDetectFollowedText =
+        QStringLiteral("Apertium on this computer does not translate %1 into %2: translated into %3.");
 
     bool LoadHtmlSourceFile(const QString &fileName, QString *error);
     // The name the Save dialog offers for a pane's content of this type:
