@@ -48,6 +48,7 @@ private:
         TCliRequest &request) const;
     bool ReadSheet(TCliRequest &request) const;
     bool ReadHtml(TCliRequest &request) const;
+    bool ReadOcr(TCliRequest &request) const;
     void ReadAddress(TCliRequest &request) const;
 
     QCommandLineParser FParser;
@@ -107,6 +108,11 @@ private:
         u"comments"_s, u"With --sheet: put each translation in a hidden comment instead of over the cell."_s};
     QCommandLineOption FBackup {
         u"backup"_s, u"With --sheet: first save a copy, hhmmss_ and the file name, beside the workbook."_s};
+    QCommandLineOption FOcr {u"ocr"_s,
+        u"Print the text of a picture (PNG, JPEG...), read in the --from language (English when none or "
+        u"auto); with --to, translate it. Exit status 2 when the picture cannot be read or the language's "
+        u"recognition data is not installed."_s,
+        u"image"_s};
 };
 
 TCliArguments::TCliArguments()
@@ -118,6 +124,7 @@ TCliArguments::TCliArguments()
     FOptions = {FFrom, FTo, FService, FTimeout, FRetries, FJobs, FVerbose, FList, FMaxInput, FEngine, FApiKey,
         FApiKeyFile, FNoFallback, FMarkUnknown, FHtml, FOutput, FShowHide, FTranslate, FSheet, FWorksheet,
         FColumns, FRows, FComments, FBackup};
+    FOptions.append(FOcr);
     FParser.addOptions(FOptions);
     FParser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
@@ -163,6 +170,9 @@ TCliRequest TCliArguments::Parse(const QStringList &arguments)
         request.Action = TCliAction::ListLanguages;
         return request;
     }
+    // Recognition alone needs no pair.
+    if (FParser.isSet(FOcr) && (!ReadOcr(request) || request.To.isEmpty()))
+        return request;
     if (!ReadPair(request) || !ReadMaxInput(request))
         return request;
     if (!request.AddressError.isEmpty()) {
@@ -296,6 +306,21 @@ bool TCliArguments::ReadHtml(TCliRequest &request) const
     request.Html = FParser.value(FHtml);
     request.Output = FParser.value(FOutput);
     return true;
+}
+
+// The picture goes alone: no files, no document, no workbook. A --from of
+// its own chooses the recognition's language.
+bool TCliArguments::ReadOcr(TCliRequest &request) const
+{
+    request.Action = TCliAction::RecognizeImage;
+    request.Image = FParser.value(FOcr);
+    request.From = FParser.value(FFrom);
+    request.To = FParser.value(FTo);
+    if (!request.Files.isEmpty() || FParser.isSet(FHtml) || FParser.isSet(FOutput) || FParser.isSet(FSheet))
+        request.Error = u"--ocr takes one picture, and no other files, --html or --sheet"_s;
+    else if (!request.From.isEmpty() && (!IsLanguageCode(request.From) || !IsCatalogueCode(request.From)))
+        request.Error = u"unknown language code \"%1\"; --list-languages lists them"_s.arg(request.From);
+    return request.Error.isEmpty();
 }
 
 } // namespace
