@@ -45,6 +45,9 @@ run_packages=(
     apertium apertium-eng-spa apertium-eng-cat apertium-spa-cat apertium-fr-es apertium-es-pt
     # shared compiler cache, used by the build when present
     ccache
+    # text recognition of screen areas and pictures: Tesseract's library and
+    # its English data, which "Detect language" reads with
+    libtesseract-dev tesseract-ocr-eng
 )
 
 test_packages=(
@@ -71,6 +74,9 @@ test_packages=(
     kwin-wayland kded5 xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
     # an Apertium server for the engine tests
     apertium-apy
+    # the text recognition benchmark's yardstick (the tesseract command), and
+    # a second language's data for the recognition tests
+    tesseract-ocr tesseract-ocr-spa
 )
 
 packages=("${run_packages[@]}")

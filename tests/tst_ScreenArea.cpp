@@ -1,10 +1,15 @@
 #include "look/Fonts.h"
+#include "look/LanguagePicker.h"
+#include "panes/DocumentPane.h"
 #include "screenarea/ScreenAreaOverlay.h"
 #include "screenarea/ScreenAreaReader.h"
+#include "support/WindowControls.h"
 #include "support/XServerTest.h"
 
+#include <QAction>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
@@ -116,6 +121,8 @@ private Q_SLOTS:
     void readsDrawnText();
     void escapeCancels();
     void missingLanguageData();
+    void windowTranslatesArea_data();
+    void windowTranslatesArea();
 };
 
 void TestScreenArea::initTestCase()
@@ -124,6 +131,7 @@ void TestScreenArea::initTestCase()
         QSKIP("needs the X server the test command starts");
     if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
         QSKIP("needs xdotool");
+    SetUpWindowTests();
 }
 
 void TestScreenArea::readsDrawnText_data()
@@ -213,6 +221,53 @@ void TestScreenArea::missingLanguageData()
     QVERIFY(failed.wait(30000));
     const QString message = failed.constFirst().constFirst().toString();
     QVERIFY2(message.contains(u"tesseract-ocr-spa"_s), qPrintable(message));
+}
+
+void TestScreenArea::windowTranslatesArea_data()
+{
+    QTest::addColumn<bool>("hotkey"); // the stored hotkey, else the menu's item
+    QTest::newRow("the menu's item") << false;
+    QTest::newRow("the hotkey of the Options page") << true;
+}
+
+// The text read goes into the source pane and is translated.
+void TestScreenArea::windowTranslatesArea()
+{
+    QFETCH(bool, hotkey);
+    std::unique_ptr<QTemporaryDir> config;
+    std::unique_ptr<TTestService> service;
+    SetUpWindowTest(config, service);
+    auto w = std::make_unique<TFmTrans>();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QTRY_VERIFY(w->StartFinished());
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"de"_s));
+    if (hotkey) {
+        ShowPage(w, "btnOption");
+        Ctl<QLineEdit>(w, "edtHotkeyOcr")->setText(u"Ctrl + Shift + F9"_s);
+        ShowPage(w, "btnSave");
+        ShowPage(w, "btnText");
+    }
+
+    QFont font(u"DejaVu Serif"_s);
+    font.setPointSize(14);
+    const QString text = u"Good morning, how are you today?"_s;
+    TTextSheet sheet({text}, font);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    if (hotkey)
+        QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+shift+F9"_s}), 0);
+    else
+        Ctl<QAction>(w, "mniOcr1")->trigger();
+    TScreenAreaReader *reader = nullptr;
+    QTRY_VERIFY((reader = w->findChild<TScreenAreaReader *>()) && reader->Overlay());
+    QVERIFY(QTest::qWaitForWindowExposed(reader->Overlay()));
+    const QRect area = sheet.TextArea();
+    QVERIFY(Drag(area.topLeft(), area.bottomRight()));
+    QTRY_COMPARE_WITH_TIMEOUT(Ctl<TQuWebBrowser>(w, "quwbSrc")->GetText(), text, 60000);
+    QTRY_COMPARE(service->RequestTexts().size(), 1);
+    QTRY_COMPARE(Ctl<TQuWebBrowser>(w, "quwbDst")->GetText().trimmed(), TTestService::PseudoTranslate(text));
 }
 
 int main(int argc, char *argv[])

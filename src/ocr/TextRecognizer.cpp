@@ -41,6 +41,7 @@ TRecognition TOcrEngine::Recognize(
     }
     const QString language = TesseractLanguage(languageCode);
     if (language.isEmpty()) {
+        result.Unsupported = true;
         result.Error = u"text recognition does not read the language \"%1\""_s.arg(languageCode);
         return result;
     }

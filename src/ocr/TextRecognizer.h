@@ -23,6 +23,8 @@ struct TRecognition
     // The language data that is not installed, named by its package
     // (tesseract-ocr-spa); empty when none is missing.
     QString MissingPackage;
+    // Tesseract reads no text of the language at all.
+    bool Unsupported = false;
 };
 Q_DECLARE_METATYPE(TRecognition)
 

@@ -21,17 +21,36 @@ TScreenAreaReader::~TScreenAreaReader()
         delete FOverlay.data();
 }
 
+TScreenAreaOverlay *TScreenAreaReader::Overlay() const
+{
+    return FOverlay.data();
+}
+
 void TScreenAreaReader::SetScreenPicture(std::unique_ptr<TScreenPicture> picture)
 {
     FPicture = std::move(picture);
     FPicture->setParent(nullptr);
     connect(FPicture.get(), &TScreenPicture::taken, this, &TScreenAreaReader::PictureTaken);
-    connect(FPicture.get(), &TScreenPicture::failed, this, [this](const QString &reason) {
-        if (!FBusy)
-            return;
-        End();
-        Q_EMIT failed(MessageText(u"MSG_OCR_NO_PICTURE"_s, u"No picture of the screen: %s"_s).arg(reason));
-    });
+    connect(FPicture.get(), &TScreenPicture::failed, this,
+        [this](TScreenPicture::TFailure failure, const QString &reason) {
+            if (!FBusy)
+                return;
+            End();
+            switch (failure) {
+            case TScreenPicture::TFailure::Cancelled:
+                Q_EMIT cancelled();
+                break;
+            case TScreenPicture::TFailure::NoPortal:
+                Q_EMIT failed(MessageText(u"MSG_OCR_NO_PORTAL"_s,
+                    u"This desktop offers no screenshot portal (org.freedesktop.portal.Screenshot): install "
+                    "xdg-desktop-portal and your desktop's portal (xdg-desktop-portal-kde, -gnome or -wlr)."_s));
+                break;
+            case TScreenPicture::TFailure::Failed:
+                Q_EMIT failed(
+                    MessageText(u"MSG_OCR_NO_PICTURE"_s, u"No picture of the screen: %s"_s).arg(reason));
+                break;
+            }
+        });
 }
 
 void TScreenAreaReader::retranslate(const TLanguageSection &section)
@@ -85,6 +104,10 @@ void TScreenAreaReader::Recognized(int id, const TRecognition &result)
         Q_EMIT failed(MessageText(u"MSG_OCR_NO_DATA"_s,
             u"The text recognition data for this language is not installed: install the package %s."_s)
                           .arg(result.MissingPackage));
+    } else if (result.Unsupported) {
+        Q_EMIT failed(MessageText(u"MSG_OCR_NO_LANGUAGE"_s,
+            u"Text recognition does not read this language (%s); choose another source language."_s)
+                          .arg(FLanguage));
     } else if (!result.Error.isEmpty()) {
         Q_EMIT failed(
             MessageText(u"MSG_OCR_FAILED"_s, u"The text could not be recognised: %s"_s).arg(result.Error));

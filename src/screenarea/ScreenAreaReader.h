@@ -35,7 +35,7 @@ public:
     void Start(const QString &languageCode);
     bool Busy() const { return FBusy; }
     // The overlay while it is up.
-    TScreenAreaOverlay *Overlay() const { return FOverlay.data(); }
+    TScreenAreaOverlay *Overlay() const;
 
 Q_SIGNALS:
     // The overlay is up, waiting for a rectangle.

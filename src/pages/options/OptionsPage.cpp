@@ -103,6 +103,7 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     lblHotkeyDesktop->setWordWrap(true);
     lblHotkeyDesktop->setFont(small);
     lblHotkeyDesktop->hide();
+    CreateOcrHotkey();
 
     for (TEngineKind kind :
         {TEngineKind::Web, TEngineKind::Apertium, TEngineKind::Apy, TEngineKind::LibreTranslate})
@@ -180,6 +181,8 @@ void TOptionsPage::LoadSaveOptions(TTransfer transfer)
         FOptions->htmlToText = stored.htmlToText;
         FOptions->hotkeyShow = stored.hotkeyShow;
         FOptions->hotkeyTrans = stored.hotkeyTrans;
+        FOptions->hotkeyOcr = stored.hotkeyOcr;
+        edtHotkeyOcr->setText(ShownHotkey(FOptions->hotkeyOcr));
         FUi->chkMin->setChecked(FOptions->minClose);
         FUi->edtHotkeyShow->setText(ShownHotkey(FOptions->hotkeyShow));
         FUi->edtHotkeyTrans->setText(ShownHotkey(FOptions->hotkeyTrans));
@@ -190,6 +193,7 @@ void TOptionsPage::LoadSaveOptions(TTransfer transfer)
         FOptions->htmlToText = FUi->chkTextMode->isChecked();
         FOptions->hotkeyShow = StoredHotkey(FUi->edtHotkeyShow->text());
         FOptions->hotkeyTrans = StoredHotkey(FUi->edtHotkeyTrans->text());
+        FOptions->hotkeyOcr = StoredHotkey(edtHotkeyOcr->text());
         QString error;
         if (!FOptions->SaveOptionsPage(&error))
             FSaveFailures.append(error);
@@ -245,6 +249,47 @@ void TOptionsPage::ApplyHotkeys(bool report)
         ShowRefusal(FUi->edtHotkeyTrans);
     if (outcome.TransKey)
         Q_EMIT translateHotkeyChanged(FUi->edtHotkeyTrans->text());
+    const bool ocrKey = ParseHotkeyText(StoredHotkey(edtHotkeyOcr->text())).VirtualKey != 0;
+    const TGlobalHotkeys::TResult ocr =
+        RegisterOcrHotkey(*FHotkeys, StoredHotkey(edtHotkeyOcr->text()), true);
+    if (report && refused(ocrKey, ocr))
+        ShowRefusal(edtHotkeyOcr);
+}
+
+// The screen area's hotkey: a label and a box like the translate hotkey's,
+// in rows of their own below it.
+void TOptionsPage::CreateOcrHotkey()
+{
+    lblOcr = new QLabel(u"The hotkey to translate a screen area"_s, this);
+    lblOcr->setObjectName(u"lblOcr"_s);
+    lblOcr->setFixedHeight(17);
+    SetTextKey(lblOcr, u"LBL_OCR_HOTKEY");
+    edtHotkeyOcr = new QLineEdit(this);
+    edtHotkeyOcr->setObjectName(u"edtHotkeyOcr"_s);
+    edtHotkeyOcr->setFixedSize(FUi->edtHotkeyTrans->size());
+    edtHotkeyOcr->setMinimumSize(FUi->edtHotkeyTrans->minimumSize());
+    edtHotkeyOcr->setMaximumSize(FUi->edtHotkeyTrans->maximumSize());
+    edtHotkeyOcr->setFont(FUi->edtHotkeyTrans->font());
+    edtHotkeyOcr->setToolTip(FUi->edtHotkeyTrans->toolTip());
+    edtHotkeyOcr->setText(FNoHotkeyText);
+    SetTextKey(edtHotkeyOcr, u"EDT_HOTKEY");
+    edtHotkeyOcr->installEventFilter(this);
+    edtHotkeyOcr->setContextMenuPolicy(Qt::NoContextMenu);
+    edtHotkeyOcr->setAcceptDrops(false);
+    connect(edtHotkeyOcr, &QLineEdit::selectionChanged, edtHotkeyOcr, [this] {
+        if (edtHotkeyOcr->hasSelectedText())
+            edtHotkeyOcr->setCursorPosition(int(edtHotkeyOcr->text().size()));
+    });
+    auto *label = new QHBoxLayout;
+    label->setContentsMargins(FUi->layTrans->contentsMargins());
+    label->addWidget(lblOcr);
+    auto *box = new QHBoxLayout;
+    box->setContentsMargins(FUi->layHotkeyTrans->contentsMargins());
+    box->addWidget(edtHotkeyOcr);
+    box->addStretch();
+    const int below = FUi->layOption->indexOf(FUi->layHotkeyTrans) + 1;
+    FUi->layOption->insertLayout(below, label);
+    FUi->layOption->insertLayout(below + 1, box);
 }
 
 // ------------------------------------------------------------------ engine
@@ -380,7 +425,7 @@ void TOptionsPage::UpdateHotkeyNotice()
 bool TOptionsPage::eventFilter(QObject *watched, QEvent *event)
 {
     auto *edit = qobject_cast<QLineEdit *>(watched);
-    if (!edit || (edit != FUi->edtHotkeyShow && edit != FUi->edtHotkeyTrans))
+    if (!edit || (edit != FUi->edtHotkeyShow && edit != FUi->edtHotkeyTrans && edit != edtHotkeyOcr))
         return TQuPaintPanel::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:
@@ -440,6 +485,8 @@ void TOptionsPage::retranslate(const TLanguageSection &section)
     for (QLineEdit *edit : {FUi->edtHotkeyShow, FUi->edtHotkeyTrans})
         if (edit->text() == FNoHotkeyText)
             edit->setText(noHotkey);
+    if (edtHotkeyOcr->text() == FNoHotkeyText)
+        edtHotkeyOcr->setText(noHotkey);
     FNoHotkeyText = noHotkey;
     RetranslateEngines();
     UpdateEngineControls();

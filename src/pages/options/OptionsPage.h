@@ -105,6 +105,7 @@ private:
     QString StoredHotkey(const QString &shown) const;
     void edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event);
     void UpdateHotkeyNotice();
+    void CreateOcrHotkey();
     void ShowBrowsers(const TBrowserSetup *outcome, bool added);
     void StartBrowserChange(int kind);
     TBrowserChanges *BrowserChanges();
@@ -119,6 +120,9 @@ private:
     // What the desktop says of the hotkeys: the keys it bound for them, or
     // where they reach the program only in part.
     QLabel *lblHotkeyDesktop = nullptr;
+    // The hotkey that translates a screen area.
+    QLabel *lblOcr = nullptr;
+    QLineEdit *edtHotkeyOcr = nullptr;
     QPointer<TMyTipInfo> FTip;
     int FBalloons = 0; // balloons shown so far
     QStringList FSaveFailures; // what the last Save could not store

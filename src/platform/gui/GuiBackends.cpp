@@ -89,7 +89,9 @@ std::unique_ptr<TScreenPicture> CreateScreenPicture()
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         return std::make_unique<TX11ScreenPicture>();
 #endif
-    return std::make_unique<TNullScreenPicture>(wayland
+    return std::make_unique<TNullScreenPicture>(
+        wayland ? TScreenPicture::TFailure::NoPortal : TScreenPicture::TFailure::Failed,
+        wayland
             ? QStringLiteral("This desktop offers no screenshot portal (org.freedesktop.portal.Screenshot).")
             : QStringLiteral("A picture of the screen cannot be taken on this desktop."));
 }

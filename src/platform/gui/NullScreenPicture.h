@@ -10,16 +10,18 @@ class TNullScreenPicture final : public TScreenPicture
     Q_OBJECT
 
 public:
-    explicit TNullScreenPicture(const QString &reason, QObject *parent = nullptr)
+    TNullScreenPicture(TFailure failure, const QString &reason, QObject *parent = nullptr)
         : TScreenPicture(parent)
+        , FFailure(failure)
         , FReason(reason)
     { }
 
     void Take() override
     {
-        QTimer::singleShot(0, this, [this] { Q_EMIT failed(FReason); });
+        QTimer::singleShot(0, this, [this] { Q_EMIT failed(FFailure, FReason); });
     }
 
 private:
+    TFailure FFailure;
     QString FReason;
 };

@@ -43,7 +43,7 @@ void TPortalScreenPicture::Take()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         QMetaObject::invokeMethod(
-            this, [this] { Q_EMIT failed(NoPortalText()); }, Qt::QueuedConnection);
+            this, [this] { Q_EMIT failed(TFailure::NoPortal, NoPortalText()); }, Qt::QueuedConnection);
         return;
     }
     const QString token = u"quilloryshot%1"_s.arg(++FTokens);
@@ -63,9 +63,9 @@ void TPortalScreenPicture::Take()
         const QDBusError error = answer->error();
         if (error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::UnknownInterface
             || error.type() == QDBusError::UnknownMethod || error.type() == QDBusError::UnknownObject)
-            Q_EMIT failed(NoPortalText());
+            Q_EMIT failed(TFailure::NoPortal, NoPortalText());
         else
-            Q_EMIT failed(u"The screenshot portal refused: %1"_s.arg(error.message()));
+            Q_EMIT failed(TFailure::Failed, u"The screenshot portal refused: %1"_s.arg(error.message()));
     });
 }
 
@@ -86,14 +86,14 @@ void TPortalScreenPicture::RequestAnswered(const QDBusMessage &message)
     const QList<QVariant> arguments = message.arguments();
     const uint response = arguments.isEmpty() ? 2 : arguments.at(0).toUInt();
     if (response == 1) {
-        Q_EMIT failed(u"The screenshot was cancelled."_s);
+        Q_EMIT failed(TFailure::Cancelled, u"The screenshot was cancelled."_s);
         return;
     }
     const QVariantMap results =
         arguments.size() > 1 ? qdbus_cast<QVariantMap>(arguments.at(1)) : QVariantMap();
     const QUrl uri(results.value(u"uri"_s).toString());
     if (response != 0 || !uri.isLocalFile()) {
-        Q_EMIT failed(u"The desktop took no screenshot."_s);
+        Q_EMIT failed(TFailure::Failed, u"The desktop took no screenshot."_s);
         return;
     }
     // The portal saved the picture for us alone: it is read, then removed.
@@ -102,7 +102,7 @@ void TPortalScreenPicture::RequestAnswered(const QDBusMessage &message)
     const QImage picture = reader.read();
     QFile::remove(file);
     if (picture.isNull()) {
-        Q_EMIT failed(u"The screenshot could not be read: %1"_s.arg(reader.errorString()));
+        Q_EMIT failed(TFailure::Failed, u"The screenshot could not be read: %1"_s.arg(reader.errorString()));
         return;
     }
     QScreen *screen = QGuiApplication::primaryScreen();

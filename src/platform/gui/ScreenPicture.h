@@ -16,6 +16,17 @@ class TScreenPicture : public QObject
 public:
     using QObject::QObject;
 
+    enum class TFailure
+    {
+        // This desktop gives no picture (Wayland without the portal).
+        NoPortal,
+        // The user cancelled the desktop's own dialog.
+        Cancelled,
+        // The desktop tried and failed; the reason says how.
+        Failed,
+    };
+    Q_ENUM(TFailure)
+
     // Asks for a picture of the screen; taken() or failed() follows.
     virtual void Take() = 0;
 
@@ -23,6 +34,6 @@ Q_SIGNALS:
     // The picture, and where on the desktop it lies (in the program's
     // logical pixels); the picture may have more pixels than that.
     void taken(const QImage &picture, const QRect &place);
-    // Why there is none: the user cancelled, or the desktop has no way.
-    void failed(const QString &reason);
+    // Why there is none, and the desktop's words for it.
+    void failed(TScreenPicture::TFailure failure, const QString &reason);
 };
