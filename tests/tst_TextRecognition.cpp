@@ -7,6 +7,7 @@
 #include "support/TestService.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -22,16 +23,17 @@ namespace {
 
 const QString Sentence = u"Reading text from the screen works offline."_s;
 
-// The sentence drawn black on white, as a screen shows it.
-QImage DrawnText(const QString &text)
+// The sentence drawn black on white, or white on a dark background, as a
+// screen shows it.
+QImage DrawnText(const QString &text, bool dark = false)
 {
     QFont font(u"DejaVu Serif"_s);
     font.setPixelSize(18);
     QImage image(700, 60, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    image.fill(dark ? QColor(0x20, 0x24, 0x30) : QColor(Qt::white));
     QPainter painter(&image);
     painter.setFont(font);
-    painter.setPen(Qt::black);
+    painter.setPen(dark ? QColor(0xe0, 0xe0, 0xe0) : QColor(Qt::black));
     painter.drawText(image.rect(), Qt::AlignCenter, text);
     return image;
 }
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void languages_data();
     void languages();
     void recognizerReadsText();
+    void lightTextOnDark();
     void missingLanguage_data();
     void missingLanguage();
     void sizeBounds_data();
@@ -113,6 +116,15 @@ void TestTextRecognition::recognizerReadsText()
     QVERIFY2(result.Error.isEmpty(), qPrintable(result.Error));
     QCOMPARE(result.Text, Sentence);
     QCOMPARE(spy.at(1).at(1).value<TRecognition>().Text, u"A second picture, the same data."_s);
+}
+
+void TestTextRecognition::lightTextOnDark()
+{
+    TTextRecognizer recognizer;
+    QSignalSpy spy(&recognizer, &TTextRecognizer::recognized);
+    recognizer.Recognize(DrawnText(Sentence, true), u"en"_s);
+    QVERIFY(spy.wait(60000));
+    QCOMPARE(spy.at(0).at(1).value<TRecognition>().Text, Sentence);
 }
 
 void TestTextRecognition::missingLanguage_data()
@@ -213,8 +225,18 @@ void TestTextRecognition::missingPortal()
 {
     if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
         QSKIP("needs dbus-daemon");
+    // A bus that starts no service: the portal installed here is not there.
+    QTemporaryDir dir;
+    QFile config(dir.filePath(u"bus.conf"_s));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                 "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/>"
+                 "</policy></busconfig>\n");
+    config.close();
     TPrivateSessionBus bus;
-    QVERIFY(bus.Start());
+    QVERIFY(bus.Start(config.fileName()));
     TPortalScreenPicture picture;
     QSignalSpy failed(&picture, &TScreenPicture::failed);
     QSignalSpy taken(&picture, &TScreenPicture::taken);

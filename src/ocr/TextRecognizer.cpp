@@ -3,6 +3,8 @@
 #include "ocr/OcrImage.h"
 #include "ocr/OcrLanguages.h"
 
+#include <algorithm>
+#include <array>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 
@@ -13,9 +15,21 @@ namespace {
 // A recognition that runs longer than this is ended with what it has.
 constexpr int DeadlineMs = 60'000;
 
-// Tesseract reads text best when its small letters are some 20 pixels
-// high; screen text is half that, so small pictures are enlarged first.
+// Tesseract reads text best when its lines are some 30 pixels high; screen
+// text is half that, so pictures of screen areas are enlarged twice first.
 constexpr int SmallPictureSide = 2000;
+
+// The picture's background: its commonest grey.
+int Background(const QImage &gray)
+{
+    std::array<qint64, 256> histogram {};
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar *row = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x)
+            ++histogram[row[x]];
+    }
+    return int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+}
 
 } // namespace
 
@@ -57,14 +71,21 @@ TRecognition TOcrEngine::Recognize(
             return result;
         }
         FLoaded = language;
+        // The picture comes dark on light (below), so the lines need not be
+        // tried once more inverted, which Tesseract does for every line it
+        // is unsure of.
+        FApi->SetVariable("tessedit_do_invert", "0");
     }
 
     QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    // Light text on a dark background is turned dark on light.
+    if (Background(gray) < 128)
+        gray.invertPixels();
     if (gray.width() <= SmallPictureSide && gray.height() <= SmallPictureSide)
         gray = gray.scaled(gray.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     FApi->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
-    // Screen pixels, enlarged: the size Tesseract expects of printed text.
-    FApi->SetSourceResolution(192);
+    // Screen pixels, at the density of the enlargement.
+    FApi->SetSourceResolution(96 * gray.width() / image.width());
 
     tesseract::ETEXT_DESC monitor;
     monitor.set_deadline_msecs(DeadlineMs);

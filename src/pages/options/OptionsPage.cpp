@@ -256,21 +256,16 @@ void TOptionsPage::ApplyHotkeys(bool report)
         ShowRefusal(edtHotkeyOcr);
 }
 
-// The screen area's hotkey: a label and a box like the translate hotkey's,
-// in rows of their own below it.
+// The screen area's hotkey: a box like the translate hotkey's, in a row of
+// its own below it, and a short label beside the box, where the page has
+// room for it.
 void TOptionsPage::CreateOcrHotkey()
 {
-    lblOcr = new QLabel(u"The hotkey to translate a screen area"_s, this);
-    lblOcr->setObjectName(u"lblOcr"_s);
-    lblOcr->setFixedHeight(17);
-    SetTextKey(lblOcr, u"LBL_OCR_HOTKEY");
     edtHotkeyOcr = new QLineEdit(this);
     edtHotkeyOcr->setObjectName(u"edtHotkeyOcr"_s);
-    edtHotkeyOcr->setFixedSize(FUi->edtHotkeyTrans->size());
     edtHotkeyOcr->setMinimumSize(FUi->edtHotkeyTrans->minimumSize());
     edtHotkeyOcr->setMaximumSize(FUi->edtHotkeyTrans->maximumSize());
     edtHotkeyOcr->setFont(FUi->edtHotkeyTrans->font());
-    edtHotkeyOcr->setToolTip(FUi->edtHotkeyTrans->toolTip());
     edtHotkeyOcr->setText(FNoHotkeyText);
     SetTextKey(edtHotkeyOcr, u"EDT_HOTKEY");
     edtHotkeyOcr->installEventFilter(this);
@@ -280,16 +275,17 @@ void TOptionsPage::CreateOcrHotkey()
         if (edtHotkeyOcr->hasSelectedText())
             edtHotkeyOcr->setCursorPosition(int(edtHotkeyOcr->text().size()));
     });
-    auto *label = new QHBoxLayout;
-    label->setContentsMargins(FUi->layTrans->contentsMargins());
-    label->addWidget(lblOcr);
-    auto *box = new QHBoxLayout;
-    box->setContentsMargins(FUi->layHotkeyTrans->contentsMargins());
-    box->addWidget(edtHotkeyOcr);
-    box->addStretch();
-    const int below = FUi->layOption->indexOf(FUi->layHotkeyTrans) + 1;
-    FUi->layOption->insertLayout(below, label);
-    FUi->layOption->insertLayout(below + 1, box);
+    lblOcr = new QLabel(u"Screen area"_s, this);
+    lblOcr->setObjectName(u"lblOcr"_s);
+    lblOcr->setBuddy(edtHotkeyOcr);
+    SetTextKey(lblOcr, u"LBL_OCR_HOTKEY");
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(FUi->layHotkeyTrans->contentsMargins());
+    row->setSpacing(6);
+    row->addWidget(edtHotkeyOcr);
+    row->addWidget(lblOcr);
+    row->addStretch();
+    FUi->layOption->insertLayout(FUi->layOption->indexOf(FUi->layHotkeyTrans) + 1, row);
 }
 
 // ------------------------------------------------------------------ engine

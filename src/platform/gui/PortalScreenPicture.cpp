@@ -54,15 +54,21 @@ void TPortalScreenPicture::Take()
         QDBusMessage::createMethodCall(PortalService, PortalPath, ScreenshotInterface, u"Screenshot"_s);
     const QVariantMap options {{u"handle_token"_s, token}, {u"interactive"_s, false}, {u"modal"_s, true}};
     call.setArguments({QString(), options});
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    // The call is answered at once with the request object; a portal that
+    // does not answer soon is as good as none.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answer) {
         answer->deleteLater();
         if (!answer->isError())
             return;
         Unlisten();
         const QDBusError error = answer->error();
-        if (error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::UnknownInterface
-            || error.type() == QDBusError::UnknownMethod || error.type() == QDBusError::UnknownObject)
+        const bool none = error.type() == QDBusError::ServiceUnknown
+            || error.type() == QDBusError::UnknownInterface || error.type() == QDBusError::UnknownMethod
+            || error.type() == QDBusError::UnknownObject || error.type() == QDBusError::NoReply
+            || error.type() == QDBusError::Timeout || error.type() == QDBusError::TimedOut
+            || error.name().startsWith(u"org.freedesktop.DBus.Error.Spawn"_s);
+        if (none)
             Q_EMIT failed(TFailure::NoPortal, NoPortalText());
         else
             Q_EMIT failed(TFailure::Failed, u"The screenshot portal refused: %1"_s.arg(error.message()));
