@@ -256,9 +256,10 @@ void TOptionsPage::ApplyHotkeys(bool report)
         ShowRefusal(edtHotkeyOcr);
 }
 
-// The screen area's hotkey: a box like the translate hotkey's, in a row of
-// its own below it, and a short label beside the box, where the page has
-// room for it.
+// The screen area's hotkey: a box like the translate hotkey's, with a short
+// label beside it, in the row below the translate hotkey that the notice of
+// a desktop without hotkeys takes when it is shown: the page has no height
+// to spare.
 void TOptionsPage::CreateOcrHotkey()
 {
     edtHotkeyOcr = new QLineEdit(this);
@@ -279,13 +280,9 @@ void TOptionsPage::CreateOcrHotkey()
     lblOcr->setObjectName(u"lblOcr"_s);
     lblOcr->setBuddy(edtHotkeyOcr);
     SetTextKey(lblOcr, u"LBL_OCR_HOTKEY");
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(FUi->layHotkeyTrans->contentsMargins());
-    row->setSpacing(6);
-    row->addWidget(edtHotkeyOcr);
-    row->addWidget(lblOcr);
-    row->addStretch();
-    FUi->layOption->insertLayout(FUi->layOption->indexOf(FUi->layHotkeyTrans) + 1, row);
+    FUi->layHotkeyNotice->insertWidget(0, edtHotkeyOcr);
+    FUi->layHotkeyNotice->insertSpacing(1, 6);
+    FUi->layHotkeyNotice->insertWidget(2, lblOcr);
 }
 
 // ------------------------------------------------------------------ engine
@@ -402,6 +399,8 @@ void TOptionsPage::UpdateHotkeyNotice()
 {
     const bool none = FHotkeys && !FHotkeys->IsAvailable();
     lblHotkeyNotice->setVisible(none);
+    edtHotkeyOcr->setVisible(!none);
+    lblOcr->setVisible(!none);
     QString desktop;
     if (FHotkeys && !none) {
         // A desktop that binds the keys itself says which it bound.
