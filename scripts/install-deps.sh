@@ -48,6 +48,9 @@ run_packages=(
     # speaking a text: Qt's speech module with its speech-dispatcher plugin,
     # the service and its espeak-ng voices
     qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+    # text recognition of screen areas and pictures: Tesseract's library and
+    # its English data, which "Detect language" reads with
+    libtesseract-dev tesseract-ocr-eng
 )
 
 test_packages=(
@@ -86,6 +89,9 @@ test_packages=(
     # the speech tests' sound server with a null sink, its recorder (parec)
     # and the measure of what was recorded
     pulseaudio pulseaudio-utils sox
+    # the text recognition benchmark's yardstick (the tesseract command), and
+    # a second language's data for the recognition tests
+    tesseract-ocr tesseract-ocr-spa
 )
 
 packages=("${run_packages[@]}")

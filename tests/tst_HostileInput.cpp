@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +58,51 @@ bool IsKind(const QString &path, mode_t kind)
 {
     struct stat st = {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
+// One chunk of a PNG file: its length, type, data and check sum.
+QByteArray PngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    const quint32 length = quint32(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(char((length >> shift) & 0xFF));
+    const QByteArray body = type + data;
+    chunk += body;
+    const quint32 crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(char((crc >> shift) & 0xFF));
+    return chunk;
+}
+
+// A whole, valid PNG of side x side black pixels, one bit each: a few
+// hundred kilobytes on disk that decode to side * side pixels.
+QByteArray HugePng(int side)
+{
+    QByteArray header;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        header.append(char((side >> shift) & 0xFF));
+    header = header + header + QByteArray("\x01\x00\x00\x00\x00", 5); // 1 bit grey
+    z_stream stream = {};
+    deflateInit(&stream, 9);
+    const QByteArray row(1 + (side + 7) / 8, '\0'); // filter byte, then the bits
+    QByteArray packed;
+    QByteArray buffer(1 << 16, '\0');
+    for (int y = 0; y <= side; ++y) {
+        const bool last = y == side;
+        stream.next_in = last ? nullptr : reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = last ? 0 : uInt(row.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(buffer.constData(), buffer.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", packed)
+        + PngChunk("IEND", {});
 }
 
 QByteArray ReadAll(const QString &path)
@@ -113,6 +159,18 @@ void TestHostileInput::Prepare(const QString &what)
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(
             (u"<!DOCTYPE html><html><body><p"_s + attributes + u">Hello</p></body></html>"_s).toUtf8());
+    } else if (what == u"huge png" || what == u"truncated png" || what == u"not a picture") {
+        QFile file(Path(u"picture.png"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (what == u"huge png") {
+            file.write(HugePng(30000));
+        } else if (what == u"truncated png") {
+            // A real picture that ends in the middle of its data.
+            const QByteArray whole = HugePng(2000);
+            file.write(whole.left(whole.size() / 2));
+        } else {
+            file.write("This is text that only calls itself a picture.\n");
+        }
     } else if (what == u"nested") {
         QFile file(Path(u"hostile.html"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -159,6 +217,17 @@ void TestHostileInput::hostileCases_data()
         << false << 2 << 30 << 400 << QString();
     QTest::newRow("text from an endless pipe") << false << QStringList() << QString() << u"/dev/zero"_s
                                                << QString() << false << 2 << 30 << 400 << QString();
+    // Pictures for the text recognition: refused before they are decoded,
+    // or as soon as their data fails.
+    const QStringList picture {u"--ocr"_s, u"{dir}/picture.png"_s};
+    QTest::newRow("--ocr a 30,000 x 30,000 PNG") << false << picture << u"huge png"_s << QString()
+                                                 << QString() << false << 2 << 10 << 200 << QString();
+    QTest::newRow("--ocr a truncated PNG") << false << picture << u"truncated png"_s << QString() << QString()
+                                           << false << 2 << 10 << 200 << QString();
+    QTest::newRow("--ocr a text file") << false << picture << u"not a picture"_s << QString() << QString()
+                                       << false << 2 << 10 << 200 << QString();
+    QTest::newRow("--ocr /dev/zero") << false << QStringList {u"--ocr"_s, u"/dev/zero"_s} << QString()
+                                     << QString() << QString() << false << 2 << 10 << 200 << QString();
     // The window's save of a pane: 0 saved, 1 an error shown.
     QTest::newRow("save through a symbolic link")
         << true << QStringList {u"{dir}/out"_s} << u"symlink"_s << QString() << QString() << false << 0 << 30

@@ -90,6 +90,7 @@ TOptions Changed()
     o.htmlToText = false;
     o.hotkeyShow = u"Ctrl + Alt + S"_s;
     o.hotkeyTrans = QString(); // an empty text is stored as such
+    o.hotkeyOcr = u"Ctrl + Shift + O"_s;
     o.lastSource = 3;
     o.lastDestination = 7;
     o.lastSourceCode = u"en"_s;
@@ -128,6 +129,7 @@ void LegacyWrite(TGroup group, const TOptions &o)
         reg.WriteBool(u"HtmlToText"_s, o.htmlToText);
         reg.WriteString(u"HotKeyShow"_s, o.hotkeyShow);
         reg.WriteString(u"HotkeyTrans"_s, o.hotkeyTrans);
+        reg.WriteString(u"HotkeyOcr"_s, o.hotkeyOcr);
         break;
     case LastLanguages:
         reg.WriteInteger(u"LastSrc"_s, o.lastSource);

@@ -71,9 +71,10 @@ void TestPageLayout::designAtSmallestSize_data()
         {"chkMin", {12, 36, 360, 17}}, {"chkTextMode", {12, 58, 360, 17}}, {"qupnl5", {10, 86, 373, 1}},
         {"lblShow", {12, 98, 360, 17}}, {"edtHotkeyShow", {12, 116, 250, 21}},
         {"lblTrans", {12, 146, 360, 17}}, {"edtHotkeyTrans", {12, 164, 250, 21}},
-        {"btnSave", {296, 164, 87, 21}}, {"lblHotkeyNotice", {12, 186, 371, 24}},
-        {"lblIEBtn", {12, 210, 360, 17}}, {"btnIEAdd", {12, 228, 76, 21}}, {"btnIEDel", {96, 228, 76, 21}},
-        {"lblIEMenu", {12, 254, 360, 17}}, {"btnIEAdd2", {12, 272, 76, 21}}, {"btnIEDel2", {96, 272, 76, 21}},
+        {"btnSave", {296, 164, 87, 21}}, {"edtHotkeyOcr", {12, 187, 250, 21}}, {"lblOcr", {268, 186, 58, 24}},
+        {"lblHotkeyNotice", {326, 186, 57, 24}}, {"lblIEBtn", {12, 210, 360, 17}},
+        {"btnIEAdd", {12, 228, 76, 21}}, {"btnIEDel", {96, 228, 76, 21}}, {"lblIEMenu", {12, 254, 360, 17}},
+        {"btnIEAdd2", {12, 272, 76, 21}}, {"btnIEDel2", {96, 272, 76, 21}},
         {"lblBrowsers", {12, 298, 370, 54}}, {"qupnl6", {10, 358, 373, 1}}, {"lblEngine", {12, 368, 140, 17}},
         {"cmbEngine", {156, 366, 226, 21}}, {"edtAddress", {12, 392, 236, 21}},
         {"edtApiKey", {254, 392, 128, 21}}, {"chkFallback", {12, 420, 370, 17}}};

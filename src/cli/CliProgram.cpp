@@ -3,6 +3,7 @@
 #include "backend/ServiceSettings.h"
 #include "cli/CliDocument.h"
 #include "cli/CliInput.h"
+#include "cli/CliOcr.h"
 #include "cli/CliRequest.h"
 #include "cli/CliSheet.h"
 #include "engine/TranslationController.h"
@@ -211,6 +212,22 @@ int RunCliRequest(const TCliRequest &request)
     default:
         break;
     }
+    // A picture's text alone needs no settings.
+    if (request.Action == TCliAction::RecognizeImage && request.To.isEmpty()) {
+        if (!request.Error.isEmpty()) {
+            PrintError(request.Error);
+            return ExitUsage;
+        }
+        QString error;
+        const auto text =
+            RecognizeImageFile(request.Image, request.From.isEmpty() ? u"auto"_s : request.From, &error);
+        if (!text) {
+            PrintError(error);
+            return ExitUsage;
+        }
+        WriteOut(*text + u'\n');
+        return ExitOk;
+    }
 
     // The stored settings, then the environment, then the flags.
     TOptions options;
@@ -294,7 +311,9 @@ int RunCliRequest(const TCliRequest &request)
     // byte-order marks, encodings, RTF.
     QList<QString> texts;
     QStringList notes;
-    const auto input = ReadCliInput(request.Files, maxInputBytes, &error, &notes);
+    const auto input = request.Action == TCliAction::RecognizeImage
+        ? RecognizeImageFile(request.Image, from, &error)
+        : ReadCliInput(request.Files, maxInputBytes, &error, &notes);
     if (!input) {
         PrintError(error);
         return ExitUsage;

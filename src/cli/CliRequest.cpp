@@ -49,6 +49,7 @@ private:
     bool ReadSheet(TCliRequest &request) const;
     bool ReadSpeech(TCliRequest &request) const;
     bool ReadHtml(TCliRequest &request) const;
+    bool ReadOcr(TCliRequest &request) const;
     void ReadAddress(TCliRequest &request) const;
 
     QCommandLineParser FParser;
@@ -117,6 +118,11 @@ private:
         u"computer) instead of translating; returns when done."_s};
     QCommandLineOption FBackup {
         u"backup"_s, u"With --sheet: first save a copy, hhmmss_ and the file name, beside the workbook."_s};
+    QCommandLineOption FOcr {u"ocr"_s,
+        u"Print the text of a picture (PNG, JPEG...), read in the --from language (English when none or "
+        u"auto); with --to, translate it. Exit status 2 when the picture cannot be read or the language's "
+        u"recognition data is not installed."_s,
+        u"image"_s};
 };
 
 TCliArguments::TCliArguments()
@@ -129,6 +135,7 @@ TCliArguments::TCliArguments()
         FApiKeyFile, FNoFallback, FMarkUnknown, FHtml, FOutput, FShowHide, FTranslate, FSheet, FWorksheet,
         FColumns, FRows, FComments, FBackup};
     FOptions += {FDetect, FSpeak, FSpeakSource};
+    FOptions.append(FOcr);
     FParser.addOptions(FOptions);
     FParser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
@@ -177,6 +184,9 @@ TCliRequest TCliArguments::Parse(const QStringList &arguments)
     if (!ReadSpeech(request))
         return request;
     if (request.Action == TCliAction::Detect || request.Action == TCliAction::SpeakSource)
+        return request;
+    // Recognition alone needs no pair.
+    if (FParser.isSet(FOcr) && (!ReadOcr(request) || request.To.isEmpty()))
         return request;
     if (!ReadPair(request) || !ReadMaxInput(request))
         return request;
@@ -341,6 +351,21 @@ bool TCliArguments::ReadHtml(TCliRequest &request) const
     request.Html = FParser.value(FHtml);
     request.Output = FParser.value(FOutput);
     return true;
+}
+
+// The picture goes alone: no files, no document, no workbook. A --from of
+// its own chooses the recognition's language.
+bool TCliArguments::ReadOcr(TCliRequest &request) const
+{
+    request.Action = TCliAction::RecognizeImage;
+    request.Image = FParser.value(FOcr);
+    request.From = FParser.value(FFrom);
+    request.To = FParser.value(FTo);
+    if (!request.Files.isEmpty() || FParser.isSet(FHtml) || FParser.isSet(FOutput) || FParser.isSet(FSheet))
+        request.Error = u"--ocr takes one picture, and no other files, --html or --sheet"_s;
+    else if (!request.From.isEmpty() && (!IsLanguageCode(request.From) || !IsCatalogueCode(request.From)))
+        request.Error = u"unknown language code \"%1\"; --list-languages lists them"_s.arg(request.From);
+    return request.Error.isEmpty();
 }
 
 } // namespace

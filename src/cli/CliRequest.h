@@ -15,6 +15,7 @@ enum class TCliAction
     TranslateText, // the files, or standard input
     TranslateHtml, // --html
     TranslateSheet, // --sheet
+    RecognizeImage, // --ocr: the picture's text, translated with --to
     ListLanguages, // --list-languages
     InstanceAction, // --show-hide or --translate, to the running Quillory
     Detect, // --detect
@@ -59,6 +60,7 @@ struct TCliRequest
     QString Html; // the document, with TranslateHtml
     QString Output; // -o
     TSheetRequest Sheet; // with TranslateSheet
+    QString Image; // the picture, with RecognizeImage
     QStringList Files;
 };
 

@@ -134,6 +134,7 @@ void ReadInto(TOptions &options, const TRegistryFile &file)
     // Written as HotKeyShow and looked for as HotkeyShow: the same value.
     options.hotkeyShow = Value(store, HotkeyShowPresenceName).toString();
     options.hotkeyTrans = Value(store, u"HotkeyTrans"_s).toString();
+    options.hotkeyOcr = Value(store, u"HotkeyOcr"_s).toString();
 
     options.lastSource = Value(store, u"LastSrc"_s).toInt();
     options.lastDestination = Value(store, u"LastDst"_s).toInt();
@@ -323,6 +324,8 @@ QVariant TOptions::Stored(const TOptions &o, const QString &name)
         return o.hotkeyShow;
     if (is(u"HotkeyTrans"))
         return o.hotkeyTrans;
+    if (is(u"HotkeyOcr"))
+        return o.hotkeyOcr;
     if (is(u"LastSrc"))
         return o.lastSource;
     if (is(u"LastDst"))
@@ -389,7 +392,8 @@ bool TOptions::SaveWindowState(QString *error) const
 bool TOptions::SaveOptionsPage(QString *error) const
 {
     return Write({Number(u"MinClose"_s, minClose), Number(u"HtmlToText"_s, htmlToText),
-                     Text(HotKeyShowName, hotkeyShow), Text(u"HotkeyTrans"_s, hotkeyTrans)},
+                     Text(HotKeyShowName, hotkeyShow), Text(u"HotkeyTrans"_s, hotkeyTrans),
+                     Text(u"HotkeyOcr"_s, hotkeyOcr)},
         error);
 }
 

@@ -54,6 +54,7 @@ public:
     bool htmlToText;
     QString hotkeyShow;
     QString hotkeyTrans;
+    QString hotkeyOcr; // translate a screen area
 
     // Written by SaveLastLanguages: indexes into the language catalogue,
     // and the languages' codes beside them. The catalogue's order follows

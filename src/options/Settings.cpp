@@ -18,6 +18,7 @@ const QList<TSettingDef> &SettingsTable()
         {u"MinClose"_s, T::Boolean, false},
         {HotKeyShowName, T::Text, u"None"_s},
         {u"HotkeyTrans"_s, T::Text, u"None"_s},
+        {u"HotkeyOcr"_s, T::Text, u"None"_s},
         {u"HtmlToText"_s, T::Boolean, true},
         {u"LastSrc"_s, T::Integer, 0},
         {u"LastDst"_s, T::Integer, 0},

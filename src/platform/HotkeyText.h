@@ -16,6 +16,8 @@ inline constexpr quint32 MOD_SHIFT = 4;
 
 inline constexpr int HOTKEY_ID_SHOW = 1;
 inline constexpr int HOTKEY_ID_TRANS = 2;
+// Translate a screen area.
+inline constexpr int HOTKEY_ID_OCR = 5;
 
 struct THotkey
 {

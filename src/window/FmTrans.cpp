@@ -26,6 +26,7 @@
 #include "platform/gui/GlobalHotkeys.h"
 #include "platform/gui/GuiBackends.h"
 #include "platform/gui/HotkeyRegistration.h"
+#include "screenarea/ScreenAreaReader.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -205,6 +206,8 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
             HotkeyShowHide();
         else if (id == HOTKEY_ID_TRANS)
             HotkeyTranslate();
+        else if (id == HOTKEY_ID_OCR)
+            TranslateScreenArea();
     });
     // A window that is not shown by the first turn of the event loop (a
     // start at login, or no window system) finishes its start then; one
@@ -361,6 +364,8 @@ void TFmTrans::CreateMenus()
         mniShow1->setVisible(FTrayMenu);
         FTrayMenu = false;
     });
+    mniOcr1 = item(u"mniOcr1"_s, u"Translate a screen area"_s, u"MENU_OCR");
+    connect(mniOcr1, &QAction::triggered, this, &TFmTrans::TranslateScreenArea);
     mniOntop1 = item(u"mniOntop1"_s, u"Always On Top"_s, u"MENU_TOP");
     mniOntop1->setCheckable(true);
     connect(mniOntop1, &QAction::triggered, this, &TFmTrans::mniOntop1Click);
@@ -640,6 +645,37 @@ void TFmTrans::HotkeyTranslate()
         FExcelPage->ClickTranslate();
 }
 
+TScreenAreaReader *TFmTrans::ScreenArea()
+{
+    if (FScreenArea)
+        return FScreenArea;
+    FScreenArea = new TScreenAreaReader(this);
+    FScreenArea->setObjectName(u"ScreenArea"_s);
+    FScreenArea->retranslate(FSection);
+    connect(FScreenArea, &TScreenAreaReader::recognized, this, [this](const QString &text) {
+        ShowForward();
+        ShowTextPage();
+        FTextPage->PutSourceText(text, false);
+        FTextPage->btnTransClick();
+    });
+    connect(FScreenArea, &TScreenAreaReader::failed, this, [this](const QString &message) {
+        ShowForward();
+        ShowTextPage();
+        const QPoint point = FTextPage->mapToGlobal(QPoint(FTextPage->width() / 4, 40));
+        ShowBalloonTip(message, point, font());
+    });
+    return FScreenArea;
+}
+
+void TFmTrans::TranslateScreenArea()
+{
+    if (FController->Busy() || ScreenArea()->Busy())
+        return;
+    const int source = FTextPage->Languages()->Source()->currentIndex();
+    const QString code = source >= 0 && source < FLangs.Size() ? FLangs.At(source).Code : u"auto"_s;
+    FScreenArea->Start(code);
+}
+
 void TFmTrans::ShowTextPage()
 {
     btnText->Click();
@@ -655,6 +691,7 @@ void TFmTrans::ShowOptionsPage()
 void TFmTrans::RegisterHotkeys()
 {
     const auto outcome = ::RegisterHotkeys(*FHotkeys, FOptions.hotkeyShow, FOptions.hotkeyTrans, false);
+    RegisterOcrHotkey(*FHotkeys, FOptions.hotkeyOcr, false);
     if (outcome.TransKey)
         SetTranslateHint(FOptions.hotkeyTrans);
 }
@@ -900,6 +937,8 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
     if (section.Given(u"BTN_OK"_s))
         FAboutOk = section.Value(u"BTN_OK"_s);
     FTextPage->retranslate(section);
+    if (FScreenArea)
+        FScreenArea->retranslate(section);
     if (FExcelPage)
         FExcelPage->retranslate(section);
     if (FOptionPage)

@@ -25,6 +25,7 @@ class TOptionsPage;
 class TQuPaintPanel;
 class TQuSpeedButton;
 class TQuSysTray;
+class TScreenAreaReader;
 class TSkinedObj;
 class TSpreadsheetPage;
 class TTextPage;
@@ -85,6 +86,11 @@ public:
     // on the Text or the Excel page, whichever is shown, unless a
     // translation runs.
     void HotkeyTranslate();
+    // The screen area hotkey and the menu's item: the text of a rectangle
+    // dragged over a picture of the screen goes into the source pane, read
+    // in the source language, and is translated.
+    void TranslateScreenArea();
+    TScreenAreaReader *ScreenArea();
     // Shows the window, restored and in front.
     void ShowForward();
     void ShowTextPage();
@@ -211,6 +217,8 @@ private:
     QAction *mniNoLang = nullptr;
     QList<QAction *> FSkinItems;
     QAction *mniWebsite1 = nullptr;
+    QAction *mniOcr1 = nullptr;
+    TScreenAreaReader *FScreenArea = nullptr;
     QAction *mniAbout1 = nullptr;
     QAction *mniQuit1 = nullptr;
     QTimer *tmrBusyTitle = nullptr;

@@ -24,11 +24,15 @@ public:
     }
 
     // False when no daemon could be started; the address is then empty.
-    bool Start()
+    // With a configuration file the daemon reads it in place of the
+    // session's (which starts the services installed when asked for).
+    bool Start(const QString &configFile = QString())
     {
         FDaemon = std::make_unique<QProcess>();
         FDaemon->start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+            {configFile.isEmpty() ? QStringLiteral("--session")
+                                  : QStringLiteral("--config-file=") + configFile,
+                QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                 QStringLiteral("--print-address=1")});
         if (!FDaemon->waitForStarted())
             return false;

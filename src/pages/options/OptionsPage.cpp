@@ -125,6 +125,7 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     SetTextKey(lblClipboardDesktop, u"LBL_GNOME_CLIPBOARD");
     lblClipboardDesktop->setVisible(TGnomeKeybindings::IsGnomeSession() && NativeWaylandClient());
     FUi->layOption->insertWidget(FUi->layOption->count() - 1, lblClipboardDesktop);
+    CreateOcrHotkey();
 
     for (TEngineKind kind :
         {TEngineKind::Web, TEngineKind::Apertium, TEngineKind::Apy, TEngineKind::LibreTranslate})
@@ -202,6 +203,8 @@ void TOptionsPage::LoadSaveOptions(TTransfer transfer)
         FOptions->htmlToText = stored.htmlToText;
         FOptions->hotkeyShow = stored.hotkeyShow;
         FOptions->hotkeyTrans = stored.hotkeyTrans;
+        FOptions->hotkeyOcr = stored.hotkeyOcr;
+        edtHotkeyOcr->setText(ShownHotkey(FOptions->hotkeyOcr));
         FUi->chkMin->setChecked(FOptions->minClose);
         FUi->edtHotkeyShow->setText(ShownHotkey(FOptions->hotkeyShow));
         FUi->edtHotkeyTrans->setText(ShownHotkey(FOptions->hotkeyTrans));
@@ -212,6 +215,7 @@ void TOptionsPage::LoadSaveOptions(TTransfer transfer)
         FOptions->htmlToText = FUi->chkTextMode->isChecked();
         FOptions->hotkeyShow = StoredHotkey(FUi->edtHotkeyShow->text());
         FOptions->hotkeyTrans = StoredHotkey(FUi->edtHotkeyTrans->text());
+        FOptions->hotkeyOcr = StoredHotkey(edtHotkeyOcr->text());
         QString error;
         if (!FOptions->SaveOptionsPage(&error))
             FSaveFailures.append(error);
@@ -270,6 +274,40 @@ void TOptionsPage::ApplyHotkeys(bool report)
     // GNOME's keybindings, where the user added them, follow the boxes.
     if (report && FGnome && FGnome->State() == TGnomeKeybindings::TState::Present)
         FGnome->Add(FUi->edtHotkeyShow->text(), FUi->edtHotkeyTrans->text());
+    const bool ocrKey = ParseHotkeyText(StoredHotkey(edtHotkeyOcr->text())).VirtualKey != 0;
+    const TGlobalHotkeys::TResult ocr =
+        RegisterOcrHotkey(*FHotkeys, StoredHotkey(edtHotkeyOcr->text()), true);
+    if (report && refused(ocrKey, ocr))
+        ShowRefusal(edtHotkeyOcr);
+}
+
+// The screen area's hotkey: a box like the translate hotkey's, with a short
+// label beside it, in the row below the translate hotkey that the notice of
+// a desktop without hotkeys takes when it is shown: the page has no height
+// to spare.
+void TOptionsPage::CreateOcrHotkey()
+{
+    edtHotkeyOcr = new QLineEdit(this);
+    edtHotkeyOcr->setObjectName(u"edtHotkeyOcr"_s);
+    edtHotkeyOcr->setMinimumSize(FUi->edtHotkeyTrans->minimumSize());
+    edtHotkeyOcr->setMaximumSize(FUi->edtHotkeyTrans->maximumSize());
+    edtHotkeyOcr->setFont(FUi->edtHotkeyTrans->font());
+    edtHotkeyOcr->setText(FNoHotkeyText);
+    SetTextKey(edtHotkeyOcr, u"EDT_HOTKEY");
+    edtHotkeyOcr->installEventFilter(this);
+    edtHotkeyOcr->setContextMenuPolicy(Qt::NoContextMenu);
+    edtHotkeyOcr->setAcceptDrops(false);
+    connect(edtHotkeyOcr, &QLineEdit::selectionChanged, edtHotkeyOcr, [this] {
+        if (edtHotkeyOcr->hasSelectedText())
+            edtHotkeyOcr->setCursorPosition(int(edtHotkeyOcr->text().size()));
+    });
+    lblOcr = new QLabel(u"Screen area"_s, this);
+    lblOcr->setObjectName(u"lblOcr"_s);
+    lblOcr->setBuddy(edtHotkeyOcr);
+    SetTextKey(lblOcr, u"LBL_OCR_HOTKEY");
+    FUi->layHotkeyNotice->insertWidget(0, edtHotkeyOcr);
+    FUi->layHotkeyNotice->insertSpacing(1, 6);
+    FUi->layHotkeyNotice->insertWidget(2, lblOcr);
 }
 
 // ------------------------------------------------------------------ engine
@@ -399,6 +437,8 @@ void TOptionsPage::UpdateHotkeyNotice()
         FGnome->Read();
     }
     UpdateGnomeKeybindings();
+    edtHotkeyOcr->setVisible(!none);
+    lblOcr->setVisible(!none);
     QString desktop;
     if (FHotkeys && !none) {
         // A desktop that binds the keys itself says which it bound.
@@ -453,7 +493,7 @@ void TOptionsPage::btnHotkeyGnomeClick()
 bool TOptionsPage::eventFilter(QObject *watched, QEvent *event)
 {
     auto *edit = qobject_cast<QLineEdit *>(watched);
-    if (!edit || (edit != FUi->edtHotkeyShow && edit != FUi->edtHotkeyTrans))
+    if (!edit || (edit != FUi->edtHotkeyShow && edit != FUi->edtHotkeyTrans && edit != edtHotkeyOcr))
         return TQuPaintPanel::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:
@@ -513,6 +553,8 @@ void TOptionsPage::retranslate(const TLanguageSection &section)
     for (QLineEdit *edit : {FUi->edtHotkeyShow, FUi->edtHotkeyTrans})
         if (edit->text() == FNoHotkeyText)
             edit->setText(noHotkey);
+    if (edtHotkeyOcr->text() == FNoHotkeyText)
+        edtHotkeyOcr->setText(noHotkey);
     FNoHotkeyText = noHotkey;
     RetranslateEngines();
     UpdateEngineControls();

@@ -113,6 +113,7 @@ private:
     void edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event);
     void UpdateHotkeyNotice();
     void UpdateGnomeKeybindings();
+    void CreateOcrHotkey();
     void ShowBrowsers(const TBrowserSetup *outcome, bool added);
     void StartBrowserChange(int kind);
     TBrowserChanges *BrowserChanges();
@@ -133,6 +134,9 @@ private:
     // Where the clipboard watch sees copies only while the window has the
     // focus (GNOME natively on Wayland), it says so.
     QLabel *lblClipboardDesktop = nullptr;
+    // The hotkey that translates a screen area.
+    QLabel *lblOcr = nullptr;
+    QLineEdit *edtHotkeyOcr = nullptr;
     QPointer<TMyTipInfo> FTip;
     int FBalloons = 0; // balloons shown so far
     QStringList FSaveFailures; // what the last Save could not store

@@ -1,12 +1,20 @@
 #include "platform/gui/GuiBackends.h"
 
 #include "platform/gui/NullGlobalHotkeys.h"
+#include "platform/gui/NullScreenPicture.h"
 
 #if defined(QUILLORY_HOTKEYS_X11)
 #include "platform/gui/X11GlobalHotkeys.h"
 #endif
 #if defined(QUILLORY_HOTKEYS_PORTAL)
 #include "platform/gui/PortalGlobalHotkeys.h"
+#endif
+
+#if defined(QUILLORY_SCREEN_X11)
+#include "platform/gui/X11ScreenPicture.h"
+#endif
+#if defined(QUILLORY_SCREEN_PORTAL)
+#include "platform/gui/PortalScreenPicture.h"
 #endif
 
 #include <QGuiApplication>
@@ -73,4 +81,22 @@ std::unique_ptr<TTrayIcon> CreateTrayIcon()
 void CopyTextToClipboard(const QString &text)
 {
     TClipboardImpl().SetText(text);
+}
+
+std::unique_ptr<TScreenPicture> CreateScreenPicture()
+{
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+#if defined(QUILLORY_SCREEN_PORTAL)
+    if (wayland || X11ClientInWaylandSession())
+        return std::make_unique<TPortalScreenPicture>();
+#endif
+#if defined(QUILLORY_SCREEN_X11)
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return std::make_unique<TX11ScreenPicture>();
+#endif
+    return std::make_unique<TNullScreenPicture>(
+        wayland ? TScreenPicture::TFailure::NoPortal : TScreenPicture::TFailure::Failed,
+        wayland
+            ? QStringLiteral("This desktop offers no screenshot portal (org.freedesktop.portal.Screenshot).")
+            : QStringLiteral("A picture of the screen cannot be taken on this desktop."));
 }

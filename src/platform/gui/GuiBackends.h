@@ -6,6 +6,7 @@
 
 class TClipboard;
 class TGlobalHotkeys;
+class TScreenPicture;
 class TTrayIcon;
 
 // The desktop backends of the GUI that this build was made with (CMake
@@ -13,6 +14,10 @@ class TTrayIcon;
 std::unique_ptr<TClipboard> CreateClipboard();
 std::unique_ptr<TGlobalHotkeys> CreateGlobalHotkeys();
 std::unique_ptr<TTrayIcon> CreateTrayIcon();
+// The screen's picture: from the X server, from the portal on Wayland (and
+// for an X11 client in a Wayland session, whose X server sees only its own
+// windows), else none.
+std::unique_ptr<TScreenPicture> CreateScreenPicture();
 
 // Puts text on the desktop's clipboard for every program to paste.
 void CopyTextToClipboard(const QString &text);

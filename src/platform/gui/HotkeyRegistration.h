@@ -21,3 +21,7 @@ struct THotkeyOutcome
 // none behind.
 THotkeyOutcome RegisterHotkeys(
     TGlobalHotkeys &hotkeys, const QString &showText, const QString &transText, bool replace);
+
+// Registers the screen area's hotkey from its text; with replace it is
+// dropped first. Unavailable where the text names no key.
+TGlobalHotkeys::TResult RegisterOcrHotkey(TGlobalHotkeys &hotkeys, const QString &text, bool replace);
