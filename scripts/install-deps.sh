@@ -45,6 +45,9 @@ run_packages=(
     apertium apertium-eng-spa apertium-eng-cat apertium-spa-cat apertium-fr-es apertium-es-pt
     # shared compiler cache, used by the build when present
     ccache
+    # the history and translation memory: Qt's SQLite driver (SQLite with
+    # its full-text index)
+    libqt6sql6-sqlite
 )
 
 test_packages=(
@@ -71,6 +74,8 @@ test_packages=(
     kwin-wayland kded5 xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
     # an Apertium server for the engine tests
     apertium-apy
+    # xmllint, which checks the TMX files written against the TMX 1.4b DTD
+    libxml2-utils
 )
 
 packages=("${run_packages[@]}")

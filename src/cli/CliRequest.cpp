@@ -107,6 +107,22 @@ private:
         u"comments"_s, u"With --sheet: put each translation in a hidden comment instead of over the cell."_s};
     QCommandLineOption FBackup {
         u"backup"_s, u"With --sheet: first save a copy, hhmmss_ and the file name, beside the workbook."_s};
+    QCommandLineOption FNoHistory {u"no-history"_s, u"Keep nothing of this run in the history."_s};
+    QCommandLineOption FNoMemory {
+        u"no-memory"_s, u"Send every part to the engine, none taken from earlier translations."_s};
+    QCommandLineOption FHistory {u"history"_s,
+        u"Print the translations kept in the history that hold all the words given as arguments (all when "
+        u"none), newest first."_s};
+    QCommandLineOption FExportTmx {u"export-tmx"_s,
+        u"Write the history (the matches of the words given as arguments) as a TMX 1.4b translation memory."_s,
+        u"file"_s};
+    QCommandLineOption FExportCsv {u"export-csv"_s,
+        u"Write the history (the matches of the words given as arguments) as CSV, the columns named in the "
+        u"first row."_s,
+        u"file"_s};
+    QCommandLineOption FImportTmx {u"import-tmx"_s,
+        u"Fill the translation memory from a TMX file: all of it, or nothing when it cannot be read."_s,
+        u"file"_s};
 };
 
 TCliArguments::TCliArguments()
@@ -117,7 +133,8 @@ TCliArguments::TCliArguments()
     FVersion = FParser.addVersionOption();
     FOptions = {FFrom, FTo, FService, FTimeout, FRetries, FJobs, FVerbose, FList, FMaxInput, FEngine, FApiKey,
         FApiKeyFile, FNoFallback, FMarkUnknown, FHtml, FOutput, FShowHide, FTranslate, FSheet, FWorksheet,
-        FColumns, FRows, FComments, FBackup};
+        FColumns, FRows, FComments, FBackup, FNoHistory, FNoMemory, FHistory, FExportTmx, FExportCsv,
+        FImportTmx};
     FParser.addOptions(FOptions);
     FParser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
@@ -152,6 +169,22 @@ TCliRequest TCliArguments::Parse(const QStringList &arguments)
         return request;
     }
 
+    const int historyActions = int(FParser.isSet(FHistory)) + int(FParser.isSet(FExportTmx))
+        + int(FParser.isSet(FExportCsv)) + int(FParser.isSet(FImportTmx));
+    if (historyActions > 0) {
+        request.Action = TCliAction::History;
+        if (historyActions > 1)
+            request.ParseError = u"--history, --export-tmx, --export-csv and --import-tmx go one at a time"_s;
+        else if (FParser.isSet(FImportTmx) && !FParser.positionalArguments().isEmpty())
+            request.ParseError = u"--import-tmx takes one file"_s;
+        request.HistoryWords = FParser.positionalArguments();
+        request.ExportTmx = FParser.value(FExportTmx);
+        request.ExportCsv = FParser.value(FExportCsv);
+        request.ImportTmx = FParser.value(FImportTmx);
+        return request;
+    }
+    request.NoHistory = FParser.isSet(FNoHistory);
+    request.NoMemory = FParser.isSet(FNoMemory);
     request.NoFallback = FParser.isSet(FNoFallback);
     request.MarkUnknown = FParser.isSet(FMarkUnknown);
     request.Verbose = FParser.isSet(FVerbose);

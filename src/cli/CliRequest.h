@@ -19,6 +19,7 @@ enum class TCliAction
     InstanceAction, // --show-hide or --translate, to the running Quillory
     Help,
     Version,
+    History, // --history, --export-tmx, --export-csv or --import-tmx
 };
 
 // quillory-cli's arguments, read once: each option is taken and checked
@@ -57,6 +58,17 @@ struct TCliRequest
     QString Output; // -o
     TSheetRequest Sheet; // with TranslateSheet
     QStringList Files;
+
+    // --no-history: nothing of this run is kept; --no-memory: every part is
+    // sent, none taken from earlier translations.
+    bool NoHistory = false;
+    bool NoMemory = false;
+    // With the History action: the words searched for (the positional
+    // arguments), and the file an export writes or an import reads.
+    QStringList HistoryWords;
+    QString ExportTmx;
+    QString ExportCsv;
+    QString ImportTmx;
 };
 
 // Reads the arguments (the program's name first, as QCoreApplication

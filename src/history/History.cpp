@@ -60,13 +60,15 @@ THistory::THistory(const QString &fileName, QObject *parent)
     connect(FWorker, &THistoryWorker::damaged, this, &THistory::damaged);
     connect(FWorker, &THistoryWorker::failed, this, &THistory::failed);
     FThread.start();
-    QMetaObject::invokeMethod(FWorker, [worker = FWorker] { worker->Open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FWorker, [worker = FWorker] { worker->Open(); }, Qt::QueuedConnection);
 }
 
 THistory::~THistory()
 {
     // The thread ends after what was asked of it before.
-    QMetaObject::invokeMethod(FWorker, [thread = &FThread] { thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FWorker, [thread = &FThread] { thread->quit(); }, Qt::QueuedConnection);
     FThread.wait();
 }
 
@@ -85,7 +87,8 @@ void THistory::Record(const THistoryEntry &entry)
             worker->Open();
             THistoryEntry kept = entry;
             if (worker->Database.Record(kept))
-                QMetaObject::invokeMethod(this, [this, id = kept.Id] { Q_EMIT recorded(id); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, id = kept.Id] { Q_EMIT recorded(id); }, Qt::QueuedConnection);
             else
                 worker->Failed();
         },
@@ -146,7 +149,8 @@ void THistory::Delete(qint64 id)
             worker->Open();
             if (!worker->Database.Delete(id))
                 worker->Failed();
-            QMetaObject::invokeMethod(this, [this] { Q_EMIT deleted(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT deleted(); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
@@ -159,7 +163,8 @@ void THistory::DeleteAll()
             worker->Open();
             if (!worker->Database.DeleteAll())
                 worker->Failed();
-            QMetaObject::invokeMethod(this, [this] { Q_EMIT deleted(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT deleted(); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
@@ -170,7 +175,8 @@ quint64 THistory::Flush()
     QMetaObject::invokeMethod(
         FWorker,
         [this, request] {
-            QMetaObject::invokeMethod(this, [this, request] { Q_EMIT done(request); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, request] { Q_EMIT done(request); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     return request;

@@ -36,10 +36,10 @@ public:
     // Answered by found(request, entries); at most limit entries (0: all).
     quint64 Search(const QString &words, int limit = 0);
     // Answered by lookedUp(request, answers).
-    quint64 LookUp(
-        const QString &srcCode, const QString &dstCode, const QString &engine, const QList<TMemoryQuery> &queries);
-    void Remember(
-        const QString &srcCode, const QString &dstCode, const QString &engine, const QList<TMemoryPair> &pairs);
+    quint64 LookUp(const QString &srcCode, const QString &dstCode, const QString &engine,
+        const QList<TMemoryQuery> &queries);
+    void Remember(const QString &srcCode, const QString &dstCode, const QString &engine,
+        const QList<TMemoryPair> &pairs);
     // Answered by deleted().
     void Delete(qint64 id);
     void DeleteAll();

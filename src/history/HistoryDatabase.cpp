@@ -60,7 +60,8 @@ THistoryEntry ReadEntry(const QSqlQuery &query)
     return entry;
 }
 
-const QString EntryColumns = u"e.id, e.time, e.kind, e.src, e.dst, e.engine, e.source, e.translation, e.name, e.size"_s;
+const QString EntryColumns =
+    u"e.id, e.time, e.kind, e.src, e.dst, e.engine, e.source, e.translation, e.name, e.size"_s;
 
 QAtomicInteger<quint64> ConnectionSerial;
 
@@ -168,7 +169,8 @@ bool THistoryDatabase::Open(const QString &fileName)
     // log and index files take the same permissions.
     if (!info.exists()) {
         QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        if (!file.open(
+                QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
             && !info.exists()) {
             FError = u"Cannot create %1: %2"_s.arg(fileName, file.errorString());
             return false;
@@ -183,7 +185,8 @@ bool THistoryDatabase::Open(const QString &fileName)
         return false;
     // A fresh file in the damaged one's place.
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!file.open(
+            QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         FError = u"Cannot create %1: %2"_s.arg(fileName, file.errorString());
         return false;
     }
@@ -275,7 +278,8 @@ bool THistoryDatabase::Migrate()
         "content_rowid='id')"_s,
         u"CREATE TRIGGER entries_ai AFTER INSERT ON entries BEGIN INSERT INTO entries_fts(rowid, source, "
         "translation) VALUES (new.id, new.source, new.translation); END"_s,
-        u"CREATE TRIGGER entries_ad AFTER DELETE ON entries BEGIN INSERT INTO entries_fts(entries_fts, rowid, "
+        u"CREATE TRIGGER entries_ad AFTER DELETE ON entries BEGIN INSERT INTO entries_fts(entries_fts, "
+        u"rowid, "
         "source, translation) VALUES ('delete', old.id, old.source, old.translation); END"_s,
         u"CREATE TABLE memory (id INTEGER PRIMARY KEY, hash INTEGER NOT NULL, src TEXT NOT NULL, "
         "dst TEXT NOT NULL, engine TEXT NOT NULL, source TEXT NOT NULL, translation TEXT NOT NULL, "
@@ -502,8 +506,9 @@ QList<TMemoryAnswer> THistoryDatabase::LookUp(
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // Pairs imported without an engine serve every engine.
-    query.prepare(u"SELECT translation FROM memory WHERE hash = ? AND src = ifnull(?, '') AND dst = ifnull(?, '') "
-                  "AND (engine = ifnull(?, '') OR engine = '') AND source = ? ORDER BY id DESC LIMIT 1"_s);
+    query.prepare(
+        u"SELECT translation FROM memory WHERE hash = ? AND src = ifnull(?, '') AND dst = ifnull(?, '') "
+        "AND (engine = ifnull(?, '') OR engine = '') AND source = ? ORDER BY id DESC LIMIT 1"_s);
     const auto find = [&](const QString &source) -> QString {
         query.bindValue(0, SourceHash(source));
         query.bindValue(1, srcCode);

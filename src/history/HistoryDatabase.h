@@ -69,11 +69,11 @@ public:
 
     // The memory's translations of pieces between two languages by one
     // engine, one answer per query.
-    QList<TMemoryAnswer> LookUp(
-        const QString &srcCode, const QString &dstCode, const QString &engine, const QList<TMemoryQuery> &queries);
+    QList<TMemoryAnswer> LookUp(const QString &srcCode, const QString &dstCode, const QString &engine,
+        const QList<TMemoryQuery> &queries);
     // Keeps pairs in the memory; an empty source or translation is passed over.
-    bool Remember(
-        const QString &srcCode, const QString &dstCode, const QString &engine, const QList<TMemoryPair> &pairs);
+    bool Remember(const QString &srcCode, const QString &dstCode, const QString &engine,
+        const QList<TMemoryPair> &pairs);
     qint64 MemoryCount();
     // The memory's pairs, oldest first: (source code, target code, engine,
     // pair) for an export.

@@ -58,7 +58,8 @@ bool WriteTmx(QIODevice *device, const QList<THistoryEntry> &entries, QString *e
         xml.writeAttribute(u"type"_s, KindProperty);
         xml.writeCharacters(EntryKindName(entry.Kind));
         xml.writeEndElement();
-        for (const auto &[code, text] : {std::pair {entry.SrcCode, entry.Source}, {entry.DstCode, entry.Translation}}) {
+        for (const auto &[code, text] :
+            {std::pair {entry.SrcCode, entry.Source}, {entry.DstCode, entry.Translation}}) {
             xml.writeStartElement(u"tuv"_s);
             xml.writeAttribute(u"xml:lang"_s, code);
             xml.writeTextElement(u"seg"_s, text);
@@ -164,7 +165,8 @@ private:
                     engine = value;
             } else if (FXml.name() == u"tuv"_s) {
                 TVariant variant;
-                variant.Code = FXml.attributes().value(u"http://www.w3.org/XML/1998/namespace"_s, u"lang"_s).toString();
+                variant.Code =
+                    FXml.attributes().value(u"http://www.w3.org/XML/1998/namespace"_s, u"lang"_s).toString();
                 if (variant.Code.isEmpty())
                     variant.Code = FXml.attributes().value(u"lang"_s).toString();
                 if (variant.Code.isEmpty())
@@ -265,7 +267,8 @@ bool WriteCsv(QIODevice *device, const QList<THistoryEntry> &entries, QString *e
         if (!ok)
             break;
         ok = line({entry.Time.toUTC().toString(Qt::ISODate), EntryKindName(entry.Kind), entry.SrcCode,
-            entry.DstCode, entry.Engine, entry.Source, entry.Translation, entry.Name, QString::number(entry.Size)});
+            entry.DstCode, entry.Engine, entry.Source, entry.Translation, entry.Name,
+            QString::number(entry.Size)});
     }
     if (!ok && error)
         *error = device->errorString();
