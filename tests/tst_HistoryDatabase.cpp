@@ -111,14 +111,15 @@ void TestHistoryDatabase::search_data()
 {
     QTest::addColumn<QString>("words");
     QTest::addColumn<QStringList>("sources");
-    QTest::newRow("all, newest first") << QString()
-                                       << QStringList {u"the red house"_s, u"a green tree"_s, u"red wine"_s};
+    QTest::newRow("all, newest first")
+        << QString() << QStringList {u"the red house"_s, u"a green tree"_s, u"red wine"_s};
     QTest::newRow("a word of the source") << u"red"_s << QStringList {u"the red house"_s, u"red wine"_s};
     QTest::newRow("a word of the translation") << u"Baum"_s << QStringList {u"a green tree"_s};
     QTest::newRow("all words needed") << u"red house"_s << QStringList {u"the red house"_s};
     QTest::newRow("the start of a word, as typed") << u"gre"_s << QStringList {u"a green tree"_s};
     QTest::newRow("no case") << u"WINE"_s << QStringList {u"red wine"_s};
-    QTest::newRow("punctuation passed over") << u"\"red*"_s << QStringList {u"the red house"_s, u"red wine"_s};
+    QTest::newRow("punctuation passed over")
+        << u"\"red*"_s << QStringList {u"the red house"_s, u"red wine"_s};
     QTest::newRow("no match") << u"blue"_s << QStringList {};
 }
 
@@ -128,8 +129,8 @@ void TestHistoryDatabase::search()
     QFETCH(QStringList, sources);
     THistoryDatabase db;
     QVERIFY2(db.Open(FileName()), qPrintable(db.Error()));
-    for (THistoryEntry entry : {Entry(u"red wine"_s, u"Rotwein"_s), Entry(u"a green tree"_s, u"ein grüner Baum"_s),
-             Entry(u"the red house"_s, u"das rote Haus"_s)})
+    for (THistoryEntry entry : {Entry(u"red wine"_s, u"Rotwein"_s),
+             Entry(u"a green tree"_s, u"ein grüner Baum"_s), Entry(u"the red house"_s, u"das rote Haus"_s)})
         QVERIFY2(db.Record(entry), qPrintable(db.Error()));
     QCOMPARE(Sources(db.Search(words)), sources);
 }
@@ -204,8 +205,9 @@ void TestHistoryDatabase::damagedFile_data()
     QTest::newRow("no database") << QByteArray("This is no database at all, only some text.\n").repeated(100);
     // A valid header followed by pages of noise.
     QByteArray header("SQLite format 3\0", 16);
-    header += QByteArray::fromHex("100001010040202000000002000000020000000000000000000000010000000400000000000000000"
-                                  "000000100000000000000000000000000000000000000000000000000000000000000000000");
+    header += QByteArray::fromHex(
+        "100001010040202000000002000000020000000000000000000000010000000400000000000000000"
+        "000000100000000000000000000000000000000000000000000000000000000000000000000");
     header.resize(100, '\0');
     QByteArray noise;
     for (int i = 0; i < 8192; ++i)
@@ -286,8 +288,8 @@ void TestHistoryDatabase::memory_data()
     QTest::newRow("its lines in another piece")
         << u"en"_s << u"web"_s << u"  Good night\n\nGood morning"_s << QString()
         << QStringList {u"Gute Nacht"_s, u"Guten Morgen"_s};
-    QTest::newRow("a line not known") << u"en"_s << u"web"_s << u"Good night\nGood evening"_s << QString()
-                                      << QStringList {};
+    QTest::newRow("a line not known")
+        << u"en"_s << u"web"_s << u"Good night\nGood evening"_s << QString() << QStringList {};
     QTest::newRow("another pair") << u"fr"_s << u"web"_s << u"Good morning\nGood night"_s << QString()
                                   << QStringList {};
     QTest::newRow("another engine") << u"en"_s << u"apertium"_s << u"Good morning\nGood night"_s << QString()
@@ -328,8 +330,8 @@ void TestHistoryDatabase::killLoop()
         // Killed after a few commits, at a moment that varies from round to
         // round with the writer's pace.
         const int after = 1 + int(QRandomGenerator::global()->bounded(20));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            (output += writer.readAllStandardOutput()).count('\n') >= after || writer.state() == QProcess::NotRunning,
+        QTRY_VERIFY2_WITH_TIMEOUT((output += writer.readAllStandardOutput()).count('\n') >= after
+                || writer.state() == QProcess::NotRunning,
             "the writer said nothing", 20000);
         QVERIFY2(writer.state() != QProcess::NotRunning, writer.readAllStandardError().constData());
         ::kill(pid_t(writer.processId()), SIGKILL);
@@ -377,7 +379,8 @@ void TestHistoryDatabase::fullDisk()
 {
     const QString mountPoint = FDir->filePath(u"small"_s);
     QVERIFY(QDir().mkpath(mountPoint));
-    if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s, mountPoint}) != 0)
+    if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s, mountPoint})
+        != 0)
         QSKIP("A small tmpfs cannot be mounted here (mount needs root); the full disk is not tried.");
     const auto unmount = qScopeGuard([&mountPoint] { QProcess::execute(u"umount"_s, {mountPoint}); });
     const QString fileName = mountPoint + u"/history.sqlite"_s;
@@ -418,7 +421,8 @@ void TestHistoryDatabase::tmxRoundTrip()
     THistoryDatabase db;
     QVERIFY(db.Open(FileName()));
     QList<THistoryEntry> entries {Entry(u"Good morning"_s, u"Guten Morgen"_s),
-        Entry(u"Fish & chips <b>, \"quoted\"\nsecond line"_s, u"Fisch & Pommes <b>, „zitiert“\nzweite Zeile"_s),
+        Entry(
+            u"Fish & chips <b>, \"quoted\"\nsecond line"_s, u"Fisch & Pommes <b>, „zitiert“\nzweite Zeile"_s),
         Entry(u"Bonjour"_s, u"Hello"_s, u"fr"_s, u"en"_s), Entry(u"detected"_s, u"erkannt"_s, u"auto"_s)};
     THistoryEntry document;
     document.Kind = TEntryKind::Document;
@@ -531,7 +535,8 @@ void TestHistoryDatabase::threadAnswersBySignal()
     QTRY_COMPARE(lookedUp.size(), 1);
     QCOMPARE(recorded.size(), 1);
     QCOMPARE(found.first().at(0).value<quint64>(), search);
-    QCOMPARE(Sources(found.first().at(1).value<QList<THistoryEntry>>()), QStringList {u"on its own thread"_s});
+    QCOMPARE(
+        Sources(found.first().at(1).value<QList<THistoryEntry>>()), QStringList {u"on its own thread"_s});
     QCOMPARE(lookedUp.first().at(0).value<quint64>(), lookup);
     QCOMPARE(lookedUp.first().at(1).value<QList<TMemoryAnswer>>().first().Whole, u"Faden"_s);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detect/LanguageDetector.h"
+#include "history/HistoryEntry.h"
 #include "languages/LanguageData.h"
 #include "look/QuPanel.h"
 
@@ -89,6 +90,12 @@ public:
     void SetTranslateHint(const QString &hint);
     // Translate takes clicks, or not (while another page's run goes on).
     void SetTranslateEnabled(bool enabled);
+    // What started the next translation (the translate hotkey, the
+    // browser), for the history; the Translate button's own is Text.
+    void SetNextKind(TEntryKind kind) { FNextKind = kind; }
+    // Puts a kept translation back: its texts into the panes, its languages
+    // into the pickers.
+    void ShowEntry(const THistoryEntry &entry);
 
 private:
     std::optional<std::pair<int, int>> BeginTranslation();
@@ -98,7 +105,8 @@ private:
     // for it (dstCode the destination), how many parts kept their source
     // text, and that such a result was not copied to the clipboard.
     void ShowOutcome(const QString &fellBack, int failedParts, int partCount, const QString &firstFailure,
-        const std::optional<TDetection> &detected, const QString &dstCode, bool notCopied);
+        const std::optional<TDetection> &detected, const QString &dstCode, bool notCopied,
+        int memoryLines = 0);
     // What a detection on this computer found, in a sentence; empty when
     // there was none.
     QString DetectionSentence(const std::optional<TDetection> &detected, const QString &dstCode) const;
@@ -174,6 +182,13 @@ private:
     };
     std::optional<TShownTranslation> FShown;
     bool FClipArmed = false;
+    std::optional<TEntryKind> FNextKind;
+    // What the history is told of the next translation, FNextKind taken.
+    THistoryNote TakeNote(const QString &text);
+    // The clipboard's text when a password manager marked it secret: never
+    // kept in the history, wherever it is translated from.
+    std::optional<QString> FSecretText;
+    QString FMemoryText = QStringLiteral("%1 lines were taken from earlier translations.");
     void ClipboardChanged(const TClipboardChange &change);
     std::unique_ptr<TClipboard> FClipboard;
     bool FWatching = false;
