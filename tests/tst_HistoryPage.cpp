@@ -3,6 +3,7 @@
 #include "look/BalloonTip.h"
 #include "look/LanguagePicker.h"
 #include "look/QuSpeedButton.h"
+#include "options/Options.h"
 #include "pages/history/HistoryPage.h"
 #include "pages/text/TextPage.h"
 #include "panes/DocumentPane.h"
@@ -170,13 +171,18 @@ void TestHistoryPage::deleteOne()
 void TestHistoryPage::keepSwitchedOff()
 {
     auto w = NewWindow();
-    ShowPage(w, "btnOption");
+    ShowPage(w, "btnHistory");
     auto *keep = Ctl<QCheckBox>(w, "chkKeepHistory");
     auto *reuse = Ctl<QCheckBox>(w, "chkReuse");
     QVERIFY(keep->isChecked());
     QVERIFY(reuse->isChecked());
     keep->click();
     QVERIFY(!w->History()->Keep());
+    // Stored at once.
+    TOptions stored;
+    stored.Load();
+    QVERIFY(!stored.historyKeep);
+    QVERIFY(stored.historyReuse);
     ShowPage(w, "btnText");
     Translate(w, u"not kept"_s);
     ShowPage(w, "btnHistory");

@@ -487,6 +487,19 @@ THistoryPage *TFmTrans::HistoryPage()
         FHistoryPage->hide();
         FHistoryPage->setGeometry(PageBounds());
         FHistoryPage->retranslate(FSection);
+        FHistoryPage->SetHistoryOptions(FOptions.historyKeep, FOptions.historyReuse);
+        // The switches act and are stored at once.
+        connect(FHistoryPage, &THistoryPage::historyOptionsChanged, this, [this](bool keep, bool reuse) {
+            FOptions.historyKeep = keep;
+            FOptions.historyReuse = reuse;
+            if (FHistory) {
+                FHistory->SetKeep(keep);
+                FHistory->SetReuse(reuse);
+            }
+            QString error;
+            if (!FOptions.SaveHistory(&error) && FOptions.saveRefusal.isEmpty())
+                ReportError(error);
+        });
         // A chosen entry goes back into the Text page's panes.
         connect(FHistoryPage, &THistoryPage::entryChosen, this, [this](const THistoryEntry &entry) {
             if (FController->Busy())
@@ -590,12 +603,6 @@ TOptionsPage *TFmTrans::OptionPage()
         FOptionPage->SetHotkeys(FHotkeys.get(), &FMsgHotkey);
         FOptionPage->SetBrowserChanges(BrowserChanges());
         connect(FOptionPage, &TOptionsPage::translateHotkeyChanged, this, &TFmTrans::SetTranslateHint);
-        connect(FOptionPage, &TOptionsPage::historyOptionsChanged, this, [this] {
-            if (FHistory) {
-                FHistory->SetKeep(FOptions.historyKeep);
-                FHistory->SetReuse(FOptions.historyReuse);
-            }
-        });
         connect(FOptionPage, &TOptionsPage::engineChanged, this, &TFmTrans::ApplyEngine);
         FOptionPage->hide();
         FOptionPage->setGeometry(PageBounds());

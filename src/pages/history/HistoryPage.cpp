@@ -5,6 +5,7 @@
 #include "look/QuSpeedButton.h"
 #include "look/TextKeys.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,6 +50,15 @@ THistoryPage::THistoryPage(THistory *history, QWidget *parent)
     btnHistClear->setProperty("quilloryTextKey", u"BTN_HIST_CLEAR"_s);
     for (TQuSpeedButton *button : {btnHistDelete, btnHistClear})
         button->setFixedSize(90, 22);
+    chkKeepHistory = NewControl<QCheckBox>(u"chkKeepHistory"_s, u"Keep history"_s, this);
+    chkKeepHistory->setProperty("quilloryTextKey", u"CHK_HIST_KEEP"_s);
+    chkReuse = NewControl<QCheckBox>(u"chkReuse"_s, u"Reuse earlier translations"_s, this);
+    chkReuse->setProperty("quilloryTextKey", u"CHK_HIST_REUSE"_s);
+    for (QCheckBox *box : {chkKeepHistory, chkReuse}) {
+        box->setChecked(true);
+        connect(box, &QCheckBox::toggled, this,
+            [this] { Q_EMIT historyOptionsChanged(chkKeepHistory->isChecked(), chkReuse->isChecked()); });
+    }
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -57,6 +67,12 @@ THistoryPage::THistoryPage(THistory *history, QWidget *parent)
     row->addWidget(btnHistClear);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto *switches = new QHBoxLayout;
+    switches->setContentsMargins(0, 0, 0, 0);
+    switches->addWidget(chkKeepHistory);
+    switches->addWidget(chkReuse);
+    switches->addStretch(1);
+    layout->addLayout(switches);
     layout->addLayout(row);
     layout->addWidget(lstHistory, 1);
 
@@ -87,6 +103,14 @@ void THistoryPage::retranslate(const TLanguageSection &section)
         FClearAsk = section.Value(u"MSG_HIST_CLEAR_ASK"_s);
     if (section.Given(u"MSG_HIST_EMPTY"_s))
         FEmptyText = section.Value(u"MSG_HIST_EMPTY"_s);
+}
+
+void THistoryPage::SetHistoryOptions(bool keep, bool reuse)
+{
+    const QSignalBlocker keepBlocker(chkKeepHistory);
+    const QSignalBlocker reuseBlocker(chkReuse);
+    chkKeepHistory->setChecked(keep);
+    chkReuse->setChecked(reuse);
 }
 
 void THistoryPage::Refresh()

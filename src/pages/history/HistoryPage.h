@@ -6,6 +6,7 @@
 
 #include <QList>
 
+class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -32,6 +33,8 @@ public:
     // Lists the entries that match the search box again; the window calls it
     // when it shows the page.
     void Refresh();
+    // "Keep history" and "Reuse earlier translations" as stored.
+    void SetHistoryOptions(bool keep, bool reuse);
     // The entries listed, in their order.
     const QList<THistoryEntry> &Entries() const { return FEntries; }
 
@@ -45,6 +48,8 @@ Q_SIGNALS:
     void entryChosen(const THistoryEntry &entry);
     // The list shows the answer to a search.
     void listed();
+    // "Keep history" or "Reuse earlier translations" was switched.
+    void historyOptionsChanged(bool keep, bool reuse);
 
 private:
     void Found(quint64 request, const QList<THistoryEntry> &entries);
@@ -54,6 +59,8 @@ private:
     QListWidget *lstHistory = nullptr;
     TQuSpeedButton *btnHistDelete = nullptr;
     TQuSpeedButton *btnHistClear = nullptr;
+    QCheckBox *chkKeepHistory = nullptr;
+    QCheckBox *chkReuse = nullptr;
     QList<THistoryEntry> FEntries;
     quint64 FSearch = 0; // the search whose answer is waited for
     QString FClearAsk = QStringLiteral("Delete every entry of the history and the translation memory?");

@@ -114,15 +114,6 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
 
     // Closing follows the box at once, saved or not.
     connect(FUi->chkMin, &QCheckBox::toggled, this, [this](bool on) { FOptions->minClose = on; });
-    // The history's boxes act at once, as chkMin does; Save stores them.
-    connect(FUi->chkKeepHistory, &QCheckBox::toggled, this, [this](bool on) {
-        FOptions->historyKeep = on;
-        Q_EMIT historyOptionsChanged();
-    });
-    connect(FUi->chkReuse, &QCheckBox::toggled, this, [this](bool on) {
-        FOptions->historyReuse = on;
-        Q_EMIT historyOptionsChanged();
-    });
 }
 
 TOptionsPage::~TOptionsPage() = default;
@@ -190,8 +181,6 @@ void TOptionsPage::LoadSaveOptions(TTransfer transfer)
         FOptions->hotkeyShow = stored.hotkeyShow;
         FOptions->hotkeyTrans = stored.hotkeyTrans;
         FUi->chkMin->setChecked(FOptions->minClose);
-        FUi->chkKeepHistory->setChecked(stored.historyKeep);
-        FUi->chkReuse->setChecked(stored.historyReuse);
         FUi->edtHotkeyShow->setText(ShownHotkey(FOptions->hotkeyShow));
         FUi->edtHotkeyTrans->setText(ShownHotkey(FOptions->hotkeyTrans));
         FUi->chkTextMode->setChecked(FOptions->htmlToText);
@@ -199,19 +188,10 @@ void TOptionsPage::LoadSaveOptions(TTransfer transfer)
     } else {
         FOptions->minClose = FUi->chkMin->isChecked();
         FOptions->htmlToText = FUi->chkTextMode->isChecked();
-        FOptions->historyKeep = FUi->chkKeepHistory->isChecked();
-        FOptions->historyReuse = FUi->chkReuse->isChecked();
         FOptions->hotkeyShow = StoredHotkey(FUi->edtHotkeyShow->text());
         FOptions->hotkeyTrans = StoredHotkey(FUi->edtHotkeyTrans->text());
         QString error;
         if (!FOptions->SaveOptionsPage(&error))
-            FSaveFailures.append(error);
-        // Written only once they differ from what is stored, so that a store
-        // without them stays as it was.
-        TOptions stored;
-        stored.Load();
-        if ((stored.historyKeep != FOptions->historyKeep || stored.historyReuse != FOptions->historyReuse)
-            && !FOptions->SaveHistory(&error))
             FSaveFailures.append(error);
         SaveEngine();
     }

@@ -86,9 +86,6 @@ Q_SIGNALS:
     void engineChanged();
     // An Add or Remove of a browser addition was done, or said why not.
     void browserChangeFinished();
-    // "Keep history" or "Reuse earlier translations" was switched; the
-    // options hold the new state.
-    void historyOptionsChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
