@@ -135,8 +135,10 @@ void Search(const QString &folder)
     int listedEntries = 0;
     for (const QString &typed :
         {u"mountainly7 kitchen"_s, u"question3 summer"_s, u"silvered12"_s, u"trans travel"_s, u"xyz"_s}) {
-        edit->clear();
-        waitListed();
+        if (!edit->text().isEmpty()) {
+            edit->clear();
+            waitListed();
+        }
         for (qsizetype n = 1; n <= typed.size(); ++n) {
             QElapsedTimer timer;
             timer.start();
@@ -210,6 +212,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QString only = app.arguments().value(1);
     QTemporaryDir folder;
     if (only.isEmpty() || only == u"record"_s)

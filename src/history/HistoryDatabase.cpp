@@ -274,8 +274,9 @@ bool THistoryDatabase::Migrate()
         u"CREATE TABLE entries (id INTEGER PRIMARY KEY, time INTEGER NOT NULL, kind TEXT NOT NULL, "
         "src TEXT NOT NULL, dst TEXT NOT NULL, engine TEXT NOT NULL, source TEXT NOT NULL, "
         "translation TEXT NOT NULL, name TEXT NOT NULL DEFAULT '', size INTEGER NOT NULL DEFAULT 0)"_s,
+        // Prefix indexes: a search runs at every key, on words not yet whole.
         u"CREATE VIRTUAL TABLE entries_fts USING fts5(source, translation, content='entries', "
-        "content_rowid='id')"_s,
+        "content_rowid='id', prefix='1 2 3')"_s,
         u"CREATE TRIGGER entries_ai AFTER INSERT ON entries BEGIN INSERT INTO entries_fts(rowid, source, "
         "translation) VALUES (new.id, new.source, new.translation); END"_s,
         u"CREATE TRIGGER entries_ad AFTER DELETE ON entries BEGIN INSERT INTO entries_fts(entries_fts, "

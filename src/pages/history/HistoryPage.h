@@ -25,7 +25,7 @@ class THistoryPage : public TQuPaintPanel
 
 public:
     // At most this many entries are listed for a search.
-    static constexpr int ListLimit = 500;
+    static constexpr int ListLimit = 200;
 
     explicit THistoryPage(THistory *history, QWidget *parent = nullptr);
 
