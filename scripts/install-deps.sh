@@ -51,6 +51,9 @@ run_packages=(
     # text recognition of screen areas and pictures: Tesseract's library and
     # its English data, which "Detect language" reads with
     libtesseract-dev tesseract-ocr-eng
+    # the history and translation memory: Qt's SQLite driver (SQLite with
+    # its full-text index)
+    libqt6sql6-sqlite
 )
 
 test_packages=(
@@ -92,6 +95,8 @@ test_packages=(
     # the text recognition benchmark's yardstick (the tesseract command), and
     # a second language's data for the recognition tests
     tesseract-ocr tesseract-ocr-spa
+    # xmllint, which checks the TMX files written against the TMX 1.4b DTD
+    libxml2-utils
 )
 
 packages=("${run_packages[@]}")

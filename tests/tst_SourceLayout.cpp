@@ -14,9 +14,9 @@ namespace {
 
 // The folders that build without widgets, from the bottom up; they may
 // include only each other, and each only those before it.
-const QStringList CoreFolders {u"util"_s, u"detect"_s, u"speech"_s, u"http"_s, u"backend"_s, u"apertium"_s,
-    u"servers"_s, u"engine"_s, u"document"_s, u"text"_s, u"platform"_s, u"options"_s, u"languages"_s,
-    u"spreadsheet"_s, u"browser"_s, u"ocr"_s};
+const QStringList CoreFolders {u"util"_s, u"history"_s, u"detect"_s, u"speech"_s, u"http"_s, u"backend"_s,
+    u"apertium"_s, u"servers"_s, u"engine"_s, u"document"_s, u"text"_s, u"platform"_s, u"options"_s,
+    u"languages"_s, u"spreadsheet"_s, u"browser"_s, u"ocr"_s};
 
 QString SourceRoot()
 {

@@ -9,6 +9,7 @@
 #include "util/AtomicFile.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -28,7 +29,7 @@ bool WriteDocument(const QString &outFile, const QByteArray &bytes, QString *err
 } // namespace
 
 int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TServiceSettings &settings,
-    const QString &from, const QString &to, bool verbose, qint64 maxBytes)
+    const QString &from, const QString &to, bool verbose, qint64 maxBytes, THistory *history)
 {
     // Nothing is translated for an output that cannot take the document.
     if (!outFile.isEmpty()) {
@@ -49,6 +50,7 @@ int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TSer
         PrintError(inFile + u": "_s + leftOut);
 
     TTranslationController controller;
+    controller.SetHistory(history);
     controller.ApplySettings(settings);
     TDocumentTranslation translation(&document);
     int reported = 0;
@@ -71,7 +73,7 @@ int RunHtmlTranslation(const QString &inFile, const QString &outFile, const TSer
         }
         QCoreApplication::exit(ExitOk);
     });
-    if (!translation.TranslateDocument(&controller, from, to)) {
+    if (!translation.TranslateDocument(&controller, from, to, QFileInfo(inFile).fileName())) {
         PrintError(u"the translation could not start"_s);
         return ExitRequestsFailed;
     }

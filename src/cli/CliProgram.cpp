@@ -7,6 +7,9 @@
 #include "cli/CliRequest.h"
 #include "cli/CliSheet.h"
 #include "engine/TranslationController.h"
+#include "history/History.h"
+#include "history/HistoryDatabase.h"
+#include "history/Tmx.h"
 #include "languages/LanguageCatalogue.h"
 #include "languages/LanguageData.h"
 #include "options/Options.h"
@@ -20,6 +23,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QUrl>
 
 #include <cstdio>
@@ -188,6 +192,100 @@ int SendAction(const QString &action)
     return ExitNotDelivered;
 }
 
+// One entry of the history as a block: its time, kind, languages and
+// engine, then its source and translation (a document's or a run's name and
+// size), then a blank line.
+QString EntryBlock(const THistoryEntry &entry)
+{
+    QString block = entry.Time.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u"  "_s
+        + EntryKindName(entry.Kind) + u"  "_s + entry.SrcCode + u" -> "_s + entry.DstCode + u"  ("_s
+        + entry.Engine + u")\n"_s;
+    if (!entry.Name.isEmpty() || (entry.Source.isEmpty() && entry.Size > 0))
+        block += entry.Name + u" (%1 characters)\n"_s.arg(entry.Size);
+    else
+        block += WithPlatformLineBreaks(entry.Source) + u"\n--\n"_s
+            + WithPlatformLineBreaks(entry.Translation) + u'\n';
+    return block + u'\n';
+}
+
+// The program's code for a language code of a TMX file, compared without
+// case; empty when the catalogue has none.
+QString CatalogueCode(const QList<TLangRec> &langs, const QString &code)
+{
+    for (const TLangRec &lang : langs)
+        if (lang.Code.compare(code, Qt::CaseInsensitive) == 0 && lang.Code != u"auto"_s)
+            return lang.Code;
+    return QString();
+}
+
+// --history, --export-tmx, --export-csv, --import-tmx: on the history file
+// itself, on this thread; there is no window to keep going.
+int RunHistoryRequest(const TCliRequest &request)
+{
+    TOptions options;
+    options.Load();
+    THistoryDatabase db;
+    db.SetMaxEntries(options.historyMaxEntries);
+    const QString file = HistoryFileToUse();
+    if (file.isEmpty()) {
+        PrintError(u"there is no history: QUILLORY_HISTORY is off"_s);
+        return ExitUsage;
+    }
+    if (!db.Open(file)) {
+        PrintError(u"the history cannot be opened: "_s + db.Error());
+        return ExitUsage;
+    }
+    if (!db.DamagedCopy().isEmpty())
+        PrintError(
+            u"the history file was damaged: it was kept as %1 and a new one started"_s.arg(db.DamagedCopy()));
+    const QString words = request.HistoryWords.join(u' ');
+    if (!request.ImportTmx.isEmpty()) {
+        QFile file(request.ImportTmx);
+        if (!file.open(QIODevice::ReadOnly)) {
+            PrintError(u"%1: %2"_s.arg(request.ImportTmx, file.errorString()));
+            return ExitUsage;
+        }
+        const auto lines = LoadLanguageData(LangIdText(SystemDefaultLangId()));
+        const QList<TLangRec> langs = FillCatalogue(TLanguageSection(lines.value_or(QStringList())));
+        QList<THistoryDatabase::TMemoryRow> rows;
+        QString error;
+        if (!ReadTmx(
+                &file, [&langs](const QString &code) { return CatalogueCode(langs, code); }, &rows, &error)) {
+            PrintError(u"%1: nothing was imported: %2"_s.arg(request.ImportTmx, error));
+            return ExitUsage;
+        }
+        if (!db.RememberAll(rows)) {
+            PrintError(u"%1: nothing was imported: %2"_s.arg(request.ImportTmx, db.Error()));
+            return ExitOutputFailed;
+        }
+        PrintError(u"%1 pairs of translations taken into the memory"_s.arg(rows.size()));
+        return ExitOk;
+    }
+    const QList<THistoryEntry> entries = db.Search(words);
+    if (!request.ExportTmx.isEmpty() || !request.ExportCsv.isEmpty()) {
+        const bool tmx = !request.ExportTmx.isEmpty();
+        QSaveFile file(tmx ? request.ExportTmx : request.ExportCsv);
+        QString error;
+        int skipped = 0;
+        const bool written = file.open(QIODevice::WriteOnly)
+            && (tmx ? WriteTmx(&file, entries, &error, &skipped) : WriteCsv(&file, entries, &error))
+            && file.commit();
+        if (!written) {
+            PrintError(u"%1: %2"_s.arg(file.fileName(), error.isEmpty() ? file.errorString() : error));
+            return ExitOutputFailed;
+        }
+        if (skipped > 0)
+            PrintError(u"%1 entries without texts of known languages (documents, worksheet runs, detected "
+                       u"sources) were left out"_s.arg(skipped));
+        return ExitOk;
+    }
+    QString out;
+    for (const THistoryEntry &entry : entries)
+        out += EntryBlock(entry);
+    WriteOut(out);
+    return ExitOk;
+}
+
 } // namespace
 
 int RunCliRequest(const TCliRequest &request)
@@ -209,6 +307,8 @@ int RunCliRequest(const TCliRequest &request)
     }
     case TCliAction::InstanceAction:
         return SendAction(request.InstanceAction);
+    case TCliAction::History:
+        return RunHistoryRequest(request);
     default:
         break;
     }
@@ -300,11 +400,30 @@ int RunCliRequest(const TCliRequest &request)
     const QString &to = request.To;
     const qint64 maxInputBytes = request.MaxInputMb * 1024 * 1024;
 
+    // The history on a thread of its own; what it was given is written
+    // before the program ends.
+    std::unique_ptr<THistory> history;
+    if (const QString file = HistoryFileToUse();
+        !file.isEmpty() && !(request.NoHistory && request.NoMemory)) {
+        history = std::make_unique<THistory>(file);
+        history->SetKeep(options.historyKeep && !request.NoHistory);
+        history->SetReuse(options.historyReuse && !request.NoMemory);
+        history->SetMaxEntries(options.historyMaxEntries);
+        QObject::connect(history.get(), &THistory::damaged, history.get(), [](const QString &copy) {
+            PrintError(u"the history file was damaged: it was kept as %1 and a new one started"_s.arg(copy));
+        });
+        QObject::connect(history.get(), &THistory::failed, history.get(),
+            [verbose = request.Verbose](const QString &error) {
+                if (verbose)
+                    PrintError(u"history: "_s + error);
+            });
+    }
+
     if (request.Action == TCliAction::TranslateSheet)
-        return RunSheetTranslation(request.Sheet, settings, request.Verbose);
+        return RunSheetTranslation(request.Sheet, settings, request.Verbose, history.get());
     if (request.Action == TCliAction::TranslateHtml)
         return RunHtmlTranslation(
-            request.Html, request.Output, settings, from, to, request.Verbose, maxInputBytes);
+            request.Html, request.Output, settings, from, to, request.Verbose, maxInputBytes, history.get());
 
     // Every input is read before the first request, so a bad file name costs
     // no translation. Files are read as the source pane reads them:
@@ -347,6 +466,7 @@ int RunCliRequest(const TCliRequest &request)
     // one before has finished; the program ends with the last.
     TTranslationController controller;
     controller.ApplySettings(settings);
+    controller.SetHistory(history.get());
     if (const QString refusal = controller.RefusePair(from, to); !refusal.isEmpty()) {
         PrintError(refusal);
         return ExitUsage;
@@ -392,7 +512,8 @@ int RunCliRequest(const TCliRequest &request)
             }
             return;
         }
-        TTranslationJob *job = controller.TranslateText(texts[next++], from, to);
+        TTranslationJob *job =
+            controller.TranslateText(texts[next++], from, to, THistoryNote {TEntryKind::CommandLine});
         QObject::connect(job, &TTranslationJob::fellBack, &controller, &PrintFellBack);
         if (verbose) {
             QObject::connect(job, &TTranslationJob::requestFinished, &controller,
@@ -420,6 +541,9 @@ int RunCliRequest(const TCliRequest &request)
             }
             translated += job->Result();
             spokenLanguage = job->Destination();
+            if (verbose && job->MemoryLines() > 0)
+                std::fprintf(
+                    stderr, "quillory-cli: %d lines taken from earlier translations\n", job->MemoryLines());
             parts += job->PartCount();
             failed += job->FailedParts();
             if (firstFailure.isEmpty())

@@ -123,6 +123,22 @@ private:
         u"auto); with --to, translate it. Exit status 2 when the picture cannot be read or the language's "
         u"recognition data is not installed."_s,
         u"image"_s};
+    QCommandLineOption FNoHistory {u"no-history"_s, u"Keep nothing of this run in the history."_s};
+    QCommandLineOption FNoMemory {
+        u"no-memory"_s, u"Send every part to the engine, none taken from earlier translations."_s};
+    QCommandLineOption FHistory {u"history"_s,
+        u"Print the translations kept in the history that hold all the words given as arguments (all when "
+        u"none), newest first."_s};
+    QCommandLineOption FExportTmx {u"export-tmx"_s,
+        u"Write the history (the matches of the words given as arguments) as a TMX 1.4b translation memory."_s,
+        u"file"_s};
+    QCommandLineOption FExportCsv {u"export-csv"_s,
+        u"Write the history (the matches of the words given as arguments) as CSV, the columns named in the "
+        u"first row."_s,
+        u"file"_s};
+    QCommandLineOption FImportTmx {u"import-tmx"_s,
+        u"Fill the translation memory from a TMX file: all of it, or nothing when it cannot be read."_s,
+        u"file"_s};
 };
 
 TCliArguments::TCliArguments()
@@ -136,6 +152,7 @@ TCliArguments::TCliArguments()
         FColumns, FRows, FComments, FBackup};
     FOptions += {FDetect, FSpeak, FSpeakSource};
     FOptions.append(FOcr);
+    FOptions += {FNoHistory, FNoMemory, FHistory, FExportTmx, FExportCsv, FImportTmx};
     FParser.addOptions(FOptions);
     FParser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
@@ -170,6 +187,22 @@ TCliRequest TCliArguments::Parse(const QStringList &arguments)
         return request;
     }
 
+    const int historyActions = int(FParser.isSet(FHistory)) + int(FParser.isSet(FExportTmx))
+        + int(FParser.isSet(FExportCsv)) + int(FParser.isSet(FImportTmx));
+    if (historyActions > 0) {
+        request.Action = TCliAction::History;
+        if (historyActions > 1)
+            request.ParseError = u"--history, --export-tmx, --export-csv and --import-tmx go one at a time"_s;
+        else if (FParser.isSet(FImportTmx) && !FParser.positionalArguments().isEmpty())
+            request.ParseError = u"--import-tmx takes one file"_s;
+        request.HistoryWords = FParser.positionalArguments();
+        request.ExportTmx = FParser.value(FExportTmx);
+        request.ExportCsv = FParser.value(FExportCsv);
+        request.ImportTmx = FParser.value(FImportTmx);
+        return request;
+    }
+    request.NoHistory = FParser.isSet(FNoHistory);
+    request.NoMemory = FParser.isSet(FNoMemory);
     request.NoFallback = FParser.isSet(FNoFallback);
     request.MarkUnknown = FParser.isSet(FMarkUnknown);
     request.Verbose = FParser.isSet(FVerbose);

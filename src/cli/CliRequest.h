@@ -22,6 +22,7 @@ enum class TCliAction
     SpeakSource, // --speak-source
     Help,
     Version,
+    History, // --history, --export-tmx, --export-csv or --import-tmx
 };
 
 // quillory-cli's arguments, read once: each option is taken and checked
@@ -62,6 +63,17 @@ struct TCliRequest
     TSheetRequest Sheet; // with TranslateSheet
     QString Image; // the picture, with RecognizeImage
     QStringList Files;
+
+    // --no-history: nothing of this run is kept; --no-memory: every part is
+    // sent, none taken from earlier translations.
+    bool NoHistory = false;
+    bool NoMemory = false;
+    // With the History action: the words searched for (the positional
+    // arguments), and the file an export writes or an import reads.
+    QStringList HistoryWords;
+    QString ExportTmx;
+    QString ExportCsv;
+    QString ImportTmx;
 };
 
 // Reads the arguments (the program's name first, as QCoreApplication

@@ -37,7 +37,8 @@ bool CheckSelection(const TSheetRequest &request)
 
 } // namespace
 
-int RunSheetTranslation(const TSheetRequest &request, const TServiceSettings &settings, bool verbose)
+int RunSheetTranslation(
+    const TSheetRequest &request, const TServiceSettings &settings, bool verbose, THistory *history)
 {
     const QFileInfo info(request.Book);
     if (!info.exists() || info.isDir()) {
@@ -77,6 +78,7 @@ int RunSheetTranslation(const TSheetRequest &request, const TServiceSettings &se
     }
 
     TTranslationController controller;
+    controller.SetHistory(history);
     controller.ApplySettings(settings);
     TWorksheetRun run(&controller, bridge.get());
     TWorksheetChoice choice;

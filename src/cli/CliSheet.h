@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class THistory;
 struct TServiceSettings;
 
 // What quillory-cli --sheet is asked to do.
@@ -21,4 +22,6 @@ struct TSheetRequest
 // in a headless office of its own, started for this and stopped after, and
 // saves the workbook in place in its own format. Runs the application's
 // event loop until done; gives the exit code.
-int RunSheetTranslation(const TSheetRequest &request, const TServiceSettings &settings, bool verbose);
+// With a history, the run is kept in it as one entry.
+int RunSheetTranslation(const TSheetRequest &request, const TServiceSettings &settings, bool verbose,
+    THistory *history = nullptr);

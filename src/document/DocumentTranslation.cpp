@@ -270,7 +270,7 @@ TDocumentTranslation::TDocumentTranslation(THtmlDocument *document, QObject *par
 { }
 
 bool TDocumentTranslation::TranslateDocument(
-    TTranslationController *controller, const QString &srcCode, const QString &dstCode)
+    TTranslationController *controller, const QString &srcCode, const QString &dstCode, const QString &name)
 {
     if (controller->Busy() || FJob)
         return false;
@@ -281,6 +281,7 @@ bool TDocumentTranslation::TranslateDocument(
     FFailedParts = 0;
     FFirstFailure.clear();
     FFellBack.clear();
+    FMemoryLines = 0;
     FDetected.reset();
     // The title first, as a reader meets it.
     THtmlNode *head = FDocument->Head();
@@ -291,7 +292,8 @@ bool TDocumentTranslation::TranslateDocument(
         QMetaObject::invokeMethod(this, &TDocumentTranslation::finished, Qt::QueuedConnection);
         return true;
     }
-    TTranslationJob *job = controller->TranslateLines(RunsText(FTransList), srcCode, dstCode);
+    TTranslationJob *job = controller->TranslateLines(
+        RunsText(FTransList), srcCode, dstCode, THistoryNote {TEntryKind::Document, name});
     if (!job)
         return false;
     FJob = job;
@@ -303,6 +305,7 @@ bool TDocumentTranslation::TranslateDocument(
         FFailedParts = job->FailedParts();
         FFirstFailure = job->FirstFailure();
         FFellBack = job->FellBack();
+        FMemoryLines = job->MemoryLines();
         FDetected = job->Detected();
         MapTranslatedLines(FTransList, job->Result());
         WriteBackRuns(FTransList);

@@ -84,8 +84,9 @@ public:
 
     // False, and nothing starts, while the controller runs another job.
     // Otherwise finished() follows, also when there is nothing to translate.
-    bool TranslateDocument(
-        TTranslationController *controller, const QString &srcCode, const QString &dstCode);
+    // The document is kept in the history as one entry under its name.
+    bool TranslateDocument(TTranslationController *controller, const QString &srcCode, const QString &dstCode,
+        const QString &name = QString());
 
     THtmlDocument *Document() const { return FDocument; }
     const TTransList &TransList() const { return FTransList; }
@@ -99,6 +100,8 @@ public:
     // Why the translation went on with Apertium on this computer; empty when
     // it did not.
     QString FellBack() const { return FFellBack; }
+    // The lines taken from the translation memory instead of an engine.
+    int MemoryLines() const { return FMemoryLines; }
     // The language the runs were taken to be in on this computer, for the
     // fallback engine (TTranslationJob::Detected).
     std::optional<TDetection> Detected() const { return FDetected; }
@@ -118,5 +121,6 @@ private:
     int FFailedParts = 0;
     QString FFirstFailure;
     QString FFellBack;
+    int FMemoryLines = 0;
     std::optional<TDetection> FDetected;
 };

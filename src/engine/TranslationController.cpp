@@ -1,6 +1,8 @@
 #include "engine/TranslationController.h"
 
 #include "apertium/ApertiumBackend.h"
+#include "history/History.h"
+#include "history/Memory.h"
 #include "http/CurlLibrary.h"
 #include "http/FailureReasons.h"
 #include "http/HttpClient.h"
@@ -73,6 +75,7 @@ TTranslationJob::TTranslationJob(TTranslationPlan plan, const QString &srcCode, 
     , FParallel(qBound(1, settings.Parallel, TServiceSettings::MaxParallel))
     , FLimit(FParallel)
 {
+    FFromMemory.fill(false, FSlots.size());
     for (const TPlanSlot &slot : FSlots) {
         FTotal += slot.Send;
         FUnsendable += !slot.Send;
@@ -134,14 +137,73 @@ QString TTranslationJob::SourceText() const
     return text;
 }
 
+void TTranslationJob::UseMemory(THistory *history, bool reuse, bool keep)
+{
+    FHistory = history;
+    FReuse = reuse;
+    FKeep = keep;
+}
+
 void TTranslationJob::Start()
 {
+    if (FHistory && FReuse && FTotal > 0) {
+        // The memory answers on its own thread; nothing is sent before.
+        QList<TMemoryQuery> queries;
+        for (qsizetype slot = 0; slot < FSlots.size(); ++slot) {
+            if (!FSlots[slot].Send)
+                continue;
+            FLookedUp.append(slot);
+            queries.append(MemoryQuery(FSlots[slot].Text));
+        }
+        connect(FHistory, &THistory::lookedUp, this, &TTranslationJob::MemoryAnswered);
+        FLookup = FHistory->LookUp(FSrcCode, FDstCode, EngineName(FBackend->Kind()), queries);
+        FLookupTimer = startTimer(MemoryWaitMs);
+        return;
+    }
     // Whoever started the job hears of its end only once the call returned,
     // even when there is nothing to wait for.
     if (FTotal == 0 || !FGone.isEmpty())
         QMetaObject::invokeMethod(this, &TTranslationJob::SendNext, Qt::QueuedConnection);
     else
         SendNext();
+}
+
+void TTranslationJob::MemoryAnswered(quint64 request, const QList<TMemoryAnswer> &answers)
+{
+    if (request != FLookup || FLookup == 0)
+        return;
+    disconnect(FHistory, &THistory::lookedUp, this, &TTranslationJob::MemoryAnswered);
+    FLookup = 0;
+    if (FLookupTimer)
+        killTimer(std::exchange(FLookupTimer, 0));
+    if (FFinished)
+        return;
+    for (qsizetype i = 0; i < answers.size() && i < FLookedUp.size(); ++i) {
+        const TMemoryAnswer &answer = answers[i];
+        const qsizetype slot = FLookedUp[i];
+        if (!answer.Found() || slot < FNext)
+            continue;
+        const QString &source = FSlots[slot].Text;
+        if (!answer.Whole.isEmpty()) {
+            FResults[slot] = WithSourceEnds(source, answer.Whole);
+            FMemoryLines += int(MemoryQuery(source).Lines.size()) + MemoryQuery(source).Lines.isEmpty();
+        } else {
+            // Line by line, each with the white space of its source.
+            QStringList lines = source.split(u'\n');
+            qsizetype next = 0;
+            for (QString &line : lines)
+                if (!line.trimmed().isEmpty() && next < answer.Lines.size())
+                    line = WithSourceEnds(line, answer.Lines[next++]);
+            FResults[slot] = lines.join(u'\n');
+            FMemoryLines += int(answer.Lines.size());
+        }
+        FFromMemory[slot] = true;
+        ++FMemoryParts;
+        ++FDoneCount;
+    }
+    if (FMemoryParts > 0)
+        Q_EMIT progress(FDoneCount, FTotal);
+    SendNext();
 }
 
 void TTranslationJob::SendNext()
@@ -153,6 +215,8 @@ void TTranslationJob::SendNext()
         Send({FResend.takeFirst(), 0, 0, {}});
     while (sending && FNext < FSlots.size() && FInFlight.size() + FWaiting.size() < FLimit) {
         const qsizetype slot = FNext++;
+        if (FFromMemory[slot])
+            continue;
         if (!FSlots[slot].Send) {
             // A run too long for any request stays as it is.
             FResults[slot] = FSlots[slot].Text;
@@ -270,6 +334,14 @@ bool TTranslationJob::FallBack(const TInFlight &current, const QString &reason)
 void TTranslationJob::timerEvent(QTimerEvent *event)
 {
     killTimer(event->timerId());
+    if (event->timerId() == FLookupTimer) {
+        // The memory did not answer in time: everything is sent.
+        FLookupTimer = 0;
+        FLookup = 0;
+        disconnect(FHistory, &THistory::lookedUp, this, &TTranslationJob::MemoryAnswered);
+        SendNext();
+        return;
+    }
     const auto it = FWaiting.constFind(event->timerId());
     if (it == FWaiting.cend())
         return;
@@ -288,6 +360,9 @@ void TTranslationJob::Complete(const TInFlight &request, const QString &translat
     const QString &source = FSlots[request.Slot].Text;
     FResults[request.Slot] = translation.isEmpty() ? source : WithSourceEnds(source, translation);
     ++FDoneCount;
+    // A part the engine failed on is never kept as its own translation.
+    if (FKeep && !translation.isEmpty())
+        FLearned[EngineName(FBackend->Kind())] += MemoryPairs(source, translation);
     if (translation.isEmpty()) {
         ++FFailedCount;
         FFailedSlots.append(request.Slot);
@@ -337,6 +412,8 @@ void TTranslationJob::Finish()
         return;
     FFinished = true;
     disconnect(FBackend, nullptr, this, nullptr);
+    if (FLookupTimer)
+        killTimer(std::exchange(FLookupTimer, 0));
     // Parts taken back for the fallback engine and never sent again keep
     // their source text, as failed parts do.
     for (const qsizetype slot : std::as_const(FResend)) {
@@ -347,18 +424,26 @@ void TTranslationJob::Finish()
     if (!FGone.isEmpty()) {
         // The service is not there: the requests never sent fail as well.
         for (qsizetype slot = FNext; slot < FSlots.size(); ++slot) {
+            if (FFromMemory[slot])
+                continue;
             FFailedCount += FSlots[slot].Send;
             FResults[slot] = FSlots[slot].Text;
         }
     } else {
         // Stopped: the rest of the text stays as it is.
         for (qsizetype slot = FNext; slot < FSlots.size(); ++slot)
-            FResults[slot] = FSlots[slot].Text;
+            if (!FFromMemory[slot])
+                FResults[slot] = FSlots[slot].Text;
         FUnsendable = 0;
         for (qsizetype slot = 0; slot < FNext; ++slot)
             FUnsendable += !FSlots[slot].Send;
     }
     FNext = FSlots.size();
+    if (FHistory) {
+        for (auto it = FLearned.cbegin(); it != FLearned.cend(); ++it)
+            FHistory->Remember(FSendSrc, FDstCode, it.key(), it.value());
+    }
+    FLearned.clear();
     Q_EMIT finished();
 }
 
@@ -507,29 +592,29 @@ TDetection TTranslationController::DetectLanguage(const QString &text)
 }
 
 TTranslationJob *TTranslationController::TranslateText(
-    const QString &text, const QString &srcCode, const QString &dstCode)
+    const QString &text, const QString &srcCode, const QString &dstCode, const THistoryNote &note)
 {
     if (FJob || FHolder || FTerminated)
         return nullptr;
-    return StartJob(Backend().PlanText(text), srcCode, dstCode);
+    return StartJob(Backend().PlanText(text), srcCode, dstCode, note, text);
 }
 
 TTranslationJob *TTranslationController::TranslateLines(
-    const QString &text, const QString &srcCode, const QString &dstCode)
+    const QString &text, const QString &srcCode, const QString &dstCode, const THistoryNote &note)
 {
     if (FJob || FHolder || FTerminated)
         return nullptr;
     TTranslationPlan plan = Backend().PlanText(text);
     plan.LinesApart = true;
-    return StartJob(std::move(plan), srcCode, dstCode);
+    return StartJob(std::move(plan), srcCode, dstCode, note, text);
 }
 
 TTranslationJob *TTranslationController::TranslatePlan(
-    TTranslationPlan plan, const QString &srcCode, const QString &dstCode)
+    TTranslationPlan plan, const QString &srcCode, const QString &dstCode, const THistoryNote &note)
 {
     if (FJob || FHolder || FTerminated)
         return nullptr;
-    return StartJob(std::move(plan), srcCode, dstCode);
+    return StartJob(std::move(plan), srcCode, dstCode, note);
 }
 
 TTranslationJob *TTranslationController::TranslateFor(
@@ -537,11 +622,40 @@ TTranslationJob *TTranslationController::TranslateFor(
 {
     if (FJob || FTerminated || !holder || FHolder != holder)
         return nullptr;
-    return StartJob(Backend().PlanText(text), srcCode, dstCode);
+    FHoldSize += text.size();
+    FHoldSrc = srcCode;
+    FHoldDst = dstCode;
+    return StartJob(Backend().PlanText(text), srcCode, dstCode, FHoldNote);
 }
 
-TTranslationJob *TTranslationController::StartJob(
-    TTranslationPlan plan, const QString &srcCode, const QString &dstCode)
+void TTranslationController::Record(const TTranslationJob *job, const THistoryNote &note)
+{
+    if (!FHistory || !FHistory->Keep() || note.Secret || FHolder)
+        return;
+    // Nothing came back: nothing to keep.
+    if (job->PartCount() > 0 && job->FailedParts() >= job->PartCount())
+        return;
+    THistoryEntry entry;
+    entry.Kind = note.Kind;
+    entry.SrcCode = job->FSrcCode;
+    entry.DstCode = job->FDstCode;
+    entry.Engine = EngineName(job->FBackend->Kind());
+    // The text as it was given; the translation with the same line breaks.
+    const QString source = job->FOriginal.isEmpty() ? job->SourceText() : job->FOriginal;
+    if (note.Kind == TEntryKind::Document || note.Kind == TEntryKind::Worksheet) {
+        entry.Name = note.Name;
+        entry.Size = source.size();
+    } else {
+        entry.Source = QString(source).replace(u"\r\n"_s, u"\n"_s);
+        entry.Translation = job->Result().replace(u"\r\n"_s, u"\n"_s);
+        if (!entry.Source.endsWith(u'\n') && entry.Translation.endsWith(u'\n'))
+            entry.Translation.chop(1);
+    }
+    FHistory->Record(entry);
+}
+
+TTranslationJob *TTranslationController::StartJob(TTranslationPlan plan, const QString &srcCode,
+    const QString &dstCode, const THistoryNote &note, const QString &original)
 {
     TTranslationBackend &backend = Backend();
     // Apertium stands in for the web service that cannot be reached, for a
@@ -567,8 +681,14 @@ TTranslationJob *TTranslationController::StartJob(
         job->DetectWith(&Detector(), detectAmong);
     if (srcCode == u"auto"_s && DetectsBeforeSending())
         DetectBefore(job, dstCode);
+    job->FOriginal = original;
+    if (FHistory)
+        job->UseMemory(FHistory, FHistory->Reuse(), FHistory->Keep() && !note.Secret);
     FJob = job;
-    connect(job, &TTranslationJob::finished, this, [this, job] { JobFinished(job); });
+    connect(job, &TTranslationJob::finished, this, [this, job, note] {
+        Record(job, note);
+        JobFinished(job);
+    });
     if (!FHolder)
         Q_EMIT busyChanged(true);
     job->Start();
@@ -603,11 +723,13 @@ const TLanguageDetector &TTranslationController::Detector()
     return *FDetector;
 }
 
-bool TTranslationController::Hold(const QObject *holder)
+bool TTranslationController::Hold(const QObject *holder, const THistoryNote &note)
 {
     if (FJob || FHolder || FTerminated || !holder)
         return false;
     FHolder = holder;
+    FHoldNote = note;
+    FHoldSize = 0;
     Q_EMIT busyChanged(true);
     return true;
 }
@@ -617,6 +739,17 @@ void TTranslationController::Release(const QObject *holder)
     if (!holder || FHolder != holder)
         return;
     FHolder = nullptr;
+    // The whole run is one entry: its name and the characters it sent.
+    if (FHistory && FHistory->Keep() && !FHoldNote.Secret && FHoldSize > 0) {
+        THistoryEntry entry;
+        entry.Kind = FHoldNote.Kind;
+        entry.Name = FHoldNote.Name;
+        entry.Size = FHoldSize;
+        entry.SrcCode = FHoldSrc;
+        entry.DstCode = FHoldDst;
+        entry.Engine = EngineName(Backend().Kind());
+        FHistory->Record(entry);
+    }
     if (!FJob) {
         Backend().Disconnect();
         Q_EMIT busyChanged(false);

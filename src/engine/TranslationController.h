@@ -4,6 +4,7 @@
 #include "backend/TranslationBackend.h"
 #include "backend/TranslationPlan.h"
 #include "detect/LanguageDetector.h"
+#include "history/HistoryEntry.h"
 #include "http/HttpClient.h"
 #include "servers/TranslationEngine.h"
 
@@ -17,6 +18,7 @@
 #include <optional>
 
 class TApertiumBackend;
+class THistory;
 class TWebBackend;
 
 // One translation under way: the planned slots, sent with up to a set number
@@ -62,6 +64,10 @@ public:
     QString Destination() const { return FDstCode; }
     bool IsFinished() const { return FFinished; }
     bool IsStopped() const { return FStopped; }
+    // The lines taken from the translation memory instead of an engine.
+    int MemoryLines() const { return FMemoryLines; }
+    // The parts of the text so taken, of PartCount(); none was sent.
+    int MemoryParts() const { return FMemoryParts; }
 
     // Sends no more requests: those on their way end, after which the job
     // finishes with what came back followed by the rest of the text as it is.
@@ -100,6 +106,17 @@ private:
         const TServiceSettings &settings, TTranslationBackend *backend, TTranslationBackend *fallback,
         QObject *parent);
 
+    // Before anything is sent, the parts are looked up in the memory of
+    // history: those found are not sent. With keep, what the engines give
+    // is kept in it.
+    void UseMemory(THistory *history, bool reuse, bool keep);
+    // How long the memory's answer is waited for: a history that another
+    // process holds locked delays a translation no longer than this.
+    static constexpr int MemoryWaitMs = 3000;
+    // The memory's answer: the parts found are filled in, then the rest is
+    // sent.
+    void MemoryAnswered(quint64 request, const QList<TMemoryAnswer> &answers);
+
     // The source is to be detected: before falling back, the text's
     // language is told by detector among languages, those the fallback
     // engine translates into the destination.
@@ -133,6 +150,18 @@ private:
     const QString FSrcCode;
     QString FDstCode;
     QString FSendSrc; // the source code the engine is given: the detected one after falling back
+    THistory *FHistory = nullptr;
+    bool FReuse = false;
+    bool FKeep = false;
+    quint64 FLookup = 0; // the memory's answer waited for; 0 when none
+    int FLookupTimer = 0; // after which the text is sent without the answer
+    QList<qsizetype> FLookedUp; // the slots asked for, in the order of the answers
+    QList<bool> FFromMemory; // one per slot
+    int FMemoryLines = 0;
+    int FMemoryParts = 0;
+    // What the engines gave, by engine, for the memory.
+    QHash<QString, QList<TMemoryPair>> FLearned;
+    QString FOriginal; // the text as given, for the history; empty: the plan's
     const TLanguageDetector *FDetector = nullptr;
     QStringList FDetectAmong;
     std::optional<TDetection> FDetected;
@@ -208,12 +237,22 @@ public:
 
     // Plans the text and starts sending; nullptr while another job runs. The
     // job is owned by the controller and deleted (deleteLater) after finished().
-    TTranslationJob *TranslateText(const QString &text, const QString &srcCode, const QString &dstCode);
+    // The note says what the translation is kept in the history as.
+    TTranslationJob *TranslateText(
+        const QString &text, const QString &srcCode, const QString &dstCode, const THistoryNote &note = {});
     // As TranslateText, for a text each line of which is translated as a
     // text of its own: the runs of a document.
-    TTranslationJob *TranslateLines(const QString &text, const QString &srcCode, const QString &dstCode);
+    TTranslationJob *TranslateLines(
+        const QString &text, const QString &srcCode, const QString &dstCode, const THistoryNote &note = {});
     // Sends a plan made beforehand, as TranslateText does.
-    TTranslationJob *TranslatePlan(TTranslationPlan plan, const QString &srcCode, const QString &dstCode);
+    TTranslationJob *TranslatePlan(
+        TTranslationPlan plan, const QString &srcCode, const QString &dstCode, const THistoryNote &note = {});
+
+    // The history every translation is kept in and whose memory is asked
+    // before anything is sent; none unless set. Whether it keeps and
+    // reuses is its own setting (THistory::Keep, THistory::Reuse).
+    void SetHistory(THistory *history) { FHistory = history; }
+    THistory *History() const { return FHistory; }
 
     // Stops the running job, if any (TTranslationJob::Stop).
     void Stop();
@@ -221,8 +260,9 @@ public:
     // A command made of many translations in a row (a worksheet run) holds
     // the controller from its start to its end: meanwhile the controller is
     // busy for everyone else, only the holder's jobs start, and the
-    // connection is kept from one job to the next. False when busy.
-    bool Hold(const QObject *holder);
+    // connection is kept from one job to the next. False when busy. The
+    // whole command is kept in the history as one entry, by the note.
+    bool Hold(const QObject *holder, const THistoryNote &note = {});
     void Release(const QObject *holder);
     TTranslationJob *TranslateFor(
         const QObject *holder, const QString &text, const QString &srcCode, const QString &dstCode);
@@ -246,7 +286,10 @@ private:
     // The pairs of an engine that cannot detect, as far as they are known
     // without asking: Apertium's, an Apertium server's last listed.
     QList<TEnginePair> KnownPairs();
-    TTranslationJob *StartJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode);
+    TTranslationJob *StartJob(TTranslationPlan plan, const QString &srcCode, const QString &dstCode,
+        const THistoryNote &note, const QString &original = QString());
+    // Keeps a finished job in the history, as its note says.
+    void Record(const TTranslationJob *job, const THistoryNote &note);
 
     TServiceSettings FSettings;
     std::unique_ptr<TWebBackend> FWeb;
@@ -256,5 +299,12 @@ private:
     std::unique_ptr<TLanguageDetector> FDetector;
     QPointer<TTranslationJob> FJob;
     const QObject *FHolder = nullptr;
+    THistory *FHistory = nullptr;
+    // A holder's command, kept as one entry at its end: its note, the
+    // characters it translated, its languages and engine.
+    THistoryNote FHoldNote;
+    qint64 FHoldSize = 0;
+    QString FHoldSrc;
+    QString FHoldDst;
     bool FTerminated = false;
 };

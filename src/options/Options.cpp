@@ -149,6 +149,11 @@ void ReadInto(TOptions &options, const TRegistryFile &file)
 
     options.website = Value(store, WebLinksKeyName, WebsiteValue).toString();
     options.remoteContent = Value(store, DocumentsKeyName, RemoteContentValue).toBool();
+    options.historyKeep = Value(store, HistoryKeyName, HistoryKeepValue).toBool();
+    options.historyReuse = Value(store, HistoryKeyName, HistoryReuseValue).toBool();
+    options.historyMaxEntries = Value(store, HistoryKeyName, HistoryMaxEntriesValue).toInt();
+    if (options.historyMaxEntries < 1)
+        options.historyMaxEntries = Def(HistoryKeyName, HistoryMaxEntriesValue).Default.toInt();
 
     // A stored address or time-out that cannot be used is not replaced by
     // the default behind the user's back: it is described for the caller to
@@ -359,6 +364,10 @@ QVariant TOptions::Stored(const TOptions &o, const QString &name)
         return bound(3);
     if (is(u"Window\\Maximized"))
         return o.windowMaximized;
+    if (is(u"History\\Keep"))
+        return o.historyKeep;
+    if (is(u"History\\Reuse"))
+        return o.historyReuse;
     return {};
 }
 
@@ -395,6 +404,12 @@ bool TOptions::SaveOptionsPage(QString *error) const
                      Text(HotKeyShowName, hotkeyShow), Text(u"HotkeyTrans"_s, hotkeyTrans),
                      Text(u"HotkeyOcr"_s, hotkeyOcr)},
         error);
+}
+
+bool TOptions::SaveHistory(QString *error) const
+{
+    return Write({Number(HistoryKeepValue, historyKeep), Number(HistoryReuseValue, historyReuse)}, error,
+        HistoryKeyName);
 }
 
 bool TOptions::SaveEngine(QString *error) const

@@ -55,6 +55,12 @@ public:
     QString hotkeyShow;
     QString hotkeyTrans;
     QString hotkeyOcr; // translate a screen area
+    // Under the History subkey: whether translations are kept, whether
+    // earlier ones are reused, and how many entries are kept at most (read
+    // only; a stored number below 1 reads as the default).
+    bool historyKeep;
+    bool historyReuse;
+    int historyMaxEntries;
 
     // Written by SaveLastLanguages: indexes into the language catalogue,
     // and the languages' codes beside them. The catalogue's order follows
@@ -109,6 +115,9 @@ public:
 
     bool SaveWindowState(QString *error = nullptr) const;
     bool SaveOptionsPage(QString *error = nullptr) const;
+    // "Keep history" and "Reuse earlier translations", under the History
+    // subkey; the Options page's Save writes them after its own values.
+    bool SaveHistory(QString *error = nullptr) const;
     bool SaveLastLanguages(QString *error = nullptr) const;
     // Takes the pair chosen last, by places and codes, and saves it. A store
     // that cannot be written was said once at start; the saves made on the

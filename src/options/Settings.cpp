@@ -43,6 +43,9 @@ const QList<TSettingDef> &SettingsTable()
         {u"Width"_s, T::Integer, QVariant(), WindowKeyName},
         {u"Height"_s, T::Integer, QVariant(), WindowKeyName},
         {u"Maximized"_s, T::Boolean, false, WindowKeyName},
+        {HistoryKeepValue, T::Boolean, true, HistoryKeyName},
+        {HistoryReuseValue, T::Boolean, true, HistoryKeyName},
+        {HistoryMaxEntriesValue, T::Integer, 100000, HistoryKeyName},
     };
     return table;
 }

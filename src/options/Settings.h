@@ -33,6 +33,13 @@ inline const QString WebsiteValue = QStringLiteral("Website");
 inline const QString DocumentsKeyName = QStringLiteral("Documents");
 inline const QString RemoteContentValue = QStringLiteral("RemoteContent");
 
+// The history of translations and the translation memory: whether they are
+// kept and reused, and how many entries at most.
+inline const QString HistoryKeyName = QStringLiteral("History");
+inline const QString HistoryKeepValue = QStringLiteral("Keep");
+inline const QString HistoryReuseValue = QStringLiteral("Reuse");
+inline const QString HistoryMaxEntriesValue = QStringLiteral("MaxEntries");
+
 // Where the main window was last: its normal bounds and whether it was
 // maximised.
 inline const QString WindowKeyName = QStringLiteral("Window");

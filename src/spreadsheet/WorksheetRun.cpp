@@ -163,7 +163,9 @@ TWorksheetRun::~TWorksheetRun()
 
 bool TWorksheetRun::Start(const TWorksheetChoice &choice)
 {
-    if (FStarted || !FController->Hold(this))
+    // The run is kept in the history as one entry: the workbook and sheet.
+    const THistoryNote note {TEntryKind::Worksheet, choice.Workbook + u" / "_s + choice.Worksheet};
+    if (FStarted || !FController->Hold(this, note))
         return false;
     FStarted = true;
     FChoice = choice;

@@ -2,6 +2,8 @@
 
 #include "browser/BrowserChanges.h"
 #include "engine/TranslationController.h"
+#include "history/History.h"
+#include "history/HistoryDatabase.h"
 #include "languages/LanguageCatalogue.h"
 #include "look/BalloonTip.h"
 #include "look/FmAbout.h"
@@ -17,6 +19,7 @@
 #include "look/WindowChrome.h"
 #include "options/Settings.h"
 #include "options/StoreEvents.h"
+#include "pages/history/HistoryPage.h"
 #include "pages/options/OptionsPage.h"
 #include "pages/spreadsheet/SpreadsheetPage.h"
 #include "pages/text/TextPage.h"
@@ -138,6 +141,16 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
     TServiceSettings service;
     const QString serviceRefusal = FOptions.ServiceWithEnvironment(service);
     FController->ApplySettings(service);
+    // Every translation is kept, and earlier ones reused, through the
+    // history on its own thread.
+    if (const QString file = HistoryFileToUse(); !file.isEmpty()) {
+        FHistory = new THistory(file, this);
+        FHistory->SetKeep(FOptions.historyKeep);
+        FHistory->SetReuse(FOptions.historyReuse);
+        FHistory->SetMaxEntries(FOptions.historyMaxEntries);
+        connect(FHistory, &THistory::damaged, this, &TFmTrans::ShowHistoryDamaged);
+        FController->SetHistory(FHistory);
+    }
 
     FMsgHotkey = u"This hotkey key maybe occupied by another program"_s;
     FIEOptionCaption = u"Options of Quillory"_s;
@@ -329,17 +342,19 @@ void TFmTrans::CreatePageButtons()
     btnText = pageButton(u"btnText"_s, 10, u"Text"_s, u"BTN_TEXT");
     btnExcel = pageButton(u"btnExcel"_s, 98, u"Excel Doc."_s, u"BTN_EXCEL");
     btnOption = pageButton(u"btnOption"_s, 187, u"Options"_s, u"BTN_OPTION");
+    btnHistory = pageButton(u"btnHistory"_s, 276, u"History"_s, u"BTN_HISTORY");
     // One page's button is down at a time.
     grpPages = new QButtonGroup(this);
     grpPages->setObjectName(u"grpPages"_s);
     grpPages->setExclusive(true);
-    for (TQuSpeedButton *button : {btnText, btnExcel, btnOption})
+    for (TQuSpeedButton *button : {btnText, btnExcel, btnOption, btnHistory})
         grpPages->addButton(button);
     connect(btnText, &QAbstractButton::clicked, this, &TFmTrans::btnTextClick);
     connect(btnExcel, &QAbstractButton::clicked, this, &TFmTrans::btnExcelClick);
     connect(btnOption, &QAbstractButton::clicked, this, &TFmTrans::btnOptionClick);
+    connect(btnHistory, &QAbstractButton::clicked, this, &TFmTrans::btnHistoryClick);
 
-    for (int x : {91, 180, 269}) {
+    for (int x : {91, 180, 269, 358}) {
         auto *frame = new QFrame(this);
         frame->setGeometry(x, 41, 2, 18);
         frame->setFrameStyle(QFrame::VLine | QFrame::Sunken);
@@ -435,7 +450,7 @@ TQuPaintPanel *TFmTrans::NewPagePanel(TQuPaintPanel *panel)
 void TFmTrans::ShowPage(QWidget *page)
 {
     for (QWidget *panel : {static_cast<QWidget *>(FTextPage), static_cast<QWidget *>(FExcelPage),
-             static_cast<QWidget *>(FOptionPage)})
+             static_cast<QWidget *>(FOptionPage), static_cast<QWidget *>(FHistoryPage)})
         if (panel && panel != page)
             panel->hide();
     qupnlTool->setVisible(page == FTextPage);
@@ -462,6 +477,46 @@ void TFmTrans::btnOptionClick()
     page->LoadSaveOptions(TOptionsPage::TTransfer::Load);
     page->UpdateIEButtons();
     ShowPage(page);
+}
+
+void TFmTrans::btnHistoryClick()
+{
+    ShowPage(HistoryPage());
+    FHistoryPage->Refresh();
+}
+
+THistoryPage *TFmTrans::HistoryPage()
+{
+    if (!FHistoryPage) {
+        FHistoryPage = new THistoryPage(FHistory, this);
+        FHistoryPage->hide();
+        FHistoryPage->setGeometry(PageBounds());
+        FHistoryPage->retranslate(FSection);
+        FHistoryPage->SetHistoryOptions(FOptions.historyKeep, FOptions.historyReuse);
+        // The switches act and are stored at once.
+        connect(FHistoryPage, &THistoryPage::historyOptionsChanged, this, [this](bool keep, bool reuse) {
+            FOptions.historyKeep = keep;
+            FOptions.historyReuse = reuse;
+            if (FHistory) {
+                FHistory->SetKeep(keep);
+                FHistory->SetReuse(reuse);
+            }
+            QString error;
+            if (!FOptions.SaveHistory(&error) && FOptions.saveRefusal.isEmpty())
+                ReportError(error);
+        });
+        // A chosen entry goes back into the Text page's panes.
+        connect(FHistoryPage, &THistoryPage::entryChosen, this, [this](const THistoryEntry &entry) {
+            if (FController->Busy())
+                return;
+            btnText->Click();
+            FTextPage->ShowEntry(entry);
+        });
+        NewPagePanel(FHistoryPage);
+        FollowScheme(FHistoryPage);
+        AttachSkinsBelow(FSkins, &FBackground, this, FHistoryPage);
+    }
+    return FHistoryPage;
 }
 
 TSpreadsheetPage *TFmTrans::ExcelPage()
@@ -639,9 +694,11 @@ void TFmTrans::HotkeyTranslate()
 {
     if (FController->Busy())
         return;
-    if (btnText->StatusDown())
+    if (btnText->StatusDown()) {
+        // The hotkey translates what the user has picked out.
+        FTextPage->SetNextKind(TEntryKind::Selection);
         FTextPage->btnTransClick();
-    else if (btnExcel->StatusDown() && FExcelPage)
+    } else if (btnExcel->StatusDown() && FExcelPage)
         FExcelPage->ClickTranslate();
 }
 
@@ -830,6 +887,16 @@ void TFmTrans::ShowDamagedCopies()
     }
 }
 
+// Said once: the file is moved aside only when it is opened.
+void TFmTrans::ShowHistoryDamaged(const QString &copy)
+{
+    const QString notice = QString(FMsgHistoryDamaged).replace(u"%s"_s, u"%1"_s).arg(copy);
+    if (isVisible())
+        ShowBalloonTip(notice, lblCap->mapToGlobal(QPoint(lblCap->width() / 2, lblCap->height())), font());
+    else
+        ReportError(notice);
+}
+
 void TFmTrans::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -919,10 +986,13 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
     if (FExcelPage)
         FExcelPage->Languages()->LanguagesChanged();
 
-    ApplyTextKeys(section, this, {FTextPage, FExcelPage, FOptionPage});
+    ApplyTextKeys(section, this, {FTextPage, FExcelPage, FOptionPage, FHistoryPage});
+    if (FHistoryPage)
+        FHistoryPage->retranslate(section);
     mniLanguage1->setTitle(section.MenuLanguageCaption());
     const std::pair<const char16_t *, QString *> fields[] = {{u"MSG_HOTKEY", &FMsgHotkey},
-        {u"MENU_IE_OPTION", &FIEOptionCaption}, {u"MENU_IE_TRANS", &FIETransCaption}};
+        {u"MENU_IE_OPTION", &FIEOptionCaption}, {u"MENU_IE_TRANS", &FIETransCaption},
+        {u"MSG_HIST_DAMAGED", &FMsgHistoryDamaged}};
     for (const auto &[key, field] : fields)
         if (section.Given(QString::fromUtf16(key)))
             *field = section.Value(QString::fromUtf16(key));

@@ -21,6 +21,8 @@ class QMenu;
 class QTimer;
 class TFmAbout;
 class TGlobalHotkeys;
+class THistory;
+class THistoryPage;
 class TOptionsPage;
 class TQuPaintPanel;
 class TQuSpeedButton;
@@ -29,6 +31,7 @@ class TScreenAreaReader;
 class TSkinedObj;
 class TSpreadsheetPage;
 class TTextPage;
+class THistory;
 class TTranslationController;
 class TBrowserChanges;
 class TWindowChrome;
@@ -97,6 +100,8 @@ public:
     void ShowOptionsPage();
     TTextPage *TextPage() const { return FTextPage; }
     TTranslationController *Controller() const { return FController; }
+    // The history and translation memory; none when QUILLORY_HISTORY is off.
+    THistory *History() const { return FHistory; }
     TGlobalHotkeys *Hotkeys() const { return FHotkeys.get(); }
     // What can wait until the window is up: the tray icon is shown, the
     // hotkeys are grabbed and the browser entries renewed. Runs once, 200 ms
@@ -164,6 +169,14 @@ private:
     // The menu about to open is the tray icon's.
     bool FTrayMenu = false;
     TTranslationController *FController = nullptr;
+    THistory *FHistory = nullptr;
+    THistoryPage *FHistoryPage = nullptr;
+    // The History page, made the first time it is shown.
+    THistoryPage *HistoryPage();
+    void btnHistoryClick();
+    QString FMsgHistoryDamaged =
+        QStringLiteral("The history file was damaged: it was kept as %1 and a new history was started.");
+    void ShowHistoryDamaged(const QString &copy);
     TLangList FLangs;
     TLanguageSection FSection;
     QList<TSkinedObj *> FSkins;
@@ -194,6 +207,7 @@ private:
     TQuSpeedButton *btnText = nullptr;
     TQuSpeedButton *btnExcel = nullptr;
     TQuSpeedButton *btnOption = nullptr;
+    TQuSpeedButton *btnHistory = nullptr;
     QButtonGroup *grpPages = nullptr;
     TTextPage *FTextPage = nullptr;
     TSpreadsheetPage *FExcelPage = nullptr;

@@ -51,6 +51,7 @@ void DispatchInstanceRequest(TFmTrans &window, const QJsonObject &request)
         window.ShowTextPage();
         window.TextPage()->PutSourceText(
             request.value(u"text"_s).toString(), request.value(u"html"_s).toBool());
+        window.TextPage()->SetNextKind(TEntryKind::Browser);
         window.TextPage()->btnTransClick();
     }
 }

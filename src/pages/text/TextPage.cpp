@@ -246,6 +246,8 @@ void TTextPage::retranslate(const TLanguageSection &section)
              std::pair {u"MSG_DETECT_FOLLOWED"_s, &FDetectFollowedText}})
         if (section.Given(key))
             *text = section.Value(key).replace(u"%s"_s, u"%1"_s);
+    if (section.Given(u"MSG_HIST_MEMORY"_s))
+        FMemoryText = section.Value(u"MSG_HIST_MEMORY"_s).replace(u"%s"_s, u"%1"_s);
     if (section.Given(u"MSG_SERVICE_REFUSED"_s))
         FMsgServiceRefused = section.Value(u"MSG_SERVICE_REFUSED"_s).replace(u"%s"_s, u"%1"_s);
     FReasons = section;
@@ -331,6 +333,8 @@ void TTextPage::btnTransClick()
         RunTextTranslation();
     else
         RunDocumentTranslation();
+    // A trigger's kind goes with its own translation only.
+    FNextKind.reset();
 }
 
 // The steps both Translate commands begin with: a command that is under way,
@@ -367,7 +371,8 @@ void TTextPage::RunTextTranslation()
     const auto [s, chosen] = *languages;
     TQuWebBrowser *destination = FDst->Pane();
     const QString text = FSrc->Pane()->GetText();
-    TTranslationJob *job = FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(chosen).Code);
+    TTranslationJob *job =
+        FController->TranslateText(text, FLangs->At(s).Code, FLangs->At(chosen).Code, TakeNote(text));
     if (!job)
         return;
     // A source told on this computer that does not reach the chosen
@@ -417,8 +422,33 @@ void TTextPage::RunTextTranslation()
         }
         btnTrans->setEnabled(true);
         ShowOutcome(job->FellBack(), job->FailedParts(), job->PartCount(), job->FirstFailure(),
-            job->Detected(), dstCode, chkAutoCopy->isChecked() && !copy, followed);
+            job->Detected(), dstCode, chkAutoCopy->isChecked() && !copy, followed, job->MemoryLines());
     });
+}
+
+THistoryNote TTextPage::TakeNote(const QString &text)
+{
+    THistoryNote note;
+    note.Kind = std::exchange(FNextKind, std::nullopt).value_or(TEntryKind::Text);
+    note.Secret = FSecretText && text.contains(*FSecretText);
+    return note;
+}
+
+void TTextPage::ShowEntry(const THistoryEntry &entry)
+{
+    if (FController->Busy())
+        return;
+    const int s = FLangs->IndexOfCode(entry.SrcCode);
+    const int d = FLangs->IndexOfCode(entry.DstCode);
+    if (s >= 0)
+        FPair->Source()->setCurrentIndex(s);
+    if (d >= 0)
+        FPair->Destination()->setCurrentIndex(d);
+    FSourceFile.clear();
+    FHtmlSource = false;
+    FSrc->Pane()->SetText(entry.Source);
+    FDst->Pane()->SetText(entry.Translation);
+    FShown.reset();
 }
 
 // ---------------------------------------------------------------- clipboard
@@ -438,6 +468,15 @@ void TTextPage::chkWatchClick()
 // the user typed meanwhile stays.
 void TTextPage::ClipboardChanged(const TClipboardChange &change)
 {
+    if (change.Secret) {
+        // Not read here; should it reach the source pane all the same
+        // (pasted), it is still not kept.
+        FSecretText = FClipboard->Text();
+        if (FSecretText && FSecretText->trimmed().isEmpty())
+            FSecretText.reset();
+    } else if (!change.Own) {
+        FSecretText.reset();
+    }
     if (!FWatching)
         return;
     if (change.Secret) {
@@ -455,7 +494,9 @@ void TTextPage::ClipboardChanged(const TClipboardChange &change)
     if (!text || text->isEmpty())
         return;
     FSrc->Pane()->SetText(*text);
+    FNextKind = TEntryKind::Clipboard;
     btnTrans->Click();
+    FNextKind.reset();
 }
 
 bool TTextPage::ReadClipboardToSource()
@@ -539,7 +580,7 @@ QString TTextPage::DetectionSentence(const std::optional<TDetection> &detected, 
 
 void TTextPage::ShowOutcome(const QString &fellBack, int failedParts, int partCount,
     const QString &firstFailure, const std::optional<TDetection> &detected, const QString &dstCode,
-    bool notCopied, const QString &followed)
+    bool notCopied, const QString &followed, int memoryLines)
 {
     const auto reason = [this](const QString &text) {
         return TranslateReason(text, [this](const QString &key) { return FReasons.Value(key); });
@@ -555,6 +596,8 @@ void TTextPage::ShowOutcome(const QString &fellBack, int failedParts, int partCo
         notes.append(FailureSentence(FFailedText, failedParts, partCount, reason(firstFailure)));
     if (notCopied)
         notes.append(FNotCopiedText);
+    if (memoryLines > 0)
+        notes.append(FMemoryText.arg(memoryLines));
     if (!notes.isEmpty())
         ShowTip(FDst, notes.join(u' '));
 }
@@ -611,6 +654,7 @@ bool TTextPage::RefuseService()
 
 void TTextPage::RunDocumentTranslation()
 {
+    FNextKind.reset();
     const auto languages = BeginTranslation();
     if (!languages)
         return;
@@ -634,7 +678,8 @@ void TTextPage::TranslateDocumentMarkup(
     // The work copy: the source document's markup, translated in place.
     auto document = std::make_shared<THtmlDocument>(html);
     auto *translation = new TDocumentTranslation(document.get(), this);
-    if (!translation->TranslateDocument(FController, from, to)) {
+    // Kept in the history under the name of the file it was opened from.
+    if (!translation->TranslateDocument(FController, from, to, QFileInfo(FSourceFile).fileName())) {
         delete translation;
         btnTrans->setEnabled(true);
         return;
@@ -653,7 +698,8 @@ void TTextPage::TranslateDocumentMarkup(
             FClipArmed = true;
             btnTrans->setEnabled(true);
             ShowOutcome(translation->FellBack(), translation->FailedParts(), translation->PartCount(),
-                translation->FirstFailure(), translation->Detected(), to, chkAutoCopy->isChecked() && !copy);
+                translation->FirstFailure(), translation->Detected(), to, chkAutoCopy->isChecked() && !copy,
+                translation->MemoryLines());
         });
 }
 

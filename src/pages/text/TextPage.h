@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detect/LanguageDetector.h"
+#include "history/HistoryEntry.h"
 #include "languages/LanguageData.h"
 #include "look/QuPanel.h"
 
@@ -90,6 +91,12 @@ public:
     void SetTranslateHint(const QString &hint);
     // Translate takes clicks, or not (while another page's run goes on).
     void SetTranslateEnabled(bool enabled);
+    // What started the next translation (the translate hotkey, the
+    // browser), for the history; the Translate button's own is Text.
+    void SetNextKind(TEntryKind kind) { FNextKind = kind; }
+    // Puts a kept translation back: its texts into the panes, its languages
+    // into the pickers.
+    void ShowEntry(const THistoryEntry &entry);
 
     // Speaks the pane's text with a voice of its language, sentence by
     // sentence; Stop while it is spoken. A source to be detected is told on
@@ -115,7 +122,7 @@ private:
     // language detected, empty when it did not.
     void ShowOutcome(const QString &fellBack, int failedParts, int partCount, const QString &firstFailure,
         const std::optional<TDetection> &detected, const QString &dstCode, bool notCopied,
-        const QString &followed = {});
+        const QString &followed = {}, int memoryLines = 0);
     // What a detection on this computer found, in a sentence; empty when
     // there was none.
     QString DetectionSentence(const std::optional<TDetection> &detected, const QString &dstCode) const;
@@ -208,6 +215,13 @@ private:
     };
     std::optional<TShownTranslation> FShown;
     bool FClipArmed = false;
+    std::optional<TEntryKind> FNextKind;
+    // What the history is told of the next translation, FNextKind taken.
+    THistoryNote TakeNote(const QString &text);
+    // The clipboard's text when a password manager marked it secret: never
+    // kept in the history, wherever it is translated from.
+    std::optional<QString> FSecretText;
+    QString FMemoryText = QStringLiteral("%1 lines were taken from earlier translations.");
     void ClipboardChanged(const TClipboardChange &change);
     std::unique_ptr<TClipboard> FClipboard;
     bool FWatching = false;
