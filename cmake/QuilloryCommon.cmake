@@ -36,3 +36,18 @@ if(QUILLORY_BUILD_FUZZ)
     target_compile_options(quillory_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
     target_link_options(quillory_common INTERFACE -fsanitize=address,undefined)
 endif()
+
+# An object used from a thread it does not belong to fails every test of the
+# folder that calls this, also when a program the test starts says so on its
+# error output, which the tests pass on. It applies at the end of the folder,
+# to the tests defined after the call too.
+function(quillory_fail_on_thread_warning)
+    cmake_language(DEFER CALL _quillory_fail_on_thread_warning)
+endfunction()
+function(_quillory_fail_on_thread_warning)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    if(tests)
+        set_property(TEST ${tests} APPEND PROPERTY FAIL_REGULAR_EXPRESSION
+            "Cannot create children for a parent that is in a different thread")
+    endif()
+endfunction()

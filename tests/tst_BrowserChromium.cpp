@@ -4,6 +4,7 @@
 #include "options/Registry.h"
 #include "options/Settings.h"
 #include "support/DevTools.h"
+#include "support/PassOnErrors.h"
 #include "support/TestService.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ void TestBrowserChromium::cleanup()
             FChromium->kill();
             FChromium->waitForFinished(5000);
         }
-        FChromiumErrors += FChromium->readAllStandardError();
+        FChromiumErrors += PassOnErrors(*FChromium);
     }
     // A Quillory that the host started is ended by the process number the
     // host gave.
@@ -276,7 +277,7 @@ void TestBrowserChromium::translateRequestReachesQuillory()
     QVERIFY(FDevTools);
     const auto reply = FDevTools->Evaluate(u"quillory.translate('hello browser', false)"_s, &error, 30000);
     QVERIFY2(reply, qPrintable(error));
-    FChromiumErrors += FChromium->readAllStandardError();
+    FChromiumErrors += PassOnErrors(*FChromium);
     QCOMPARE(reply->toObject().value(u"ok"_s), QJsonValue(true));
     QTRY_VERIFY_WITH_TIMEOUT(!FService->RequestTexts().isEmpty(), LoadedMachineMs);
     QCOMPARE(FService->RequestTexts().first().trimmed(), u"hello browser"_s);

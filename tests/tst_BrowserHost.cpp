@@ -2,6 +2,7 @@
 #include "browser/NativeMessages.h"
 #include "options/Registry.h"
 #include "platform/InstanceChannel.h"
+#include "support/PassOnErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +77,7 @@ void TestBrowserHost::cleanup()
         if (!FHost->waitForFinished(5000))
             FHost->kill();
         FHost->waitForFinished(5000);
+        PassOnErrors(*FHost);
     }
     FHost.reset();
     FDir.reset();

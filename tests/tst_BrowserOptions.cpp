@@ -269,6 +269,7 @@ void TestBrowserOptions::changeWhileAnotherCopyHoldsTheLock()
     QVERIFY(recorded());
 
     QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     holder.start(helper, {u"hold"_s, store});
     QVERIFY(holder.waitForStarted());
     QSignalSpy held(&holder, &QProcess::readyReadStandardOutput);

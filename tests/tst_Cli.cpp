@@ -1,6 +1,7 @@
 #include "support/CliRun.h"
 #include "support/LibreTranslateStandIn.h"
 #include "support/MixedText.h"
+#include "support/PassOnErrors.h"
 #include "support/TestService.h"
 #include "util/TextLines.h"
 #include "util/Version.h"
@@ -383,7 +384,7 @@ void TestCli::interruptKeepsWhatCameBack()
     for (char c = 'a'; c < 'a' + 8; ++c)
         expected += QByteArray(1100, c - 'a' < sent ? char(c - 32) : c) + '\n';
     QCOMPARE(process.readAllStandardOutput(), expected);
-    QCOMPARE(process.readAllStandardError(), QByteArray("quillory-cli: interrupted\n"));
+    QCOMPARE(PassOnErrors(process), QByteArray("quillory-cli: interrupted\n"));
 }
 
 void TestCli::progressOnATerminal()
@@ -717,7 +718,7 @@ void TestCli::inputAndOutput()
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    const QByteArray stderrText = process.readAllStandardError();
+    const QByteArray stderrText = PassOnErrors(process);
     QVERIFY2(stderrText.contains(err), stderrText.constData());
     QCOMPARE(process.exitCode(), exitCode);
     QCOMPARE(process.readAllStandardOutput(), out);

@@ -6,6 +6,7 @@
 #include "spreadsheet/PrivateOffice.h"
 #include "spreadsheet/SpreadsheetBridge.h"
 #include "support/CliRun.h"
+#include "support/PassOnErrors.h"
 #include "support/SheetFixtures.h"
 #include "support/TestService.h"
 
@@ -232,7 +233,7 @@ void TestCliSheet::officeKilled()
     waited.start();
     while (FService->Requests().size() < 5 && waited.elapsed() < 120000)
         QTest::qWait(50);
-    QVERIFY2(FService->Requests().size() >= 5, process.readAllStandardError().constData());
+    QVERIFY2(FService->Requests().size() >= 5, PassOnErrors(process).constData());
     QFile children(u"/proc/%1/task/%1/children"_s.arg(process.processId()));
     QVERIFY(children.open(QIODevice::ReadOnly));
     const QList<QByteArray> pids = children.readAll().trimmed().split(' ');
@@ -248,7 +249,7 @@ void TestCliSheet::officeKilled()
     QCOMPARE(::kill(pids[0].toInt(), SIGKILL), 0);
 
     QVERIFY(process.waitForFinished(60000));
-    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const QString err = QString::fromUtf8(PassOnErrors(process));
     QCOMPARE(process.exitCode(), 7);
     const QRegularExpressionMatch said = QRegularExpression(u"the (\\d+) cells translated"_s).match(err);
     QVERIFY2(said.hasMatch(), qPrintable(err));

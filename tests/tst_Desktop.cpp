@@ -2,6 +2,7 @@
 #include "languages/LanguageData.h"
 #include "options/Registry.h"
 #include "options/Settings.h"
+#include "support/PassOnErrors.h"
 #include "support/TestService.h"
 
 #include <QApplication>
@@ -181,7 +182,7 @@ int TestDesktop::Cli(const QStringList &args, QString *errors)
     if (!cli.waitForFinished(10000))
         return -1;
     if (errors)
-        *errors = QString::fromUtf8(cli.readAllStandardError());
+        *errors = QString::fromUtf8(PassOnErrors(cli));
     return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
 }
 
@@ -198,6 +199,7 @@ void TestDesktop::secondStartHandsOver()
     QCOMPARE(VisibleWindow(), QString());
 
     QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment env = FQuillory->processEnvironment();
     second.setProcessEnvironment(env);
     second.start(qEnvironmentVariable("QUILLORY_GUI"), QStringList());
@@ -216,6 +218,7 @@ void TestDesktop::secondStartHandsOver()
         file.write("good morning\n");
     }
     QProcess third;
+    third.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     third.setProcessEnvironment(env);
     third.start(qEnvironmentVariable("QUILLORY_GUI"), {letter});
     QVERIFY(third.waitForFinished(10000));
@@ -257,7 +260,7 @@ void TestDesktop::startsAgainWithoutThreadFaults()
         ::kill(pid_t(FQuillory->processId()), SIGTERM);
         QVERIFY(FQuillory->waitForFinished(10000));
         QCOMPARE(FQuillory->exitCode(), 0);
-        const QByteArray errors = FQuillory->readAllStandardError();
+        const QByteArray errors = PassOnErrors(*FQuillory);
         QVERIFY2(!errors.contains("different thread"), errors.constData());
     }
 }

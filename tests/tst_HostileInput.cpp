@@ -1,5 +1,6 @@
 #include "options/Registry.h"
 #include "options/RegistryFile.h"
+#include "support/PassOnErrors.h"
 #include "support/TestService.h"
 #include "text/SourceFile.h"
 
@@ -293,7 +294,7 @@ void TestHostileInput::hostileCases()
     if (!ended)
         process.kill();
     QVERIFY2(ended, "the program did not end");
-    const QByteArray err = process.readAllStandardError();
+    const QByteArray err = PassOnErrors(process);
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == status,
         qPrintable(

@@ -613,6 +613,7 @@ void TestOptions::killedSaveLeavesOldOrNew()
     };
     const auto run = [&](int killAfterMs) {
         QProcess save;
+        save.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QSignalSpy finished(&save, &QProcess::finished);
         save.start(helper, args);
         QTimer killer;

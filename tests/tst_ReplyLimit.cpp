@@ -1,3 +1,4 @@
+#include "support/PassOnErrors.h"
 #include "support/RawHttpServer.h"
 
 #include <QProcess>
@@ -50,7 +51,7 @@ void TestReplyLimit::endlessChunkedReplies()
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(240000));
 
-    const QByteArray err = process.readAllStandardError();
+    const QByteArray err = PassOnErrors(process);
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == 3, err.constData());
     const QByteArray sentence = QByteArray::number(parts) + " of " + QByteArray::number(parts)

@@ -540,6 +540,7 @@ void TestSpreadsheetPage::stoppedOfficeHoldsNothing()
     // The window answers another program meanwhile.
     const bool shown = w->isVisible();
     QProcess cli;
+    cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QSignalSpy cliDone(&cli, &QProcess::finished);
     cli.start(qEnvironmentVariable("QUILLORY_CLI"), {u"--show-hide"_s});
     QVERIFY(cli.waitForStarted());

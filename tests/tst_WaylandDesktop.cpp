@@ -8,6 +8,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/PortalGlobalHotkeys.h"
+#include "support/PassOnErrors.h"
 #include "support/WindowControls.h"
 #include "window/InstanceRequests.h"
 
@@ -590,7 +591,7 @@ void TestWaylandDesktop::secondStartBringsHiddenWindowUp()
     QSignalSpy finished(&second, &QProcess::finished);
     second.start(program, {});
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
-    QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+    QVERIFY2(second.exitCode() == 0, PassOnErrors(second).constData());
     QCOMPARE(requests.count(), 1);
     QCOMPARE(requests.at(0).at(0).value<QJsonObject>().value(u"activation-token"_s).toString(),
         u"second-start-token"_s);

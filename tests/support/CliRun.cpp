@@ -1,5 +1,7 @@
 #include "support/CliRun.h"
 
+#include "support/PassOnErrors.h"
+
 #include <QProcess>
 
 TCliRun RunCli(
@@ -14,5 +16,5 @@ TCliRun RunCli(
     process.closeWriteChannel();
     process.waitForFinished(timeoutMs);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardOutput(), process.readAllStandardError()};
+        process.readAllStandardOutput(), PassOnErrors(process)};
 }
