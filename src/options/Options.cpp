@@ -134,6 +134,12 @@ void ReadInto(TOptions &options, const TRegistryFile &file)
     // Written as HotKeyShow and looked for as HotkeyShow: the same value.
     options.hotkeyShow = Value(store, HotkeyShowPresenceName).toString();
     options.hotkeyTrans = Value(store, u"HotkeyTrans"_s).toString();
+    options.hotkeySel = Value(store, u"HotkeySel"_s).toString();
+    options.hotkeyReplace = Value(store, u"HotkeyReplace"_s).toString();
+    options.pasteShiftClasses.clear();
+    for (const QString &name : Value(store, u"PasteShiftClasses"_s).toString().split(u','))
+        if (!name.trimmed().isEmpty())
+            options.pasteShiftClasses.append(name.trimmed());
 
     options.lastSource = Value(store, u"LastSrc"_s).toInt();
     options.lastDestination = Value(store, u"LastDst"_s).toInt();
@@ -323,6 +329,10 @@ QVariant TOptions::Stored(const TOptions &o, const QString &name)
         return o.hotkeyShow;
     if (is(u"HotkeyTrans"))
         return o.hotkeyTrans;
+    if (is(u"HotkeySel"))
+        return o.hotkeySel;
+    if (is(u"HotkeyReplace"))
+        return o.hotkeyReplace;
     if (is(u"LastSrc"))
         return o.lastSource;
     if (is(u"LastDst"))
@@ -389,7 +399,8 @@ bool TOptions::SaveWindowState(QString *error) const
 bool TOptions::SaveOptionsPage(QString *error) const
 {
     return Write({Number(u"MinClose"_s, minClose), Number(u"HtmlToText"_s, htmlToText),
-                     Text(HotKeyShowName, hotkeyShow), Text(u"HotkeyTrans"_s, hotkeyTrans)},
+                     Text(HotKeyShowName, hotkeyShow), Text(u"HotkeyTrans"_s, hotkeyTrans),
+                     Text(u"HotkeySel"_s, hotkeySel), Text(u"HotkeyReplace"_s, hotkeyReplace)},
         error);
 }
 

@@ -17,6 +17,11 @@ inline constexpr quint32 MOD_SHIFT = 4;
 inline constexpr int HOTKEY_ID_SHOW = 1;
 inline constexpr int HOTKEY_ID_TRANS = 2;
 
+// The selection's hotkeys: translate the text selected in any program, and
+// replace it with its translation.
+inline constexpr int HOTKEY_ID_SEL = 10;
+inline constexpr int HOTKEY_ID_REPLACE = 11;
+
 struct THotkey
 {
     // 0: no hotkey.

@@ -26,6 +26,7 @@ class TQuPaintPanel;
 class TQuSpeedButton;
 class TQuSysTray;
 class TSkinedObj;
+class TSelectionTranslation;
 class TSpreadsheetPage;
 class TTextPage;
 class TTranslationController;
@@ -92,6 +93,9 @@ public:
     TTextPage *TextPage() const { return FTextPage; }
     TTranslationController *Controller() const { return FController; }
     TGlobalHotkeys *Hotkeys() const { return FHotkeys.get(); }
+    // The selection's translation: its popup, its hotkeys and the remote
+    // actions' requests.
+    TSelectionTranslation *SelectionTranslation() const { return FSelectionTranslation; }
     // What can wait until the window is up: the tray icon is shown, the
     // hotkeys are grabbed and the browser entries renewed. Runs once, 200 ms
     // after the first paint, or at once when the window is not shown;
@@ -132,6 +136,7 @@ private:
     void PlaceWindow();
     void SaveSettings();
     void RegisterHotkeys();
+    void RegisterSelectionHotkeys();
     void SetTranslateHint(const QString &hint);
     // An interface text with its English fallback, %s made a Qt argument.
     QString MessageText(const QString &key, const QString &fallback) const;
@@ -178,6 +183,7 @@ private:
     TWindowChrome *FChrome = nullptr;
     TQuSysTray *FTray = nullptr;
     std::unique_ptr<TGlobalHotkeys> FHotkeys;
+    TSelectionTranslation *FSelectionTranslation = nullptr;
     TFmAbout *FmAbout = nullptr;
     QString FAboutWord;
     QString FAboutOk;

@@ -5,6 +5,9 @@
 #include <memory>
 
 class TClipboard;
+class TDesktopSelection;
+class TDismissWatch;
+class TSelectionPaste;
 class TGlobalHotkeys;
 class TTrayIcon;
 
@@ -13,6 +16,10 @@ class TTrayIcon;
 std::unique_ptr<TClipboard> CreateClipboard();
 std::unique_ptr<TGlobalHotkeys> CreateGlobalHotkeys();
 std::unique_ptr<TTrayIcon> CreateTrayIcon();
+// The selected text of other programs, and the paste into them.
+std::unique_ptr<TDesktopSelection> CreateDesktopSelection();
+std::unique_ptr<TSelectionPaste> CreateSelectionPaste();
+std::unique_ptr<TDismissWatch> CreateDismissWatch();
 
 // Puts text on the desktop's clipboard for every program to paste.
 void CopyTextToClipboard(const QString &text);

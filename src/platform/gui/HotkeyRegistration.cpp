@@ -22,3 +22,16 @@ THotkeyOutcome RegisterHotkeys(
     }
     return outcome;
 }
+
+TOneHotkeyOutcome RegisterHotkey(TGlobalHotkeys &hotkeys, int id, const QString &text, bool replace)
+{
+    if (replace)
+        hotkeys.Unregister(id);
+    TOneHotkeyOutcome outcome;
+    const THotkey hotkey = ParseHotkeyText(text);
+    if (hotkey.VirtualKey != 0) {
+        outcome.Key = true;
+        outcome.Result = hotkeys.Register(id, HotkeyCombination(hotkey));
+    }
+    return outcome;
+}

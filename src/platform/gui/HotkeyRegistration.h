@@ -21,3 +21,14 @@ struct THotkeyOutcome
 // none behind.
 THotkeyOutcome RegisterHotkeys(
     TGlobalHotkeys &hotkeys, const QString &showText, const QString &transText, bool replace);
+
+// What registering one hotkey came to.
+struct TOneHotkeyOutcome
+{
+    bool Key = false; // the text named a key
+    TGlobalHotkeys::TResult Result = TGlobalHotkeys::TResult::Unavailable;
+};
+
+// Registers the hotkey of a text under id; with replace (a save) what id
+// held is dropped first, so a text without a key leaves none behind.
+TOneHotkeyOutcome RegisterHotkey(TGlobalHotkeys &hotkeys, int id, const QString &text, bool replace);
