@@ -399,8 +399,7 @@ bool TOptions::SaveWindowState(QString *error) const
 bool TOptions::SaveOptionsPage(QString *error) const
 {
     return Write({Number(u"MinClose"_s, minClose), Number(u"HtmlToText"_s, htmlToText),
-                     Text(HotKeyShowName, hotkeyShow), Text(u"HotkeyTrans"_s, hotkeyTrans),
-                     Text(u"HotkeySel"_s, hotkeySel), Text(u"HotkeyReplace"_s, hotkeyReplace)},
+                     Text(HotKeyShowName, hotkeyShow), Text(u"HotkeyTrans"_s, hotkeyTrans)},
         error);
 }
 

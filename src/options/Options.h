@@ -55,7 +55,7 @@ public:
     QString hotkeyShow;
     QString hotkeyTrans;
     // The selection hotkeys: translate the text selected in any program,
-    // and replace it with its translation.
+    // and replace it with its translation; read only, set in the store.
     QString hotkeySel;
     QString hotkeyReplace;
     // The window classes (WM_CLASS) that paste with Ctrl+Shift+V, the

@@ -17,7 +17,6 @@
 #include "ui_OptionsPage.h"
 
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 
 using namespace Qt::StringLiterals;
@@ -70,9 +69,7 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
 
     // The hotkey boxes take key combinations, never typed text, and their
     // text cannot be selected.
-    FHotkeyEdits = {FUi->edtHotkeyShow, FUi->edtHotkeyTrans};
-    CreateSelectionHotkeys();
-    for (QLineEdit *edit : std::as_const(FHotkeyEdits)) {
+    for (QLineEdit *edit : {FUi->edtHotkeyShow, FUi->edtHotkeyTrans}) {
         edit->installEventFilter(this);
         edit->setContextMenuPolicy(Qt::NoContextMenu);
         edit->setAcceptDrops(false);
@@ -186,10 +183,6 @@ void TOptionsPage::LoadSaveOptions(TTransfer transfer)
         FUi->chkMin->setChecked(FOptions->minClose);
         FUi->edtHotkeyShow->setText(ShownHotkey(FOptions->hotkeyShow));
         FUi->edtHotkeyTrans->setText(ShownHotkey(FOptions->hotkeyTrans));
-        FOptions->hotkeySel = stored.hotkeySel;
-        FOptions->hotkeyReplace = stored.hotkeyReplace;
-        edtHotkeySel->setText(ShownHotkey(FOptions->hotkeySel));
-        edtHotkeyReplace->setText(ShownHotkey(FOptions->hotkeyReplace));
         FUi->chkTextMode->setChecked(FOptions->htmlToText);
         LoadEngine(stored.service);
     } else {
@@ -197,8 +190,6 @@ void TOptionsPage::LoadSaveOptions(TTransfer transfer)
         FOptions->htmlToText = FUi->chkTextMode->isChecked();
         FOptions->hotkeyShow = StoredHotkey(FUi->edtHotkeyShow->text());
         FOptions->hotkeyTrans = StoredHotkey(FUi->edtHotkeyTrans->text());
-        FOptions->hotkeySel = StoredHotkey(edtHotkeySel->text());
-        FOptions->hotkeyReplace = StoredHotkey(edtHotkeyReplace->text());
         QString error;
         if (!FOptions->SaveOptionsPage(&error))
             FSaveFailures.append(error);
@@ -254,41 +245,6 @@ void TOptionsPage::ApplyHotkeys(bool report)
         ShowRefusal(FUi->edtHotkeyTrans);
     if (outcome.TransKey)
         Q_EMIT translateHotkeyChanged(FUi->edtHotkeyTrans->text());
-    for (const auto &[id, edit] :
-        {std::pair {HOTKEY_ID_SEL, edtHotkeySel}, {HOTKEY_ID_REPLACE, edtHotkeyReplace}}) {
-        const TOneHotkeyOutcome one = RegisterHotkey(*FHotkeys, id, StoredHotkey(edit->text()), true);
-        if (report && refused(one.Key, one.Result))
-            ShowRefusal(edit);
-    }
-}
-
-// The selection's two hotkeys, each on one row below the translate hotkey:
-// its words on the left, the box on the right.
-void TOptionsPage::CreateSelectionHotkeys()
-{
-    const auto row = [this](const QString &name, const QString &text, const QString &key, QLabel *&label,
-                         QLineEdit *&edit, const QString &editName) {
-        auto *layout = new QHBoxLayout;
-        layout->setContentsMargins(11, 2, 0, 0);
-        layout->setSpacing(6);
-        label = new QLabel(text, this);
-        label->setObjectName(name);
-        label->setWordWrap(true);
-        label->setProperty("quilloryTextKey", key);
-        layout->addWidget(label, 1);
-        edit = new QLineEdit(this);
-        edit->setObjectName(editName);
-        edit->setFixedSize(FUi->edtHotkeyTrans->minimumWidth(), FUi->edtHotkeyTrans->minimumHeight());
-        edit->setToolTip(FUi->edtHotkeyTrans->toolTip());
-        layout->addWidget(edit);
-        layout->addSpacing(FUi->btnSave->minimumWidth() + 11);
-        FUi->layOption->insertLayout(FUi->layOption->indexOf(FUi->layHotkeyNotice), layout);
-        FHotkeyEdits.append(edit);
-    };
-    row(u"lblSel"_s, u"The hotkey to translate the selection"_s, u"LBL_SEL"_s, lblSel, edtHotkeySel,
-        u"edtHotkeySel"_s);
-    row(u"lblReplace"_s, u"The hotkey to replace the selection with its translation"_s, u"LBL_REPLACE"_s,
-        lblReplace, edtHotkeyReplace, u"edtHotkeyReplace"_s);
 }
 
 // ------------------------------------------------------------------ engine
@@ -424,7 +380,7 @@ void TOptionsPage::UpdateHotkeyNotice()
 bool TOptionsPage::eventFilter(QObject *watched, QEvent *event)
 {
     auto *edit = qobject_cast<QLineEdit *>(watched);
-    if (!edit || !FHotkeyEdits.contains(edit))
+    if (!edit || (edit != FUi->edtHotkeyShow && edit != FUi->edtHotkeyTrans))
         return TQuPaintPanel::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:
@@ -481,7 +437,7 @@ void TOptionsPage::retranslate(const TLanguageSection &section)
     FSection = section;
     ApplyTextKeys(section, this);
     const QString noHotkey = MessageText(u"EDT_NO_HOTKEY"_s, NoHotkey);
-    for (QLineEdit *edit : std::as_const(FHotkeyEdits))
+    for (QLineEdit *edit : {FUi->edtHotkeyShow, FUi->edtHotkeyTrans})
         if (edit->text() == FNoHotkeyText)
             edit->setText(noHotkey);
     FNoHotkeyText = noHotkey;

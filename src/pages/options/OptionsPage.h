@@ -116,14 +116,6 @@ private:
     const QString *FMsgHotkey = nullptr;
     QString FProgramPath;
     QLabel *lblHotkeyNotice = nullptr;
-    // The boxes that capture key combinations.
-    QList<QLineEdit *> FHotkeyEdits;
-    // The selection's hotkeys: translate it, replace it.
-    QLabel *lblSel = nullptr;
-    QLineEdit *edtHotkeySel = nullptr;
-    QLabel *lblReplace = nullptr;
-    QLineEdit *edtHotkeyReplace = nullptr;
-    void CreateSelectionHotkeys();
     // What the desktop says of the hotkeys: the keys it bound for them, or
     // where they reach the program only in part.
     QLabel *lblHotkeyDesktop = nullptr;
