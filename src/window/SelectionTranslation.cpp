@@ -142,7 +142,7 @@ void TSelectionTranslation::TextRead(const TSelectionRead &read)
     const int s = FPair->Source()->currentIndex();
     const int d = FPair->Destination()->currentIndex();
     if (d <= 0 || s < 0 || s >= FLangs->Size() || d >= FLangs->Size()) {
-        Say(Text(u"MSG_CHOOSE_DST", u"Choose the language to translate into."_s));
+        Say(Text(u"MSG_CHOOSE_DST", u"Please choose the language to translate into."_s));
         return;
     }
     const QString srcCode = FLangs->At(s).Code;
