@@ -86,6 +86,7 @@ private Q_SLOTS:
     void ownerBounded();
     void replacedInTheEditor_data();
     void replacedInTheEditor();
+    void replacedWhileTheHotkeyIsHeld();
     void replacedInWriter();
     void replacedInTheTerminal();
     void focusMovedDuringTranslation();
@@ -428,6 +429,23 @@ void TestSelectionDesktop::replacedInTheEditor()
     QCOMPARE(replaced.first().first().value<TSelectionPaste::TResult>(), TSelectionPaste::TResult::Pasted);
     // The clipboard holds what it held before, in its format.
     QCOMPARE(ReadClipboard(target), earlier);
+    QCOMPARE(ReadEditor(editor), Translated);
+}
+
+// A person's fingers are still on the hotkey when the translation comes:
+// the window gets the paste keys alone.
+void TestSelectionDesktop::replacedWhileTheHotkeyIsHeld()
+{
+    StartWindow(u"apertium"_s, u"en"_s, u"es"_s);
+    Own(u"clipboard"_s, QByteArray("kept"));
+    const QString editor = StartMousepad(Sentence);
+    QVERIFY(!editor.isEmpty());
+    QSignalSpy replaced(Selection(), &TSelectionTranslation::replaced);
+    Run(u"xdotool"_s, {u"keydown"_s, ReplaceKeys});
+    QVERIFY(replaced.wait(20000));
+    Run(u"xdotool"_s, {u"keyup"_s, ReplaceKeys});
+    QCOMPARE(replaced.first().first().value<TSelectionPaste::TResult>(), TSelectionPaste::TResult::Pasted);
+    QCOMPARE(ReadClipboard(), QByteArray("kept"));
     QCOMPARE(ReadEditor(editor), Translated);
 }
 

@@ -208,6 +208,19 @@ void TX11SelectionPaste::Saved(const TSelectionRead &read)
     }
 }
 
+QList<uint8_t> TX11SelectionPaste::HeldKeys()
+{
+    QList<uint8_t> held;
+    TReply<xcb_query_keymap_reply_t> keymap(
+        xcb_query_keymap_reply(FConnection, xcb_query_keymap(FConnection), nullptr));
+    if (!keymap)
+        return held;
+    for (int code = 8; code < 256; ++code)
+        if (keymap->keys[code / 8] & (1 << (code % 8)))
+            held.append(uint8_t(code));
+    return held;
+}
+
 bool TX11SelectionPaste::SendKeys()
 {
     xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(FConnection);
@@ -225,6 +238,11 @@ bool TX11SelectionPaste::SendKeys()
     xcb_key_symbols_free(symbols);
     if (control == 0 || v == 0 || (FShifted && shift == 0))
         return false;
+    // The hotkey's keys may still be held: released first, so that the
+    // window gets the paste keys alone, and the keyboard, which the
+    // hotkey's grab holds until its key is up.
+    for (const xcb_keycode_t held : HeldKeys())
+        xcb_test_fake_input(FConnection, XCB_KEY_RELEASE, held, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     QList<xcb_keycode_t> keys {control};
     if (FShifted)
         keys.append(shift);

@@ -38,6 +38,8 @@ public:
 private:
     void Saved(const TSelectionRead &read);
     bool SendKeys();
+    // The keys that are down now.
+    QList<uint8_t> HeldKeys();
     void Restore(TResult result);
     uint32_t Atom(const char *name);
 
