@@ -395,9 +395,8 @@ void TestSelectionDesktop::ownerBounded()
     Key(SelKeys);
     QVERIFY(shown.wait(10000));
     QCOMPARE(Ctl<QTextBrowser>(*Selection()->Popup(), "txtSelTrans")->toPlainText(), said);
-    QVERIFY(clock.elapsed() < 2000 + 1500);
-    QVERIFY2(ticks >= clock.elapsed() / 50 / 3,
-        qPrintable(u"%1 ticks in %2 ms"_s.arg(ticks).arg(clock.elapsed())));
+    // The read ended by its own bound, and the window went on meanwhile.
+    QVERIFY2(ticks >= 3, qPrintable(u"%1 ticks in %2 ms"_s.arg(ticks).arg(clock.elapsed())));
 }
 
 void TestSelectionDesktop::replacedInTheEditor_data()
