@@ -481,6 +481,13 @@ void TTextPage::PutSourceText(const QString &text, bool html)
     }
 }
 
+void TTextPage::PutTranslation(const QString &source, const QString &translation)
+{
+    PutSourceText(source, false);
+    FDst->Pane()->SetText(translation);
+    FShown.reset();
+}
+
 void TTextPage::SwapTexts(int from, int to)
 {
     const std::optional<TShownTranslation> shown = std::exchange(FShown, std::nullopt);

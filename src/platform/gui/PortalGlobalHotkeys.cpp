@@ -59,6 +59,10 @@ QString ShortcutId(int id)
         return u"show-hide"_s;
     if (id == HOTKEY_ID_TRANS)
         return u"translate"_s;
+    if (id == HOTKEY_ID_SEL)
+        return u"translate-selection"_s;
+    if (id == HOTKEY_ID_REPLACE)
+        return u"replace-selection"_s;
     return u"hotkey-%1"_s.arg(id);
 }
 
@@ -68,6 +72,10 @@ QString ShortcutDescription(int id)
         return u"Show or hide Quillory"_s;
     if (id == HOTKEY_ID_TRANS)
         return u"Translate with Quillory"_s;
+    if (id == HOTKEY_ID_SEL)
+        return u"Translate the selection with Quillory"_s;
+    if (id == HOTKEY_ID_REPLACE)
+        return u"Replace the selection with its translation"_s;
     return u"Quillory hotkey %1"_s.arg(id);
 }
 
