@@ -52,7 +52,7 @@ Q_DECLARE_METATYPE(TPortalShortcut)
 
 namespace {
 
-// The names the desktop shows for the program's two hotkeys.
+// The names the desktop shows for the program's hotkeys.
 QString ShortcutId(int id)
 {
     if (id == HOTKEY_ID_SHOW)
@@ -63,6 +63,8 @@ QString ShortcutId(int id)
         return u"translate-selection"_s;
     if (id == HOTKEY_ID_REPLACE)
         return u"replace-selection"_s;
+    if (id == HOTKEY_ID_OCR)
+        return u"translate-screen-area"_s;
     return u"hotkey-%1"_s.arg(id);
 }
 
@@ -76,6 +78,8 @@ QString ShortcutDescription(int id)
         return u"Translate the selection with Quillory"_s;
     if (id == HOTKEY_ID_REPLACE)
         return u"Replace the selection with its translation"_s;
+    if (id == HOTKEY_ID_OCR)
+        return u"Translate a screen area with Quillory"_s;
     return u"Quillory hotkey %1"_s.arg(id);
 }
 
