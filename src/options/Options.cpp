@@ -403,7 +403,8 @@ bool TOptions::SaveOptionsPage(QString *error) const
 {
     return Write({Number(u"MinClose"_s, minClose), Number(u"HtmlToText"_s, htmlToText),
                      Text(HotKeyShowName, hotkeyShow), Text(u"HotkeyTrans"_s, hotkeyTrans),
-                     Text(u"HotkeyOcr"_s, hotkeyOcr)},
+                     Text(u"HotkeyOcr"_s, hotkeyOcr), Text(u"HotkeySel"_s, hotkeySel),
+                     Text(u"HotkeyReplace"_s, hotkeyReplace)},
         error);
 }
 
