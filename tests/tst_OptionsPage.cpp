@@ -638,9 +638,29 @@ void TestOptionsPage::desktopBoundKeysShown()
     QVERIFY(desktop->isVisible());
     QVERIFY2(desktop->text().contains(u"Meta+S"_s) && desktop->text().contains(u"Ctrl+Alt+T"_s),
         qPrintable(desktop->text()));
+    // Whole, below the Save button and clear of the hotkey boxes.
+    QTRY_VERIFY(desktop->height() >= desktop->heightForWidth(desktop->width()));
+    for (const char *name : {"btnSave", "edtHotkeySel", "edtHotkeyReplace", "edtHotkeyOcr", "lblIEBtn"})
+        QVERIFY2(!desktop->geometry().intersects(Ctl<QWidget>(*page, name)->geometry()), name);
     FHotkeys.Descriptions.clear();
     FHotkeys.Tell();
     QVERIFY(!desktop->isVisible());
+
+    // An X11 program in a Wayland session says where its hotkeys work, in
+    // the same place, whole.
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        return;
+    qputenv("WAYLAND_DISPLAY", "wayland-test");
+    FHotkeys.Tell();
+    qunsetenv("WAYLAND_DISPLAY");
+    QVERIFY(desktop->isVisible());
+    QVERIFY2(desktop->text().contains(u"Wayland"_s), qPrintable(desktop->text()));
+    QWidget *last = Ctl<QWidget>(*page, "chkFallback");
+    QVERIFY(last->geometry().bottom() < page->height());
+    QTRY_VERIFY2(desktop->height() >= desktop->heightForWidth(desktop->width()),
+        qPrintable(u"%1 < %2"_s.arg(desktop->height()).arg(desktop->heightForWidth(desktop->width()))));
+    for (const char *name : {"btnSave", "edtHotkeySel", "edtHotkeyReplace", "edtHotkeyOcr", "lblIEBtn"})
+        QVERIFY2(!desktop->geometry().intersects(Ctl<QWidget>(*page, name)->geometry()), name);
 }
 
 void TestOptionsPage::minimizeOnCloseActsAtOnce()
