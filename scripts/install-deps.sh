@@ -36,6 +36,9 @@ run_packages=(
     libreoffice-calc libreoffice-dev
     # hotkeys through xcb
     libxcb1-dev libxcb-keysyms1-dev
+    # the selection of other programs: the paste keys sent through XTest,
+    # and XFixes' word of the selection's owner
+    libxcb-xtest0-dev libxcb-xfixes0-dev
     # natively on Wayland: Qt's platform, and wl-paste, which watches the
     # clipboard without the focus
     qt6-wayland wl-clipboard
@@ -97,6 +100,8 @@ test_packages=(
     tesseract-ocr tesseract-ocr-spa
     # xmllint, which checks the TMX files written against the TMX 1.4b DTD
     libxml2-utils
+    # the editors whose selection the selection tests translate and replace
+    mousepad xterm libreoffice-writer
 )
 
 packages=("${run_packages[@]}")

@@ -55,6 +55,10 @@ void TestCliRequest::action_data()
     QTest::newRow("show-hide without a pair") << QStringList {u"--show-hide"_s} << TCliAction::InstanceAction;
     QTest::newRow("translate in the running program")
         << QStringList {u"--translate"_s} << TCliAction::InstanceAction;
+    QTest::newRow("translate the selection")
+        << QStringList {u"--translate-selection"_s} << TCliAction::InstanceAction;
+    QTest::newRow("replace the selection")
+        << QStringList {u"--replace-selection"_s} << TCliAction::InstanceAction;
 }
 
 void TestCliRequest::action()
@@ -76,6 +80,10 @@ void TestCliRequest::error_data()
     const QStringList pair {u"--from"_s, u"en"_s, u"--to"_s, u"de"_s};
     QTest::newRow("two actions at once") << QStringList {u"--show-hide"_s, u"--translate"_s}
                                          << u"--show-hide and --translate go one at a time"_s << QString();
+    QTest::newRow("a selection action and another")
+        << QStringList {u"--translate"_s, u"--replace-selection"_s}
+        << u"--show-hide, --translate, --translate-selection and --replace-selection go one at a time"_s
+        << QString();
     QTest::newRow("missing --to") << QStringList {u"--from"_s, u"en"_s} << QString()
                                   << u"both --from and --to need a language code"_s;
     QTest::newRow("code that would add a query key") << QStringList {u"--from"_s, u"en"_s, u"--to"_s,

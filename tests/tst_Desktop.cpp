@@ -233,6 +233,8 @@ void TestDesktop::commandLineActions()
     QString errors;
     QCOMPARE(Cli({u"--show-hide"_s}, &errors), 5);
     QVERIFY2(errors.contains(u"not running"_s), qPrintable(errors));
+    QCOMPARE(Cli({u"--translate-selection"_s}), 5);
+    QCOMPARE(Cli({u"--replace-selection"_s}), 5);
 
     StartQuillory({});
     QTRY_VERIFY_WITH_TIMEOUT(!VisibleWindow().isEmpty(), 10000);
@@ -245,6 +247,9 @@ void TestDesktop::commandLineActions()
     QTest::qWait(300);
     QCOMPARE(FService->RequestTexts().size(), 0);
     QCOMPARE(Cli({u"--translate"_s, u"--show-hide"_s}), 2);
+    // The selection's actions are taken, whatever the selection holds.
+    QCOMPARE(Cli({u"--translate-selection"_s}), 0);
+    QCOMPARE(Cli({u"--replace-selection"_s}), 0);
 }
 
 // Each start after the first finds what the one before stored; none may use

@@ -152,6 +152,8 @@ void TestInstanceChannel::requestsArrive_data()
     QTest::newRow("show-hide") << QJsonObject {{u"action"_s, u"show-hide"_s}};
     QTest::newRow("translate") << QJsonObject {{u"action"_s, u"translate"_s}};
     QTest::newRow("options") << QJsonObject {{u"action"_s, u"options"_s}};
+    QTest::newRow("translate-selection") << QJsonObject {{u"action"_s, u"translate-selection"_s}};
+    QTest::newRow("replace-selection") << QJsonObject {{u"action"_s, u"replace-selection"_s}};
     QTest::newRow("text") << QJsonObject {
         {u"action"_s, u"translate-text"_s}, {u"text"_s, u"Grüße\nzwei Zeilen"_s}, {u"html"_s, false}};
     QTest::newRow("open") << QJsonObject {{u"action"_s, u"open"_s}, {u"file"_s, u"/tmp/letter.txt"_s}};

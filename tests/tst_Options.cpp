@@ -52,6 +52,9 @@ QVariant Field(const TOptions &o, const QString &name)
         {u"htmlToText"_s, o.htmlToText},
         {u"hotkeyShow"_s, o.hotkeyShow},
         {u"hotkeyTrans"_s, o.hotkeyTrans},
+        {u"hotkeyOcr"_s, o.hotkeyOcr},
+        {u"hotkeySel"_s, o.hotkeySel},
+        {u"hotkeyReplace"_s, o.hotkeyReplace},
         {u"lastSource"_s, o.lastSource},
         {u"lastDestination"_s, o.lastDestination},
         {u"lastSourceCode"_s, o.lastSourceCode},
@@ -74,7 +77,7 @@ QVariant Field(const TOptions &o, const QString &name)
 const QStringList StoredFields = {u"watch"_s, u"autoCopy"_s, u"transCol"_s, u"asComment"_s, u"backup"_s,
     u"skin"_s, u"minClose"_s, u"htmlToText"_s, u"hotkeyShow"_s, u"hotkeyTrans"_s, u"lastSource"_s,
     u"lastDestination"_s, u"lastSourceCode"_s, u"lastDestinationCode"_s, u"srcDir"_s, u"srcType"_s,
-    u"dstDir"_s, u"dstType"_s};
+    u"dstDir"_s, u"dstType"_s, u"hotkeyOcr"_s, u"hotkeySel"_s, u"hotkeyReplace"_s};
 
 // Every stored field away from its default.
 TOptions Changed()
@@ -91,6 +94,8 @@ TOptions Changed()
     o.hotkeyShow = u"Ctrl + Alt + S"_s;
     o.hotkeyTrans = QString(); // an empty text is stored as such
     o.hotkeyOcr = u"Ctrl + Shift + O"_s;
+    o.hotkeySel = u"Ctrl + Shift + F11"_s;
+    o.hotkeyReplace = u"Ctrl + Alt + R"_s;
     o.lastSource = 3;
     o.lastDestination = 7;
     o.lastSourceCode = u"en"_s;
@@ -130,6 +135,8 @@ void LegacyWrite(TGroup group, const TOptions &o)
         reg.WriteString(u"HotKeyShow"_s, o.hotkeyShow);
         reg.WriteString(u"HotkeyTrans"_s, o.hotkeyTrans);
         reg.WriteString(u"HotkeyOcr"_s, o.hotkeyOcr);
+        reg.WriteString(u"HotkeySel"_s, o.hotkeySel);
+        reg.WriteString(u"HotkeyReplace"_s, o.hotkeyReplace);
         break;
     case LastLanguages:
         reg.WriteInteger(u"LastSrc"_s, o.lastSource);

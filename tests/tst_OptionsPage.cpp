@@ -59,6 +59,16 @@ QString RunValue()
     return reg.ReadString(ProductName);
 }
 
+// A text of the settings key, as the store holds it.
+QString StoredText(const QString &name)
+{
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!reg.OpenKey(SettingsKeyPath, false) || !reg.ValueExists(name))
+        return QString();
+    return reg.ReadString(name);
+}
+
 } // namespace
 
 // The Options page and the window's answers to hotkeys and to other
@@ -84,6 +94,8 @@ private Q_SLOTS:
     void reloadDropsUnsavedChanges();
     void saveRegistersAndNamesTranslateKey();
     void takenHotkeyBalloon();
+    void otherHotkeysCaptureSaveRegister_data();
+    void otherHotkeysCaptureSaveRegister();
     void noHotkeysOnThisDesktop();
     void desktopBoundKeysShown();
     void minimizeOnCloseActsAtOnce();
@@ -121,6 +133,8 @@ void TestOptionsPage::init()
     FHotkeys.HeldElsewhere.clear();
     FHotkeys.Unregister(HOTKEY_ID_SHOW);
     FHotkeys.Unregister(HOTKEY_ID_TRANS);
+    for (int id : {HOTKEY_ID_SEL, HOTKEY_ID_REPLACE, HOTKEY_ID_OCR})
+        FHotkeys.Unregister(id);
 }
 
 void TestOptionsPage::cleanup()
@@ -538,6 +552,54 @@ void TestOptionsPage::takenHotkeyBalloon()
     FMsgHotkey = u"This hotkey key maybe occupied by another program"_s;
 }
 
+void TestOptionsPage::otherHotkeysCaptureSaveRegister_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("stored"); // its name in the store
+    QTest::addColumn<int>("id");
+    QTest::newRow("selection") << u"edtHotkeySel"_s << u"HotkeySel"_s << HOTKEY_ID_SEL;
+    QTest::newRow("replace") << u"edtHotkeyReplace"_s << u"HotkeyReplace"_s << HOTKEY_ID_REPLACE;
+    QTest::newRow("screen area") << u"edtHotkeyOcr"_s << u"HotkeyOcr"_s << HOTKEY_ID_OCR;
+}
+
+// The selection, replace and screen area hotkeys: each box takes a key as the
+// first two do, a save stores its text and registers it, a taken one gets the
+// balloon, and a cleared one leaves nothing registered.
+void TestOptionsPage::otherHotkeysCaptureSaveRegister()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, stored);
+    QFETCH(int, id);
+    auto page = NewPage();
+    page->window()->activateWindow();
+    auto *edit = Ctl<QLineEdit>(*page, qPrintable(box));
+    QVERIFY(edit->isVisible());
+    edit->setFocus();
+    QTest::keyPress(edit, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(edit->text(), u"Ctrl + Shift + F8"_s);
+    QTest::keyRelease(edit, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    page->btnSaveClick();
+    QCOMPARE(FHotkeys.Held.value(id), QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F8));
+    QCOMPARE(StoredText(stored), u"Ctrl + Shift + F8"_s);
+    QCOMPARE(page->Tip()->Text(), u"Options saved."_s);
+
+    FHotkeys.HeldElsewhere = {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T)};
+    QTest::keyPress(edit, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    page->btnSaveClick();
+    QVERIFY(page->Tip());
+    QCOMPARE(page->Tip()->Text(), FMsgHotkey);
+    page->Tip()->Window()->close();
+    QVERIFY(!FHotkeys.IsRegistered(id));
+    QCOMPARE(StoredText(stored), u"Ctrl + Alt + T"_s);
+    FHotkeys.HeldElsewhere.clear();
+
+    QTest::keyPress(edit, Qt::Key_Space);
+    QCOMPARE(edit->text(), u"None"_s);
+    page->btnSaveClick();
+    QVERIFY(!FHotkeys.IsRegistered(id));
+    QCOMPARE(StoredText(stored), u"None"_s);
+}
+
 void TestOptionsPage::noHotkeysOnThisDesktop()
 {
     FHotkeys.Available = false;
@@ -545,6 +607,15 @@ void TestOptionsPage::noHotkeysOnThisDesktop()
     auto *notice = Ctl<QLabel>(*page, "lblHotkeyNotice");
     QVERIFY(notice->isVisible());
     QVERIFY(notice->text().contains(u"quillory-cli --translate"_s));
+    // It takes the rows of the hotkeys that need the program's own grab,
+    // whole, and clear of the rest of the page.
+    for (const char *name :
+        {"lblSel", "edtHotkeySel", "lblReplace", "edtHotkeyReplace", "lblOcr", "edtHotkeyOcr"})
+        QVERIFY2(!Ctl<QWidget>(*page, name)->isVisible(), name);
+    QTRY_VERIFY(notice->height() >= notice->heightForWidth(notice->width()));
+    for (const char *name : {"edtHotkeyTrans", "btnSave", "lblIEBtn"})
+        QVERIFY2(!notice->geometry().intersects(Ctl<QWidget>(*page, name)->geometry()), name);
+    QCOMPARE(notice->x(), Ctl<QWidget>(*page, "lblTrans")->x());
     Ctl<QLineEdit>(*page, "edtHotkeyShow")->setText(u"Ctrl + Alt + T"_s);
     page->btnSaveClick();
     QVERIFY(page->Tip());
@@ -567,9 +638,29 @@ void TestOptionsPage::desktopBoundKeysShown()
     QVERIFY(desktop->isVisible());
     QVERIFY2(desktop->text().contains(u"Meta+S"_s) && desktop->text().contains(u"Ctrl+Alt+T"_s),
         qPrintable(desktop->text()));
+    // Whole, below the Save button and clear of the hotkey boxes.
+    QTRY_VERIFY(desktop->height() >= desktop->heightForWidth(desktop->width()));
+    for (const char *name : {"btnSave", "edtHotkeySel", "edtHotkeyReplace", "edtHotkeyOcr", "lblIEBtn"})
+        QVERIFY2(!desktop->geometry().intersects(Ctl<QWidget>(*page, name)->geometry()), name);
     FHotkeys.Descriptions.clear();
     FHotkeys.Tell();
     QVERIFY(!desktop->isVisible());
+
+    // An X11 program in a Wayland session says where its hotkeys work, in
+    // the same place, whole.
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        return;
+    qputenv("WAYLAND_DISPLAY", "wayland-test");
+    FHotkeys.Tell();
+    qunsetenv("WAYLAND_DISPLAY");
+    QVERIFY(desktop->isVisible());
+    QVERIFY2(desktop->text().contains(u"Wayland"_s), qPrintable(desktop->text()));
+    QWidget *last = Ctl<QWidget>(*page, "chkFallback");
+    QVERIFY(last->geometry().bottom() < page->height());
+    QTRY_VERIFY2(desktop->height() >= desktop->heightForWidth(desktop->width()),
+        qPrintable(u"%1 < %2"_s.arg(desktop->height()).arg(desktop->heightForWidth(desktop->width()))));
+    for (const char *name : {"btnSave", "edtHotkeySel", "edtHotkeyReplace", "edtHotkeyOcr", "lblIEBtn"})
+        QVERIFY2(!desktop->geometry().intersects(Ctl<QWidget>(*page, name)->geometry()), name);
 }
 
 void TestOptionsPage::minimizeOnCloseActsAtOnce()

@@ -69,10 +69,12 @@ void TestPageLayout::designAtSmallestSize_data()
     QTest::addColumn<QRect>("place"); // on its page
     const std::pair<const char *, QRect> options[] = {{"chkAutoRun", {12, 14, 360, 17}},
         {"chkMin", {12, 36, 360, 17}}, {"chkTextMode", {12, 58, 360, 17}}, {"qupnl5", {10, 86, 373, 1}},
-        {"lblShow", {12, 98, 360, 17}}, {"edtHotkeyShow", {12, 116, 250, 21}},
-        {"lblTrans", {12, 146, 360, 17}}, {"edtHotkeyTrans", {12, 164, 250, 21}},
-        {"btnSave", {296, 164, 87, 21}}, {"edtHotkeyOcr", {12, 187, 250, 21}}, {"lblOcr", {268, 186, 58, 24}},
-        {"lblHotkeyNotice", {326, 186, 57, 24}}, {"lblIEBtn", {12, 210, 360, 17}},
+        {"lblShow", {12, 98, 109, 21}}, {"edtHotkeyShow", {127, 98, 163, 21}},
+        {"lblTrans", {12, 120, 109, 21}}, {"edtHotkeyTrans", {127, 120, 163, 21}},
+        {"btnSave", {296, 120, 87, 21}}, {"lblSel", {12, 142, 109, 21}},
+        {"edtHotkeySel", {127, 142, 163, 21}}, {"lblReplace", {12, 164, 109, 21}},
+        {"edtHotkeyReplace", {127, 164, 163, 21}}, {"lblOcr", {12, 186, 109, 21}},
+        {"edtHotkeyOcr", {127, 186, 163, 21}}, {"lblIEBtn", {12, 210, 360, 17}},
         {"btnIEAdd", {12, 228, 76, 21}}, {"btnIEDel", {96, 228, 76, 21}}, {"lblIEMenu", {12, 254, 360, 17}},
         {"btnIEAdd2", {12, 272, 76, 21}}, {"btnIEDel2", {96, 272, 76, 21}},
         {"lblBrowsers", {12, 298, 370, 54}}, {"qupnl6", {10, 358, 373, 1}}, {"lblEngine", {12, 368, 140, 17}},
@@ -159,7 +161,13 @@ void TestPageLayout::pagesGrowWithWindow()
     for (const char *name : {"lblBrowsers", "cmbEngine", "edtApiKey", "chkFallback"})
         QCOMPARE(right(Ctl<QWidget>(w, name), options), 11);
     QCOMPARE(Ctl<QWidget>(w, "edtApiKey")->width(), 128);
-    QCOMPARE(Ctl<QWidget>(w, "edtHotkeyTrans")->geometry(), QRect(12, 164, 250, 21));
+    // The hotkey boxes keep their place beside their labels, and widen up
+    // to their width.
+    for (const char *name :
+        {"edtHotkeyShow", "edtHotkeyTrans", "edtHotkeySel", "edtHotkeyReplace", "edtHotkeyOcr"})
+        QCOMPARE(Ctl<QWidget>(w, name)->geometry().topLeft().x(), 127);
+    QCOMPARE(
+        Ctl<QWidget>(w, "edtHotkeyTrans")->geometry(), QRect(127, 120, size.width() > 414 ? 250 : 163, 21));
 }
 
 int main(int argc, char *argv[])

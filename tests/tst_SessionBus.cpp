@@ -59,6 +59,8 @@ void TestSessionBus::actionsAreCalled_data()
     QTest::addColumn<QString>("method");
     QTest::newRow("ShowHide") << u"ShowHide"_s;
     QTest::newRow("Translate") << u"Translate"_s;
+    QTest::newRow("TranslateSelection") << u"TranslateSelection"_s;
+    QTest::newRow("ReplaceSelection") << u"ReplaceSelection"_s;
 }
 
 void TestSessionBus::actionsAreCalled()
@@ -74,6 +76,8 @@ void TestSessionBus::actionsAreCalled()
     QVERIFY2(actions->Offer(&error), qPrintable(error));
     QSignalSpy showHide(actions.get(), &TRemoteActions::showHideRequested);
     QSignalSpy translate(actions.get(), &TRemoteActions::translateRequested);
+    QSignalSpy translateSelection(actions.get(), &TRemoteActions::translateSelectionRequested);
+    QSignalSpy replaceSelection(actions.get(), &TRemoteActions::replaceSelectionRequested);
 
     // Another program of the session calls.
     QDBusConnection caller = QDBusConnection::connectToBus(FAddress, u"caller-"_s + method);
@@ -85,6 +89,8 @@ void TestSessionBus::actionsAreCalled()
     QVERIFY2(!watcher.isError(), qPrintable(watcher.error().message()));
     QCOMPARE(showHide.count(), method == u"ShowHide"_s ? 1 : 0);
     QCOMPARE(translate.count(), method == u"Translate"_s ? 1 : 0);
+    QCOMPARE(translateSelection.count(), method == u"TranslateSelection"_s ? 1 : 0);
+    QCOMPARE(replaceSelection.count(), method == u"ReplaceSelection"_s ? 1 : 0);
     QDBusConnection::disconnectFromBus(u"caller-"_s + method);
 }
 

@@ -133,6 +133,16 @@ protected:
     }
 };
 
+// No tooltips: one shown under the pointer would take it from the window.
+class TNoToolTips : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::ToolTip || QObject::eventFilter(watched, event);
+    }
+};
+
 // The labels of a DBusMenu layout, each with its item's id.
 void ReadLayout(const QDBusArgument &arg, QMap<QString, int> &labels)
 {
@@ -454,6 +464,8 @@ void TestWaylandDesktop::leftEdgeDraggedByThePointer()
     QCOMPARE(w->size(), QSize(760, 560));
     TPointerProbe probe;
     w->windowHandle()->installEventFilter(&probe);
+    TNoToolTips noToolTips;
+    qApp->installEventFilter(&noToolTips);
 
     // Where the window is: the pointer put at two points of the screen meets
     // it at two points of its own, the same step apart (which tells them from
@@ -488,7 +500,10 @@ void TestWaylandDesktop::leftEdgeDraggedByThePointer()
         return std::nullopt;
     };
     const std::optional<QPoint> origin = windowOrigin();
-    QVERIFY2(origin, "the pointer did not meet the window (fake input refused, or the window is elsewhere)");
+    QVERIFY2(origin,
+        qPrintable(u"the pointer did not meet the window: %1 moves, %2 leaves, %3 seen"_s.arg(probe.Moves)
+                       .arg(probe.Leaves)
+                       .arg(probe.Seen.size())));
 
     // Onto the left edge, halfway down, then pressed: the compositor takes
     // the pointer (the window sees it leave) and resizes.
@@ -503,12 +518,35 @@ void TestWaylandDesktop::leftEdgeDraggedByThePointer()
         QVERIFY(moveTo(edge + QPoint(part * 25, 0)));
     QVERIFY(Pointer("release"));
 
-    // 100 pixels narrower, the right edge where it was.
+    // 100 pixels narrower, the right edge where it was: the pointer, moved on
+    // twice from where the edge went with it, meets the window at two points
+    // of its own, the second step apart (the first step tells an enter
+    // where the pointer was let go from them).
     QTRY_COMPARE(w->size(), QSize(660, 560));
-    const std::optional<QPoint> moved = windowOrigin();
-    QVERIFY2(moved, qPrintable(u"the pointer met the window at %1 points"_s.arg(probe.Seen.size())));
-    QCOMPARE(*moved, *origin + QPoint(100, 0));
-    QCOMPARE(moved->x() + w->width(), origin->x() + 760);
+    const QPoint let = edge + QPoint(100, 0);
+    const QPoint secondStep(7, 3);
+    std::optional<QPoint> found;
+    for (int tries = 0; tries < 3 && !found; ++tries) {
+        probe.Seen.clear();
+        QVERIFY(moveTo(let + step));
+        if (!QTest::qWaitFor([&] { return !probe.Seen.isEmpty(); }, 3000))
+            continue;
+        QVERIFY(moveTo(let + step + secondStep));
+        const bool met = QTest::qWaitFor(
+            [&] {
+                for (qsizetype j = 1; j < probe.Seen.size() && !found; ++j)
+                    if (probe.Seen.at(j) - probe.Seen.at(j - 1) == secondStep)
+                        found = let + step + secondStep - probe.Seen.at(j);
+                return found.has_value();
+            },
+            3000);
+        if (!met)
+            QVERIFY(moveTo(let));
+    }
+    QVERIFY2(found, qPrintable(u"the pointer met the window at %1 points"_s.arg(probe.Seen.size())));
+    const QPoint moved = *found;
+    QCOMPARE(moved, *origin + QPoint(100, 0));
+    QCOMPARE(moved.x() + w->width(), origin->x() + 760);
 }
 
 // With the window hidden, the tray's menu is the desktop's to draw: the icon

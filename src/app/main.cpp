@@ -10,6 +10,7 @@
 #include "util/Version.h"
 #include "window/FmTrans.h"
 #include "window/InstanceRequests.h"
+#include "window/SelectionTranslation.h"
 #include "window/StartArguments.h"
 
 #include <QApplication>
@@ -107,6 +108,10 @@ int main(int argc, char *argv[])
         [&window](const QJsonObject &request) { DispatchInstanceRequest(window, request); });
     QObject::connect(remote.get(), &TRemoteActions::showHideRequested, &window, &TFmTrans::HotkeyShowHide);
     QObject::connect(remote.get(), &TRemoteActions::translateRequested, &window, &TFmTrans::HotkeyTranslate);
+    QObject::connect(remote.get(), &TRemoteActions::translateSelectionRequested,
+        window.SelectionTranslation(), &TSelectionTranslation::TranslateSelection);
+    QObject::connect(remote.get(), &TRemoteActions::replaceSelectionRequested, window.SelectionTranslation(),
+        &TSelectionTranslation::ReplaceSelection);
     // The actions go on the session bus once the window is up; where no
     // session bus runs the channel still offers both.
     QObject::connect(&window, &TFmTrans::startFinished, remote.get(), [&remote] { remote->Offer(); });

@@ -98,6 +98,13 @@ private:
         u"Show or hide the window of the running Quillory, as its hotkey does (exit status 5 when none runs)."_s};
     QCommandLineOption FTranslate {u"translate"_s,
         u"Start a translation in the running Quillory, as its hotkey does (exit status 5 when none runs)."_s};
+    QCommandLineOption FTranslateSelection {u"translate-selection"_s,
+        u"Translate the text selected in any program in the running Quillory, shown by the mouse pointer, as "
+        u"its hotkey does (exit status 5 when none runs)."_s};
+    QCommandLineOption FReplaceSelection {u"replace-selection"_s,
+        u"Replace the text selected in the program that has the focus with its translation, through the "
+        u"running "
+        u"Quillory, as its hotkey does (exit status 5 when none runs)."_s};
     QCommandLineOption FSheet {u"sheet"_s,
         u"Translate cells of a workbook (xlsx, ods, xls...) in place, through a headless LibreOffice Calc."_s,
         u"book"_s};
@@ -153,6 +160,7 @@ TCliArguments::TCliArguments()
     FOptions += {FDetect, FSpeak, FSpeakSource};
     FOptions.append(FOcr);
     FOptions += {FNoHistory, FNoMemory, FHistory, FExportTmx, FExportCsv, FImportTmx};
+    FOptions << FTranslateSelection << FReplaceSelection;
     FParser.addOptions(FOptions);
     FParser.addPositionalArgument(
         u"files"_s, u"Text files to translate; standard input when none."_s, u"[FILE...]"_s);
@@ -184,8 +192,19 @@ TCliRequest TCliArguments::Parse(const QStringList &arguments)
         if (FParser.isSet(FShowHide) && FParser.isSet(FTranslate))
             request.ParseError = u"--show-hide and --translate go one at a time"_s;
         request.InstanceAction = FParser.isSet(FShowHide) ? u"show-hide"_s : u"translate"_s;
-        return request;
     }
+    for (const QCommandLineOption *selection : {&FTranslateSelection, &FReplaceSelection}) {
+        if (!FParser.isSet(*selection))
+            continue;
+        if (request.Action == TCliAction::InstanceAction)
+            request.ParseError =
+                u"--show-hide, --translate, --translate-selection and --replace-selection go "
+                u"one at a time"_s;
+        request.Action = TCliAction::InstanceAction;
+        request.InstanceAction = selection->names().first();
+    }
+    if (request.Action == TCliAction::InstanceAction)
+        return request;
 
     const int historyActions = int(FParser.isSet(FHistory)) + int(FParser.isSet(FExportTmx))
         + int(FParser.isSet(FExportCsv)) + int(FParser.isSet(FImportTmx));

@@ -135,6 +135,12 @@ void ReadInto(TOptions &options, const TRegistryFile &file)
     options.hotkeyShow = Value(store, HotkeyShowPresenceName).toString();
     options.hotkeyTrans = Value(store, u"HotkeyTrans"_s).toString();
     options.hotkeyOcr = Value(store, u"HotkeyOcr"_s).toString();
+    options.hotkeySel = Value(store, u"HotkeySel"_s).toString();
+    options.hotkeyReplace = Value(store, u"HotkeyReplace"_s).toString();
+    options.pasteShiftClasses.clear();
+    for (const QString &name : Value(store, u"PasteShiftClasses"_s).toString().split(u','))
+        if (!name.trimmed().isEmpty())
+            options.pasteShiftClasses.append(name.trimmed());
 
     options.lastSource = Value(store, u"LastSrc"_s).toInt();
     options.lastDestination = Value(store, u"LastDst"_s).toInt();
@@ -331,6 +337,10 @@ QVariant TOptions::Stored(const TOptions &o, const QString &name)
         return o.hotkeyTrans;
     if (is(u"HotkeyOcr"))
         return o.hotkeyOcr;
+    if (is(u"HotkeySel"))
+        return o.hotkeySel;
+    if (is(u"HotkeyReplace"))
+        return o.hotkeyReplace;
     if (is(u"LastSrc"))
         return o.lastSource;
     if (is(u"LastDst"))
@@ -402,7 +412,8 @@ bool TOptions::SaveOptionsPage(QString *error) const
 {
     return Write({Number(u"MinClose"_s, minClose), Number(u"HtmlToText"_s, htmlToText),
                      Text(HotKeyShowName, hotkeyShow), Text(u"HotkeyTrans"_s, hotkeyTrans),
-                     Text(u"HotkeyOcr"_s, hotkeyOcr)},
+                     Text(u"HotkeyOcr"_s, hotkeyOcr), Text(u"HotkeySel"_s, hotkeySel),
+                     Text(u"HotkeyReplace"_s, hotkeyReplace)},
         error);
 }
 

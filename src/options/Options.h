@@ -61,6 +61,13 @@ public:
     bool historyKeep;
     bool historyReuse;
     int historyMaxEntries;
+    // The selection hotkeys: translate the text selected in any program,
+    // and replace it with its translation; read only, set in the store.
+    QString hotkeySel;
+    QString hotkeyReplace;
+    // The window classes (WM_CLASS) that paste with Ctrl+Shift+V, the
+    // terminals; read only, the user may add to the stored list.
+    QStringList pasteShiftClasses;
 
     // Written by SaveLastLanguages: indexes into the language catalogue,
     // and the languages' codes beside them. The catalogue's order follows

@@ -68,6 +68,11 @@ const TSettingDef *FindSetting(const QString &key, const QString &name);
 // names compare without case, so both find the same value.
 inline const QString HotKeyShowName = QStringLiteral("HotKeyShow");
 inline const QString HotkeyShowPresenceName = QStringLiteral("HotkeyShow");
+// The terminals' window classes, which paste with Ctrl+Shift+V.
+inline const QString DefaultPasteShiftClasses = QStringLiteral(
+    "XTerm,UXTerm,URxvt,Gnome-terminal,gnome-terminal-server,konsole,xfce4-terminal,Terminator,kitty,"
+    "Alacritty,Tilix,Lxterminal,Mate-terminal,qterminal,st-256color,terminology,foot,org.wezfurlong.wezterm,"
+    "Sakura,Guake,yakuake,Tilda,Roxterm,Cool-retro-term");
 
 // Reads a setting of the open settings key, or the table's default when it
 // is absent. A value of another type than the table's counts as absent.

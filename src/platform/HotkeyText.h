@@ -19,6 +19,11 @@ inline constexpr int HOTKEY_ID_TRANS = 2;
 // Translate a screen area.
 inline constexpr int HOTKEY_ID_OCR = 5;
 
+// The selection's hotkeys: translate the text selected in any program, and
+// replace it with its translation.
+inline constexpr int HOTKEY_ID_SEL = 10;
+inline constexpr int HOTKEY_ID_REPLACE = 11;
+
 struct THotkey
 {
     // 0: no hotkey.

@@ -178,6 +178,8 @@ std::optional<QString> CheckInstanceRequest(const QJsonObject &request)
     const QString name = action.toString();
     if (name == u"show"_s || name == u"show-hide"_s || name == u"translate"_s || name == u"options"_s)
         return std::nullopt;
+    if (name == u"translate-selection"_s || name == u"replace-selection"_s)
+        return std::nullopt;
     if (name == u"translate-text"_s) {
         if (!request.value(u"text"_s).isString())
             return u"translate-text needs a text"_s;

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-// The two hotkey actions offered to other programs of the desktop, so that
+// The hotkey actions offered to other programs of the desktop, so that
 // its own keyboard settings can bind them where no program may grab keys
 // (Wayland without the shortcuts portal).
 class TRemoteActions : public QObject
@@ -25,6 +25,8 @@ public:
 Q_SIGNALS:
     void showHideRequested();
     void translateRequested();
+    void translateSelectionRequested();
+    void replaceSelectionRequested();
 };
 
 // Built without a way to offer them.

@@ -84,3 +84,13 @@ void TSessionBusActions::Translate()
 {
     Q_EMIT translateRequested();
 }
+
+void TSessionBusActions::TranslateSelection()
+{
+    Q_EMIT translateSelectionRequested();
+}
+
+void TSessionBusActions::ReplaceSelection()
+{
+    Q_EMIT replaceSelectionRequested();
+}

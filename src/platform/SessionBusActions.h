@@ -6,7 +6,8 @@
 
 // The actions on the session bus: the service io.github.quillory.Quillory
 // with the object /io/github/quillory/Quillory, whose interface of the same
-// name has the methods ShowHide and Translate. The bus lets only programs of
+// name has the methods ShowHide, Translate, TranslateSelection and
+// ReplaceSelection. The bus lets only programs of
 // the same user call them.
 class TSessionBusActions final : public TRemoteActions
 {
@@ -26,6 +27,8 @@ public:
 public Q_SLOTS:
     Q_SCRIPTABLE void ShowHide();
     Q_SCRIPTABLE void Translate();
+    Q_SCRIPTABLE void TranslateSelection();
+    Q_SCRIPTABLE void ReplaceSelection();
 
 private:
     bool FOffered = false;

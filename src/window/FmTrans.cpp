@@ -30,6 +30,7 @@
 #include "platform/gui/GuiBackends.h"
 #include "platform/gui/HotkeyRegistration.h"
 #include "screenarea/ScreenAreaReader.h"
+#include "window/SelectionTranslation.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -222,6 +223,22 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
         else if (id == HOTKEY_ID_OCR)
             TranslateScreenArea();
     });
+    FSelectionTranslation = new TSelectionTranslation(FController, &FLangs, FTextPage->Languages(), this);
+    FSelectionTranslation->setObjectName(u"SelectionTranslation"_s);
+    FSelectionTranslation->SetPasteShiftClasses(FOptions.pasteShiftClasses);
+    FSelectionTranslation->retranslate(FSection);
+    connect(FHotkeys.get(), &TGlobalHotkeys::activated, this, [this](int id) {
+        if (id == HOTKEY_ID_SEL)
+            FSelectionTranslation->TranslateSelection();
+        else if (id == HOTKEY_ID_REPLACE)
+            FSelectionTranslation->ReplaceSelection();
+    });
+    connect(FSelectionTranslation, &TSelectionTranslation::openRequested, this,
+        [this](const QString &source, const QString &translation) {
+            ShowTextPage();
+            FTextPage->PutTranslation(source, translation);
+            ShowForward();
+        });
     // A window that is not shown by the first turn of the event loop (a
     // start at login, or no window system) finishes its start then; one
     // that the window system never lets paint (mapped minimised) soon after.
@@ -753,6 +770,12 @@ void TFmTrans::RegisterHotkeys()
         SetTranslateHint(FOptions.hotkeyTrans);
 }
 
+void TFmTrans::RegisterSelectionHotkeys()
+{
+    RegisterHotkey(*FHotkeys, HOTKEY_ID_SEL, FOptions.hotkeySel, false);
+    RegisterHotkey(*FHotkeys, HOTKEY_ID_REPLACE, FOptions.hotkeyReplace, false);
+}
+
 // Both Translate buttons name the translate hotkey.
 void TFmTrans::SetTranslateHint(const QString &hint)
 {
@@ -769,6 +792,7 @@ void TFmTrans::FinishStart()
     FStartFinished = true;
     FTray->SetActive(true);
     RegisterHotkeys();
+    RegisterSelectionHotkeys();
     RenewBrowserFiles();
     Q_EMIT startFinished();
 }
@@ -989,6 +1013,8 @@ void TFmTrans::ApplyLanguageSection(const TLanguageSection &section)
     ApplyTextKeys(section, this, {FTextPage, FExcelPage, FOptionPage, FHistoryPage});
     if (FHistoryPage)
         FHistoryPage->retranslate(section);
+    if (FSelectionTranslation)
+        FSelectionTranslation->retranslate(section);
     mniLanguage1->setTitle(section.MenuLanguageCaption());
     const std::pair<const char16_t *, QString *> fields[] = {{u"MSG_HOTKEY", &FMsgHotkey},
         {u"MENU_IE_OPTION", &FIEOptionCaption}, {u"MENU_IE_TRANS", &FIETransCaption},

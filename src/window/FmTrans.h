@@ -29,6 +29,7 @@ class TQuSpeedButton;
 class TQuSysTray;
 class TScreenAreaReader;
 class TSkinedObj;
+class TSelectionTranslation;
 class TSpreadsheetPage;
 class TTextPage;
 class THistory;
@@ -103,6 +104,9 @@ public:
     // The history and translation memory; none when QUILLORY_HISTORY is off.
     THistory *History() const { return FHistory; }
     TGlobalHotkeys *Hotkeys() const { return FHotkeys.get(); }
+    // The selection's translation: its popup, its hotkeys and the remote
+    // actions' requests.
+    TSelectionTranslation *SelectionTranslation() const { return FSelectionTranslation; }
     // What can wait until the window is up: the tray icon is shown, the
     // hotkeys are grabbed and the browser entries renewed. Runs once, 200 ms
     // after the first paint, or at once when the window is not shown;
@@ -143,6 +147,7 @@ private:
     void PlaceWindow();
     void SaveSettings();
     void RegisterHotkeys();
+    void RegisterSelectionHotkeys();
     void SetTranslateHint(const QString &hint);
     // An interface text with its English fallback, %s made a Qt argument.
     QString MessageText(const QString &key, const QString &fallback) const;
@@ -197,6 +202,7 @@ private:
     TWindowChrome *FChrome = nullptr;
     TQuSysTray *FTray = nullptr;
     std::unique_ptr<TGlobalHotkeys> FHotkeys;
+    TSelectionTranslation *FSelectionTranslation = nullptr;
     TFmAbout *FmAbout = nullptr;
     QString FAboutWord;
     QString FAboutOk;

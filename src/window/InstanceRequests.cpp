@@ -4,6 +4,7 @@
 #include "pages/text/TextPage.h"
 #include "platform/InstanceChannel.h"
 #include "window/FmTrans.h"
+#include "window/SelectionTranslation.h"
 
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -33,6 +34,10 @@ void DispatchInstanceRequest(TFmTrans &window, const QJsonObject &request)
         window.HotkeyShowHide();
     } else if (action == u"translate"_s) {
         window.HotkeyTranslate();
+    } else if (action == u"translate-selection"_s) {
+        window.SelectionTranslation()->TranslateSelection();
+    } else if (action == u"replace-selection"_s) {
+        window.SelectionTranslation()->ReplaceSelection();
     } else if (action == u"options"_s) {
         window.ShowForward();
         window.ShowOptionsPage();

@@ -19,6 +19,7 @@
 #include "ui_OptionsPage.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -71,28 +72,14 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     connect(FUi->btnIEDel2, &QAbstractButton::clicked, this, &TOptionsPage::btnIEDel2Click);
     UpdateIEButtons();
 
-    // The hotkey boxes take key combinations, never typed text, and their
-    // text cannot be selected.
-    for (QLineEdit *edit : {FUi->edtHotkeyShow, FUi->edtHotkeyTrans}) {
-        edit->installEventFilter(this);
-        edit->setContextMenuPolicy(Qt::NoContextMenu);
-        edit->setAcceptDrops(false);
-        connect(edit, &QLineEdit::selectionChanged, edit, [edit] {
-            if (edit->hasSelectedText())
-                edit->setCursorPosition(int(edit->text().size()));
-        });
-    }
-
     lblHotkeyNotice = new QLabel(this);
     lblHotkeyNotice->setObjectName(u"lblHotkeyNotice"_s);
-    lblHotkeyNotice->setFixedHeight(24);
+    lblHotkeyNotice->setMinimumHeight(24);
     lblHotkeyNotice->setWordWrap(true);
-    // Its place below the hotkeys stays empty while it is hidden.
-    QSizePolicy keepPlace = lblHotkeyNotice->sizePolicy();
-    keepPlace.setHorizontalPolicy(QSizePolicy::Ignored);
-    keepPlace.setRetainSizeWhenHidden(true);
-    lblHotkeyNotice->setSizePolicy(keepPlace);
-    FUi->layHotkeyNotice->addWidget(lblHotkeyNotice);
+    lblHotkeyNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QSizePolicy wide = lblHotkeyNotice->sizePolicy();
+    wide.setHorizontalPolicy(QSizePolicy::Ignored);
+    lblHotkeyNotice->setSizePolicy(wide);
     QFont small = lblHotkeyNotice->font();
     small.setPixelSize(9);
     lblHotkeyNotice->setFont(small);
@@ -103,7 +90,8 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     lblHotkeyNotice->hide();
     lblHotkeyDesktop = new QLabel(this);
     lblHotkeyDesktop->setObjectName(u"lblHotkeyDesktop"_s);
-    lblHotkeyDesktop->setGeometry(lblHotkeyNotice->geometry());
+    lblHotkeyDesktop->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblHotkeyDesktop->setSizePolicy(wide);
     lblHotkeyDesktop->setWordWrap(true);
     lblHotkeyDesktop->setFont(small);
     lblHotkeyDesktop->hide();
@@ -111,7 +99,6 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     btnHotkeyGnome->setObjectName(u"btnHotkeyGnome"_s);
     btnHotkeyGnome->setFixedHeight(21);
     btnHotkeyGnome->hide();
-    FUi->layHotkeyNotice->addWidget(btnHotkeyGnome);
     connect(btnHotkeyGnome, &QAbstractButton::clicked, this, &TOptionsPage::btnHotkeyGnomeClick);
     lblClipboardDesktop = new QLabel(this);
     lblClipboardDesktop->setObjectName(u"lblClipboardDesktop"_s);
@@ -125,7 +112,7 @@ TOptionsPage::TOptionsPage(TOptions *options, QWidget *parent)
     SetTextKey(lblClipboardDesktop, u"LBL_GNOME_CLIPBOARD");
     lblClipboardDesktop->setVisible(TGnomeKeybindings::IsGnomeSession() && NativeWaylandClient());
     FUi->layOption->insertWidget(FUi->layOption->count() - 1, lblClipboardDesktop);
-    CreateOcrHotkey();
+    LayOutHotkeys();
 
     for (TEngineKind kind :
         {TEngineKind::Web, TEngineKind::Apertium, TEngineKind::Apy, TEngineKind::LibreTranslate})
@@ -204,7 +191,11 @@ void TOptionsPage::LoadSaveOptions(TTransfer transfer)
         FOptions->hotkeyShow = stored.hotkeyShow;
         FOptions->hotkeyTrans = stored.hotkeyTrans;
         FOptions->hotkeyOcr = stored.hotkeyOcr;
+        FOptions->hotkeySel = stored.hotkeySel;
+        FOptions->hotkeyReplace = stored.hotkeyReplace;
         edtHotkeyOcr->setText(ShownHotkey(FOptions->hotkeyOcr));
+        edtHotkeySel->setText(ShownHotkey(FOptions->hotkeySel));
+        edtHotkeyReplace->setText(ShownHotkey(FOptions->hotkeyReplace));
         FUi->chkMin->setChecked(FOptions->minClose);
         FUi->edtHotkeyShow->setText(ShownHotkey(FOptions->hotkeyShow));
         FUi->edtHotkeyTrans->setText(ShownHotkey(FOptions->hotkeyTrans));
@@ -216,6 +207,8 @@ void TOptionsPage::LoadSaveOptions(TTransfer transfer)
         FOptions->hotkeyShow = StoredHotkey(FUi->edtHotkeyShow->text());
         FOptions->hotkeyTrans = StoredHotkey(FUi->edtHotkeyTrans->text());
         FOptions->hotkeyOcr = StoredHotkey(edtHotkeyOcr->text());
+        FOptions->hotkeySel = StoredHotkey(edtHotkeySel->text());
+        FOptions->hotkeyReplace = StoredHotkey(edtHotkeyReplace->text());
         QString error;
         if (!FOptions->SaveOptionsPage(&error))
             FSaveFailures.append(error);
@@ -274,40 +267,108 @@ void TOptionsPage::ApplyHotkeys(bool report)
     // GNOME's keybindings, where the user added them, follow the boxes.
     if (report && FGnome && FGnome->State() == TGnomeKeybindings::TState::Present)
         FGnome->Add(FUi->edtHotkeyShow->text(), FUi->edtHotkeyTrans->text());
-    const bool ocrKey = ParseHotkeyText(StoredHotkey(edtHotkeyOcr->text())).VirtualKey != 0;
-    const TGlobalHotkeys::TResult ocr =
-        RegisterOcrHotkey(*FHotkeys, StoredHotkey(edtHotkeyOcr->text()), true);
-    if (report && refused(ocrKey, ocr))
-        ShowRefusal(edtHotkeyOcr);
+    // The other hotkeys, each alone.
+    const std::pair<int, QLineEdit *> others[] = {
+        {HOTKEY_ID_SEL, edtHotkeySel}, {HOTKEY_ID_REPLACE, edtHotkeyReplace}, {HOTKEY_ID_OCR, edtHotkeyOcr}};
+    for (const auto &[id, edit] : others) {
+        const TOneHotkeyOutcome one = RegisterHotkey(*FHotkeys, id, StoredHotkey(edit->text()), true);
+        if (report && refused(one.Key, one.Result))
+            ShowRefusal(edit);
+    }
 }
 
-// The screen area's hotkey: a box like the translate hotkey's, with a short
-// label beside it, in the row below the translate hotkey that the notice of
-// a desktop without hotkeys takes when it is shown: the page has no height
-// to spare.
-void TOptionsPage::CreateOcrHotkey()
+// A box that takes key combinations, never typed text, and whose text cannot
+// be selected.
+QLineEdit *TOptionsPage::NewHotkeyEdit(const QString &name)
 {
-    edtHotkeyOcr = new QLineEdit(this);
-    edtHotkeyOcr->setObjectName(u"edtHotkeyOcr"_s);
-    edtHotkeyOcr->setMinimumSize(FUi->edtHotkeyTrans->minimumSize());
-    edtHotkeyOcr->setMaximumSize(FUi->edtHotkeyTrans->maximumSize());
-    edtHotkeyOcr->setFont(FUi->edtHotkeyTrans->font());
-    edtHotkeyOcr->setText(FNoHotkeyText);
-    SetTextKey(edtHotkeyOcr, u"EDT_HOTKEY");
-    edtHotkeyOcr->installEventFilter(this);
-    edtHotkeyOcr->setContextMenuPolicy(Qt::NoContextMenu);
-    edtHotkeyOcr->setAcceptDrops(false);
-    connect(edtHotkeyOcr, &QLineEdit::selectionChanged, edtHotkeyOcr, [this] {
-        if (edtHotkeyOcr->hasSelectedText())
-            edtHotkeyOcr->setCursorPosition(int(edtHotkeyOcr->text().size()));
-    });
-    lblOcr = new QLabel(u"Screen area"_s, this);
-    lblOcr->setObjectName(u"lblOcr"_s);
-    lblOcr->setBuddy(edtHotkeyOcr);
-    SetTextKey(lblOcr, u"LBL_OCR_HOTKEY");
-    FUi->layHotkeyNotice->insertWidget(0, edtHotkeyOcr);
-    FUi->layHotkeyNotice->insertSpacing(1, 6);
-    FUi->layHotkeyNotice->insertWidget(2, lblOcr);
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(name);
+    edit->setFont(FUi->edtHotkeyTrans->font());
+    edit->setToolTip(FUi->edtHotkeyTrans->toolTip());
+    edit->setText(FNoHotkeyText);
+    SetTextKey(edit, u"EDT_HOTKEY");
+    return edit;
+}
+
+QList<QLineEdit *> TOptionsPage::HotkeyEdits() const
+{
+    return {FUi->edtHotkeyShow, FUi->edtHotkeyTrans, edtHotkeySel, edtHotkeyReplace, edtHotkeyOcr};
+}
+
+// The five hotkeys in a grid, a short label beside each box, the Save button
+// beside the translate hotkey, the desktop's words below it. Where the
+// desktop has no hotkeys, the notice and GNOME's offer take the rows of the
+// three hotkeys that GNOME's keybindings do not carry.
+void TOptionsPage::LayOutHotkeys()
+{
+    edtHotkeySel = NewHotkeyEdit(u"edtHotkeySel"_s);
+    edtHotkeyReplace = NewHotkeyEdit(u"edtHotkeyReplace"_s);
+    edtHotkeyOcr = NewHotkeyEdit(u"edtHotkeyOcr"_s);
+    const auto label = [this](
+                           const QString &name, const QString &text, const char16_t *key, QLineEdit *edit) {
+        auto *lbl = new QLabel(text, this);
+        lbl->setObjectName(name);
+        lbl->setBuddy(edit);
+        SetTextKey(lbl, key);
+        return lbl;
+    };
+    lblSel = label(u"lblSel"_s, u"Translate the selection"_s, u"LBL_HOTKEY_SEL", edtHotkeySel);
+    lblReplace = label(u"lblReplace"_s, u"Replace the selection"_s, u"LBL_HOTKEY_REPLACE", edtHotkeyReplace);
+    lblOcr = label(u"lblOcr"_s, u"Screen area"_s, u"LBL_OCR_HOTKEY", edtHotkeyOcr);
+    FUi->lblShow->setBuddy(FUi->edtHotkeyShow);
+    FUi->lblTrans->setBuddy(FUi->edtHotkeyTrans);
+
+    // The rows of the design give their widgets to the grid.
+    const int at = FUi->layOption->indexOf(FUi->layShow);
+    for (QLayout *row :
+        {FUi->layShow, FUi->layHotkeyShow, FUi->layTrans, FUi->layHotkeyTrans, FUi->layHotkeyNotice}) {
+        while (QLayoutItem *item = row->takeAt(0))
+            delete item; // a widget's item, or a spacer
+        FUi->layOption->removeItem(row);
+        delete row;
+    }
+    FUi->layShow = FUi->layHotkeyShow = FUi->layTrans = FUi->layHotkeyTrans = FUi->layHotkeyNotice = nullptr;
+
+    auto *grid = new QGridLayout;
+    grid->setObjectName(u"layHotkeys"_s);
+    grid->setContentsMargins(2, 11, 0, 2);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(0); // rows of 22 pixels, a box of 21 at the top of each
+    const std::pair<QLabel *, QLineEdit *> rows[] = {{FUi->lblShow, FUi->edtHotkeyShow},
+        {FUi->lblTrans, FUi->edtHotkeyTrans}, {lblSel, edtHotkeySel}, {lblReplace, edtHotkeyReplace},
+        {lblOcr, edtHotkeyOcr}};
+    int r = 0;
+    for (const auto &[lbl, edit] : rows) {
+        lbl->setMinimumSize(0, 21);
+        lbl->setMaximumSize(QWIDGETSIZE_MAX, 21);
+        edit->setMinimumSize(110, 21);
+        edit->setMaximumSize(250, 21);
+        edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        edit->installEventFilter(this);
+        edit->setContextMenuPolicy(Qt::NoContextMenu);
+        edit->setAcceptDrops(false);
+        connect(edit, &QLineEdit::selectionChanged, edit, [edit = edit] {
+            if (edit->hasSelectedText())
+                edit->setCursorPosition(int(edit->text().size()));
+        });
+        grid->addWidget(lbl, r, 0);
+        grid->addWidget(edit, r, 1); // at the left, at most its width
+        grid->setRowMinimumHeight(r, 22);
+        ++r;
+    }
+    grid->addWidget(FUi->btnSave, 1, 2, Qt::AlignRight);
+    // The boxes widen up to their width first, the space after them then.
+    grid->setColumnStretch(1, 1000);
+    grid->setColumnStretch(2, 1);
+    auto *notice = new QVBoxLayout;
+    notice->setSpacing(2);
+    notice->addWidget(lblHotkeyNotice);
+    notice->addWidget(btnHotkeyGnome, 0, Qt::AlignLeft);
+    notice->addStretch(1);
+    grid->addLayout(notice, 2, 0, 3, 3);
+    // What the desktop says of the keys it bound: below the Save button.
+    grid->addWidget(lblHotkeyDesktop, 2, 2, 3, 1);
+    FUi->layOption->insertLayout(at, grid);
 }
 
 // ------------------------------------------------------------------ engine
@@ -437,8 +498,9 @@ void TOptionsPage::UpdateHotkeyNotice()
         FGnome->Read();
     }
     UpdateGnomeKeybindings();
-    edtHotkeyOcr->setVisible(!none);
-    lblOcr->setVisible(!none);
+    for (QWidget *row : std::initializer_list<QWidget *> {
+             lblSel, edtHotkeySel, lblReplace, edtHotkeyReplace, lblOcr, edtHotkeyOcr})
+        row->setVisible(!none);
     QString desktop;
     if (FHotkeys && !none) {
         // A desktop that binds the keys itself says which it bound.
@@ -493,7 +555,7 @@ void TOptionsPage::btnHotkeyGnomeClick()
 bool TOptionsPage::eventFilter(QObject *watched, QEvent *event)
 {
     auto *edit = qobject_cast<QLineEdit *>(watched);
-    if (!edit || (edit != FUi->edtHotkeyShow && edit != FUi->edtHotkeyTrans && edit != edtHotkeyOcr))
+    if (!edit || !HotkeyEdits().contains(edit))
         return TQuPaintPanel::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:
@@ -550,11 +612,9 @@ void TOptionsPage::retranslate(const TLanguageSection &section)
     FSection = section;
     ApplyTextKeys(section, this);
     const QString noHotkey = MessageText(u"EDT_NO_HOTKEY"_s, NoHotkey);
-    for (QLineEdit *edit : {FUi->edtHotkeyShow, FUi->edtHotkeyTrans})
+    for (QLineEdit *edit : HotkeyEdits())
         if (edit->text() == FNoHotkeyText)
             edit->setText(noHotkey);
-    if (edtHotkeyOcr->text() == FNoHotkeyText)
-        edtHotkeyOcr->setText(noHotkey);
     FNoHotkeyText = noHotkey;
     RetranslateEngines();
     UpdateEngineControls();

@@ -4,6 +4,7 @@
 #include "languages/LanguageData.h"
 #include "look/QuPanel.h"
 
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 
@@ -26,7 +27,7 @@ class TOptionsPage;
 }
 
 // The Options page: start at login, what closing the window does, how HTML
-// files are translated, the two hotkeys, the browser additions, and the
+// files are translated, the hotkeys, the browser additions, and the
 // engine that translates. Made
 // the first time it is shown; showing it again drops unsaved changes.
 class TOptionsPage : public TQuPaintPanel
@@ -113,7 +114,9 @@ private:
     void edtHotkeyTransKeyDown(QLineEdit *edit, QKeyEvent *event);
     void UpdateHotkeyNotice();
     void UpdateGnomeKeybindings();
-    void CreateOcrHotkey();
+    void LayOutHotkeys();
+    QLineEdit *NewHotkeyEdit(const QString &name);
+    QList<QLineEdit *> HotkeyEdits() const;
     void ShowBrowsers(const TBrowserSetup *outcome, bool added);
     void StartBrowserChange(int kind);
     TBrowserChanges *BrowserChanges();
@@ -134,7 +137,12 @@ private:
     // Where the clipboard watch sees copies only while the window has the
     // focus (GNOME natively on Wayland), it says so.
     QLabel *lblClipboardDesktop = nullptr;
-    // The hotkey that translates a screen area.
+    // The hotkeys that translate the selection of another program, replace
+    // it with its translation, and translate a screen area.
+    QLabel *lblSel = nullptr;
+    QLineEdit *edtHotkeySel = nullptr;
+    QLabel *lblReplace = nullptr;
+    QLineEdit *edtHotkeyReplace = nullptr;
     QLabel *lblOcr = nullptr;
     QLineEdit *edtHotkeyOcr = nullptr;
     QPointer<TMyTipInfo> FTip;

@@ -522,6 +522,13 @@ void TTextPage::PutSourceText(const QString &text, bool html)
     }
 }
 
+void TTextPage::PutTranslation(const QString &source, const QString &translation)
+{
+    PutSourceText(source, false);
+    FDst->Pane()->SetText(translation);
+    FShown.reset();
+}
+
 void TTextPage::SwapTexts(int from, int to)
 {
     const std::optional<TShownTranslation> shown = std::exchange(FShown, std::nullopt);
@@ -699,7 +706,7 @@ void TTextPage::TranslateDocumentMarkup(
             btnTrans->setEnabled(true);
             ShowOutcome(translation->FellBack(), translation->FailedParts(), translation->PartCount(),
                 translation->FirstFailure(), translation->Detected(), to, chkAutoCopy->isChecked() && !copy,
-                translation->MemoryLines());
+                QString(), translation->MemoryLines());
         });
 }
 

@@ -87,6 +87,8 @@ public:
     // Text from another program: plain text, or an HTML document that is
     // then translated as a document.
     void PutSourceText(const QString &text, bool html);
+    // A text and its translation, made elsewhere, into the two panes.
+    void PutTranslation(const QString &source, const QString &translation);
     // The translate hotkey, named on the Translate button.
     void SetTranslateHint(const QString &hint);
     // Translate takes clicks, or not (while another page's run goes on).

@@ -1,13 +1,21 @@
 #include "platform/gui/GuiBackends.h"
 
+#include "platform/gui/DesktopSelection.h"
+#include "platform/gui/DismissWatch.h"
 #include "platform/gui/NullGlobalHotkeys.h"
 #include "platform/gui/NullScreenPicture.h"
+#include "platform/gui/SelectionPaste.h"
 
 #if defined(QUILLORY_HOTKEYS_X11)
 #include "platform/gui/X11GlobalHotkeys.h"
 #endif
 #if defined(QUILLORY_HOTKEYS_PORTAL)
 #include "platform/gui/PortalGlobalHotkeys.h"
+#endif
+#if defined(QUILLORY_SELECTION_X11)
+#include "platform/gui/X11DismissWatch.h"
+#include "platform/gui/X11Selection.h"
+#include "platform/gui/X11SelectionPaste.h"
 #endif
 
 #if defined(QUILLORY_SCREEN_X11)
@@ -60,6 +68,33 @@ std::unique_ptr<TGlobalHotkeys> CreateGlobalHotkeys()
         return std::make_unique<TPortalGlobalHotkeys>();
 #endif
     return std::make_unique<TNullGlobalHotkeys>();
+}
+
+std::unique_ptr<TDesktopSelection> CreateDesktopSelection()
+{
+#if defined(QUILLORY_SELECTION_X11)
+    if (TX11GlobalHotkeys::Usable())
+        return std::make_unique<TX11Selection>();
+#endif
+    return std::make_unique<TNullDesktopSelection>();
+}
+
+std::unique_ptr<TSelectionPaste> CreateSelectionPaste()
+{
+#if defined(QUILLORY_SELECTION_X11)
+    if (TX11GlobalHotkeys::Usable())
+        return std::make_unique<TX11SelectionPaste>();
+#endif
+    return std::make_unique<TNullSelectionPaste>();
+}
+
+std::unique_ptr<TDismissWatch> CreateDismissWatch()
+{
+#if defined(QUILLORY_SELECTION_X11)
+    if (TX11GlobalHotkeys::Usable())
+        return std::make_unique<TX11DismissWatch>();
+#endif
+    return std::make_unique<TNullDismissWatch>();
 }
 
 bool X11ClientInWaylandSession()

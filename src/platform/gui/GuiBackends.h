@@ -5,6 +5,9 @@
 #include <memory>
 
 class TClipboard;
+class TDesktopSelection;
+class TDismissWatch;
+class TSelectionPaste;
 class TGlobalHotkeys;
 class TScreenPicture;
 class TTrayIcon;
@@ -18,6 +21,10 @@ std::unique_ptr<TTrayIcon> CreateTrayIcon();
 // for an X11 client in a Wayland session, whose X server sees only its own
 // windows), else none.
 std::unique_ptr<TScreenPicture> CreateScreenPicture();
+// The selected text of other programs, and the paste into them.
+std::unique_ptr<TDesktopSelection> CreateDesktopSelection();
+std::unique_ptr<TSelectionPaste> CreateSelectionPaste();
+std::unique_ptr<TDismissWatch> CreateDismissWatch();
 
 // Puts text on the desktop's clipboard for every program to paste.
 void CopyTextToClipboard(const QString &text);

@@ -32,3 +32,16 @@ TGlobalHotkeys::TResult RegisterOcrHotkey(TGlobalHotkeys &hotkeys, const QString
         return TGlobalHotkeys::TResult::Unavailable;
     return hotkeys.Register(HOTKEY_ID_OCR, HotkeyCombination(ocr));
 }
+
+TOneHotkeyOutcome RegisterHotkey(TGlobalHotkeys &hotkeys, int id, const QString &text, bool replace)
+{
+    if (replace)
+        hotkeys.Unregister(id);
+    TOneHotkeyOutcome outcome;
+    const THotkey hotkey = ParseHotkeyText(text);
+    if (hotkey.VirtualKey != 0) {
+        outcome.Key = true;
+        outcome.Result = hotkeys.Register(id, HotkeyCombination(hotkey));
+    }
+    return outcome;
+}

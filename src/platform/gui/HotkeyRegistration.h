@@ -25,3 +25,13 @@ THotkeyOutcome RegisterHotkeys(
 // Registers the screen area's hotkey from its text; with replace it is
 // dropped first. Unavailable where the text names no key.
 TGlobalHotkeys::TResult RegisterOcrHotkey(TGlobalHotkeys &hotkeys, const QString &text, bool replace);
+// What registering one hotkey came to.
+struct TOneHotkeyOutcome
+{
+    bool Key = false; // the text named a key
+    TGlobalHotkeys::TResult Result = TGlobalHotkeys::TResult::Unavailable;
+};
+
+// Registers the hotkey of a text under id; with replace (a save) what id
+// held is dropped first, so a text without a key leaves none behind.
+TOneHotkeyOutcome RegisterHotkey(TGlobalHotkeys &hotkeys, int id, const QString &text, bool replace);

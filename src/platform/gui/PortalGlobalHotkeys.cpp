@@ -52,13 +52,19 @@ Q_DECLARE_METATYPE(TPortalShortcut)
 
 namespace {
 
-// The names the desktop shows for the program's two hotkeys.
+// The names the desktop shows for the program's hotkeys.
 QString ShortcutId(int id)
 {
     if (id == HOTKEY_ID_SHOW)
         return u"show-hide"_s;
     if (id == HOTKEY_ID_TRANS)
         return u"translate"_s;
+    if (id == HOTKEY_ID_SEL)
+        return u"translate-selection"_s;
+    if (id == HOTKEY_ID_REPLACE)
+        return u"replace-selection"_s;
+    if (id == HOTKEY_ID_OCR)
+        return u"translate-screen-area"_s;
     return u"hotkey-%1"_s.arg(id);
 }
 
@@ -68,6 +74,12 @@ QString ShortcutDescription(int id)
         return u"Show or hide Quillory"_s;
     if (id == HOTKEY_ID_TRANS)
         return u"Translate with Quillory"_s;
+    if (id == HOTKEY_ID_SEL)
+        return u"Translate the selection with Quillory"_s;
+    if (id == HOTKEY_ID_REPLACE)
+        return u"Replace the selection with its translation"_s;
+    if (id == HOTKEY_ID_OCR)
+        return u"Translate a screen area with Quillory"_s;
     return u"Quillory hotkey %1"_s.arg(id);
 }
 
