@@ -112,9 +112,9 @@ void TestKeyboard::focusLeavesPane_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("to");
     QTest::newRow("Ctrl+Tab from the source pane") << u"quwbSrc"_s << u"ctrl+Tab"_s << u"cbbSrc"_s;
-    QTest::newRow("Shift+Tab from the source pane") << u"quwbSrc"_s << u"shift+Tab"_s << u"btnOption"_s;
+    QTest::newRow("Shift+Tab from the source pane") << u"quwbSrc"_s << u"shift+Tab"_s << u"btnHistory"_s;
     QTest::newRow("Ctrl+Shift+Tab from the source pane")
-        << u"quwbSrc"_s << u"ctrl+shift+Tab"_s << u"btnOption"_s;
+        << u"quwbSrc"_s << u"ctrl+shift+Tab"_s << u"btnHistory"_s;
     QTest::newRow("Ctrl+Tab from the destination pane") << u"quwbDst"_s << u"ctrl+Tab"_s << u"chkWatch"_s;
     QTest::newRow("Shift+Tab from the destination pane") << u"quwbDst"_s << u"shift+Tab"_s << u"btnTrans"_s;
     QTest::newRow("Tab from Translate into the destination pane")

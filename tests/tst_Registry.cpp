@@ -393,11 +393,11 @@ void TestRegistry::settingsDefaults()
     QCOMPARE(ReadTextSetting(reg, HotkeyShowPresenceName), u"Ctrl+Alt+Q"_s);
     reg.WriteString(u"HotkeyTrans"_s, QString());
     QCOMPARE(ReadTextSetting(reg, u"HotkeyTrans"_s), QString()); // stored empty stays empty
-    // The settings key holds the eighteen values of the window; the others
+    // The settings key holds the twenty-two values of the window; the others
     // live in its subkeys.
     const auto own = std::count_if(SettingsTable().cbegin(), SettingsTable().cend(),
         [](const TSettingDef &def) { return def.Key.isEmpty(); });
-    QCOMPARE(own, 18);
+    QCOMPARE(own, 22);
     QVERIFY(!FindSetting(u"Website"_s));
     QCOMPARE(FindSetting(u"links"_s, u"website"_s)->Default.toString(), QStringLiteral(QUILLORY_HOMEPAGE));
 }

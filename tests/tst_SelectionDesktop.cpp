@@ -383,12 +383,13 @@ void TestSelectionDesktop::ownerBounded()
     FOwner = std::make_unique<QProcess>();
     FOwner->start(QString::fromUtf8(QUILLORY_SELECTION_OWNER), {mode});
     QVERIFY(FOwner->waitForReadyRead(10000));
-    // The window goes on answering while the owner keeps it waiting: a
-    // timer of the event loop ticks all along.
+    // The window goes on answering while the owner keeps it waiting: the
+    // event loop turns all along, and a timer that fires at every idle turn
+    // counts them.
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    ticker.start(50);
+    ticker.start(0);
     QSignalSpy shown(Selection(), &TSelectionTranslation::shown);
     QElapsedTimer clock;
     clock.start();
@@ -548,7 +549,8 @@ void TestSelectionDesktop::failureLeavesTheSelection_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("serviceDown");
     QTest::newRow("no such pair") << u"apertium"_s << u"ja"_s << false;
-    QTest::newRow("service down") << u"web"_s << u"es"_s << true;
+    // German: no Apertium pair here stands in for the service.
+    QTest::newRow("service down") << u"web"_s << u"de"_s << true;
 }
 
 void TestSelectionDesktop::failureLeavesTheSelection()

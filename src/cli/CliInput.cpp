@@ -165,8 +165,11 @@ QString ExitStatusHelp()
             "some parts could not be translated and kept their source text; standard error says how many "
             "and why; --detect: no language could be told"},
         {ExitOutputFailed, "the translation could not be written (a full disk, a closed pipe)"},
-        {ExitNoInstance, "--show-hide, --translate, --*-selection: no Quillory runs"},
-        {ExitNotDelivered, "--show-hide, --translate, --*-selection: the running Quillory did not take it"},
+        {ExitNoInstance,
+            "--show-hide, --translate, --translate-selection, --replace-selection: no Quillory runs"},
+        {ExitNotDelivered,
+            "--show-hide, --translate, --translate-selection, --replace-selection: the running Quillory did "
+            "not take it"},
         {ExitOfficeFailed, "--sheet: LibreOffice is missing, or it refused the workbook or the run"},
         {ExitNotSpoken, "--speak, --speak-source: no speech service, or no voice for the language"},
         {ExitInterrupted, "interrupted by Ctrl+C; what came back was written"},
