@@ -23,10 +23,12 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMap>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -35,6 +37,7 @@
 #include <QWindow>
 
 #include <iostream>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +52,8 @@ const QString UsersOwn = u"/org/gnome/settings-daemon/plugins/media-keys/custom-
 constexpr quint32 KeyLeftCtrl = 29;
 constexpr quint32 KeyLeftShift = 42;
 constexpr quint32 KeyF9 = 67;
+// The Linux input code of the pointer's left button.
+constexpr qint32 ButtonLeft = 0x110;
 
 // gsettings run to its end, its output given back; the test waits for the
 // process's signal.
@@ -89,6 +94,56 @@ int TakeFocus(int argc, char *argv[])
     });
     return app.exec();
 }
+
+// What the pointer does in a window, in the window's own coordinates: on
+// Wayland the place where the pointer enters is the only way to learn where
+// the window is on the screen.
+class TPointerProbe : public QObject
+{
+public:
+    QPoint Last {-1, -1};
+    // Every place the pointer was seen at, in order.
+    QList<QPoint> Seen;
+    int Moves = 0;
+    int Presses = 0;
+    int Leaves = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter:
+            Last = static_cast<QEnterEvent *>(event)->position().toPoint();
+            Seen.append(Last);
+            ++Moves;
+            break;
+        case QEvent::MouseMove:
+            Last = static_cast<QMouseEvent *>(event)->position().toPoint();
+            Seen.append(Last);
+            ++Moves;
+            break;
+        case QEvent::MouseButtonPress:
+            ++Presses;
+            break;
+        case QEvent::Leave:
+            ++Leaves;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// No tooltips: one shown under the pointer would take it from the window.
+class TNoToolTips : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::ToolTip || QObject::eventFilter(watched, event);
+    }
+};
 
 // The labels of a DBusMenu layout, each with its item's id.
 void ReadLayout(const QDBusArgument &arg, QMap<QString, int> &labels)
@@ -138,6 +193,7 @@ private Q_SLOTS:
     void keybindingsAddedPressedAndRemoved();
     void copyElsewhereNeverOverwritesTyping();
     void maximisedByTheCompositor();
+    void leftEdgeDraggedByThePointer();
     void trayMenuDrawnByTheShell();
     void secondStartTakesFocus();
 
@@ -147,12 +203,17 @@ private:
     void Copy(const QString &text);
     QProcess *OtherProgramFocused();
     void Press(const QList<quint32> &keys);
+    bool PointerTo(QPoint point);
+    bool PointerButton(bool pressed);
 
     std::unique_ptr<QTemporaryDir> FConfig;
     std::unique_ptr<TTestService> FService;
     std::vector<std::unique_ptr<QProcess>> FHelpers;
     // Mutter's remote desktop session: the seat's keyboard.
     std::unique_ptr<QDBusInterface> FRemote;
+    // Where the session's pointer is on the screen, once it was put in the
+    // top left corner: Mutter moves it only by steps without a screen cast.
+    std::optional<QPoint> FPointer;
     // The session's settings folder.
     QString FSessionConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
 };
@@ -250,6 +311,30 @@ void TestGnomeDesktop::Press(const QList<quint32> &keys)
         FRemote->call(u"NotifyKeyboardKeycode"_s, key, true);
     for (auto key = keys.crbegin(); key != keys.crend(); ++key)
         FRemote->call(u"NotifyKeyboardKeycode"_s, *key, false);
+}
+
+// The pointer moved to a point of the screen: first into the top left
+// corner, which stops it, then by steps from there.
+bool TestGnomeDesktop::PointerTo(QPoint point)
+{
+    if (!FPointer) {
+        const QDBusMessage parked = FRemote->call(u"NotifyPointerMotionRelative"_s, -10000.0, -10000.0);
+        if (parked.type() != QDBusMessage::ReplyMessage)
+            return false;
+        FPointer = QPoint(0, 0);
+    }
+    const QPoint by = point - *FPointer;
+    const QDBusMessage moved =
+        FRemote->call(u"NotifyPointerMotionRelative"_s, double(by.x()), double(by.y()));
+    if (moved.type() != QDBusMessage::ReplyMessage)
+        return false;
+    FPointer = point;
+    return true;
+}
+
+bool TestGnomeDesktop::PointerButton(bool pressed)
+{
+    return FRemote->call(u"NotifyPointerButton"_s, ButtonLeft, pressed).type() == QDBusMessage::ReplyMessage;
 }
 
 // GNOME offers no portal for hotkeys: the Options page offers to add the two
@@ -402,6 +487,111 @@ void TestGnomeDesktop::maximisedByTheCompositor()
     Chrome(w)->ToggleMaximized();
     QTRY_VERIFY(!w->windowState().testFlag(Qt::WindowMaximized));
     QTRY_COMPARE(w->size(), QSize(760, 560));
+}
+
+// The left edge dragged with the pointer, as the user drags it: GNOME Shell
+// resizes the window from that edge, so the right edge stays where it was;
+// both read back from where the pointer meets the window.
+void TestGnomeDesktop::leftEdgeDraggedByThePointer()
+{
+    {
+        TOptions stored;
+        QVERIFY(stored.Load());
+        stored.windowBounds = QRect(40, 30, 760, 560);
+        stored.windowMaximized = false;
+        QVERIFY(stored.SaveWindowState());
+    }
+    auto w = NewWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    QTRY_COMPARE(w->size(), QSize(760, 560));
+    TPointerProbe probe;
+    w->windowHandle()->installEventFilter(&probe);
+    TNoToolTips noToolTips;
+    qApp->installEventFilter(&noToolTips);
+    // From the top left corner, wherever the pointer was left.
+    FPointer.reset();
+
+    // Where the window is: the pointer put at two points of the screen meets
+    // it at two points of its own, the same step apart (which tells them from
+    // an enter left over from before). A window of its size anywhere on the
+    // screen covers both points.
+    const QPoint probePoint(640, 400);
+    const QPoint step(10, 10);
+    const auto pairFound = [&]() -> std::optional<QPoint> {
+        for (qsizetype i = 0; i < probe.Seen.size(); ++i)
+            for (qsizetype j = i + 1; j < probe.Seen.size(); ++j)
+                if (probe.Seen.at(j) - probe.Seen.at(i) == step)
+                    return probePoint + step - probe.Seen.at(j);
+        return std::nullopt;
+    };
+    const auto windowOrigin = [&]() -> std::optional<QPoint> {
+        for (int tries = 0; tries < 3; ++tries) {
+            probe.Seen.clear();
+            // Away first (right of the shell's top bar's middle), then met
+            // once before the step, so that the two are not told as one.
+            if (!PointerTo(QPoint(1200, 60)) || !PointerTo(probePoint))
+                return std::nullopt;
+            if (!QTest::qWaitFor([&] { return !probe.Seen.isEmpty(); }, 3000)
+                || !PointerTo(probePoint + step))
+                continue;
+            if (QTest::qWaitFor([&] { return pairFound().has_value(); }, 3000))
+                return pairFound();
+        }
+        return std::nullopt;
+    };
+    const std::optional<QPoint> origin = windowOrigin();
+    QVERIFY2(origin,
+        qPrintable(u"the pointer did not meet the window: %1 moves, %2 leaves, %3 seen"_s.arg(probe.Moves)
+                       .arg(probe.Leaves)
+                       .arg(probe.Seen.size())));
+
+    // Onto the left edge, halfway down, then pressed: the shell takes the
+    // pointer (the window sees it leave) and resizes.
+    const QPoint edge = *origin + QPoint(1, 280);
+    QVERIFY(PointerTo(edge));
+    QTRY_COMPARE(probe.Last, QPoint(1, 280));
+    const int leaves = probe.Leaves;
+    QVERIFY(PointerButton(true));
+    QTRY_COMPARE(probe.Presses, 1);
+    // The shell takes the pointer from the window at the first move once it
+    // has begun the resize, which it begins when the window asks; the edge
+    // follows the pointer from where it was pressed.
+    bool taken = false;
+    for (int part = 1; part <= 4; ++part) {
+        QVERIFY(PointerTo(edge + QPoint(part * 25, 0)));
+        taken = taken || QTest::qWaitFor([&] { return probe.Leaves > leaves; }, 2000);
+    }
+    QVERIFY2(taken, "the shell did not take the pointer");
+    QVERIFY(PointerButton(false));
+
+    // 100 pixels narrower, the right edge where it was: the pointer, moved on
+    // twice from where the edge went with it, meets the window at two points
+    // of its own, the second step apart.
+    QTRY_COMPARE(w->size(), QSize(660, 560));
+    const QPoint let = edge + QPoint(100, 0);
+    const QPoint secondStep(7, 3);
+    std::optional<QPoint> found;
+    for (int tries = 0; tries < 3 && !found; ++tries) {
+        probe.Seen.clear();
+        QVERIFY(PointerTo(let + step));
+        if (!QTest::qWaitFor([&] { return !probe.Seen.isEmpty(); }, 3000))
+            continue;
+        QVERIFY(PointerTo(let + step + secondStep));
+        const bool met = QTest::qWaitFor(
+            [&] {
+                for (qsizetype j = 1; j < probe.Seen.size() && !found; ++j)
+                    if (probe.Seen.at(j) - probe.Seen.at(j - 1) == secondStep)
+                        found = let + step + secondStep - probe.Seen.at(j);
+                return found.has_value();
+            },
+            3000);
+        if (!met)
+            QVERIFY(PointerTo(let));
+    }
+    QVERIFY2(found, qPrintable(u"the pointer met the window at %1 points"_s.arg(probe.Seen.size())));
+    const QPoint moved = *found;
+    QCOMPARE(moved, *origin + QPoint(100, 0));
+    QCOMPARE(moved.x() + w->width(), origin->x() + 760);
 }
 
 // The AppIndicator extension hosts the tray icon: the icon's menu is a
