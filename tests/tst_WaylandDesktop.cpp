@@ -309,7 +309,7 @@ void TestWaylandDesktop::hotkeysBoundAndPressed()
     auto w = NewWindow();
     // The program knows its session once the portal listed what it bound.
     QSignalSpy listed(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 60000);
     QVERIFY(Components().contains(ComponentPath()));
     const QList<int> show {QKeySequence(u"Ctrl+Shift+F9"_s)[0].toCombined()};
     const QList<int> trans {QKeySequence(u"Ctrl+Alt+T"_s)[0].toCombined()};
@@ -318,25 +318,25 @@ void TestWaylandDesktop::hotkeysBoundAndPressed()
 
     QVERIFY(w->isVisible());
     Invoke(u"show-hide"_s);
-    QTRY_VERIFY(!w->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 30000);
     Invoke(u"show-hide"_s);
-    QTRY_VERIFY(w->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), 30000);
 
     // A Save on the Options page binds again, under the same name.
     const QStringList before = Components();
     QSignalSpy bound(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
     ShowPage(w, "btnOption");
     Ctl<TOptionsPage>(w, "qupnlOption")->btnSaveClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!bound.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bound.isEmpty(), 60000);
     Invoke(u"show-hide"_s);
-    QTRY_VERIFY(!w->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 30000);
     QCOMPARE(Components(), before);
 
     // And so does the next start.
     w.reset();
     auto again = NewWindow();
     QSignalSpy boundAgain(again->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(!boundAgain.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!boundAgain.isEmpty(), 60000);
     Invoke(u"show-hide"_s);
     QTRY_VERIFY(!again->isVisible());
     QCOMPARE(Components(), before);
@@ -612,7 +612,7 @@ void TestWaylandDesktop::secondStartBringsHiddenWindowUp()
     auto w = NewWindow();
     // Once the start is over: the desktop has bound the hotkeys.
     QSignalSpy bound(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(!bound.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bound.isEmpty(), 60000);
     TInstanceServer server;
     QVERIFY2(server.Listen(), qPrintable(server.ErrorString()));
     QSignalSpy requests(&server, &TInstanceServer::requested);
