@@ -366,6 +366,19 @@ bool THistoryDatabase::InsertEntry(THistoryEntry &entry)
 
 // Drops the oldest entries and memory pairs once there are a batch more than
 // the bound, so that not every write deletes.
+// A write takes the file's write lock as it begins, and so waits (the busy
+// timeout) for another program's write to end. Begun as a read, it could not
+// wait when it came to write after the other had written: SQLite refuses
+// that at once as locked.
+bool THistoryDatabase::BeginWrite()
+{
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    if (query.exec(u"BEGIN IMMEDIATE"_s))
+        return true;
+    Fail(u"begin"_s, query.lastError());
+    return false;
+}
+
 bool THistoryDatabase::Trim()
 {
     QSqlQuery query(QSqlDatabase::database(FConnection, false));
@@ -407,10 +420,8 @@ bool THistoryDatabase::RecordAll(QList<THistoryEntry> &entries)
         return false;
     }
     const qint64 count = FCount;
-    if (!db.transaction()) {
-        Fail(u"begin"_s, db.lastError());
+    if (!BeginWrite())
         return false;
-    }
     for (THistoryEntry &entry : entries) {
         if (!InsertEntry(entry)) {
             db.rollback();
@@ -484,10 +495,8 @@ bool THistoryDatabase::Delete(qint64 id)
 bool THistoryDatabase::DeleteAll()
 {
     QSqlDatabase db = QSqlDatabase::database(FConnection, false);
-    if (!db.transaction()) {
-        Fail(u"begin"_s, db.lastError());
+    if (!BeginWrite())
         return false;
-    }
     if (!Exec(u"DELETE FROM entries"_s) || !Exec(u"DELETE FROM memory"_s)
         || !Exec(u"INSERT INTO entries_fts(entries_fts) VALUES ('rebuild')"_s) || !db.commit()) {
         db.rollback();
@@ -597,10 +606,8 @@ bool THistoryDatabase::RememberAll(const QList<TMemoryRow> &rows)
         return false;
     }
     const qint64 count = FMemoryCount;
-    if (!db.transaction()) {
-        Fail(u"begin"_s, db.lastError());
+    if (!BeginWrite())
         return false;
-    }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const TMemoryRow &row : rows) {
         if (row.Pair.Source.isEmpty() || row.Pair.Translation.isEmpty())

@@ -100,6 +100,7 @@ private:
     bool Migrate();
     bool MoveAside();
     bool Exec(const QString &statement);
+    bool BeginWrite();
     bool Trim();
     bool InsertEntry(THistoryEntry &entry);
     bool InsertMemory(const QString &srcCode, const QString &dstCode, const QString &engine,
