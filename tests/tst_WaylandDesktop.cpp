@@ -190,6 +190,7 @@ private Q_SLOTS:
     void xwaylandHotkeyNotice();
     void cleanup();
     void hotkeysBoundAndPressed();
+    void hotkeyPressedOnTheKeyboard();
     void copyWithoutFocusNeverOverwrites();
     void maximisedByTheCompositor();
     void leftEdgeDraggedByThePointer();
@@ -424,7 +425,34 @@ void TestWaylandDesktop::maximisedByTheCompositor()
     QTRY_COMPARE(again->size(), work);
 }
 
-// One command to the fake-input helper, answered once KWin has taken it.
+// The show/hide hotkey pressed on the keyboard, as the user presses it:
+// the desktop's shortcut reaches the window.
+void TestWaylandDesktop::hotkeyPressedOnTheKeyboard()
+{
+#if !defined(QUILLORY_FAKE_INPUT)
+    QSKIP("needs the fake-input helper (plasma-wayland-protocols, libwayland-dev)");
+#endif
+    auto w = NewWindow();
+    QSignalSpy listed(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 60000);
+    const QList<int> show {QKeySequence(u"Ctrl+Shift+F9"_s)[0].toCombined()};
+    QTRY_COMPARE_WITH_TIMEOUT(Keys(u"show-hide"_s), show, 30000);
+    QVERIFY(w->isVisible());
+    // Ctrl+Shift+F9 by the keys' evdev codes: down in order, up in reverse.
+    const auto press = [this] {
+        for (const char *key : {"key 29 1", "key 42 1", "key 67 1", "key 67 0", "key 42 0", "key 29 0"})
+            if (!Pointer(key))
+                return false;
+        return true;
+    };
+    QVERIFY(press());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 30000);
+    QVERIFY(press());
+    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), 30000);
+}
+
+// One command to the fake-input helper (the pointer's or a key's),
+// answered once KWin has taken it.
 bool TestWaylandDesktop::Pointer(const QByteArray &command)
 {
     if (!FFakeInput) {

@@ -67,6 +67,16 @@ int main()
         } else if (command == "press" || command == "release") {
             org_kde_kwin_fake_input_button(FakeInput, ButtonLeft,
                 command == "press" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+        } else if (command == "key") {
+            // A key by its evdev code, 1 pressed and 0 released.
+            uint32_t code = 0, down = 0;
+            words >> code >> down;
+            if (wl_proxy_get_version(reinterpret_cast<wl_proxy *>(FakeInput)) < 4) {
+                std::cout << "error" << std::endl;
+                continue;
+            }
+            org_kde_kwin_fake_input_keyboard_key(
+                FakeInput, code, down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
         } else {
             std::cout << "error" << std::endl;
             continue;
