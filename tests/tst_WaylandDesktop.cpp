@@ -199,6 +199,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
+    static bool Listed(TFmTrans &w);
     QString Source(const std::unique_ptr<TFmTrans> &w) const;
     void Copy(const QString &text);
 
@@ -309,8 +310,7 @@ void TestWaylandDesktop::hotkeysBoundAndPressed()
 {
     auto w = NewWindow();
     // The program knows its session once the portal listed what it bound.
-    QSignalSpy listed(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(Listed(*w), 60000);
     QVERIFY(Components().contains(ComponentPath()));
     const QList<int> show {QKeySequence(u"Ctrl+Shift+F9"_s)[0].toCombined()};
     const QList<int> trans {QKeySequence(u"Ctrl+Alt+T"_s)[0].toCombined()};
@@ -433,8 +433,7 @@ void TestWaylandDesktop::hotkeyPressedOnTheKeyboard()
     QSKIP("needs the fake-input helper (plasma-wayland-protocols, libwayland-dev)");
 #endif
     auto w = NewWindow();
-    QSignalSpy listed(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(Listed(*w), 60000);
     const QList<int> show {QKeySequence(u"Ctrl+Shift+F9"_s)[0].toCombined()};
     QTRY_COMPARE_WITH_TIMEOUT(Keys(u"show-hide"_s), show, 30000);
     QVERIFY(w->isVisible());
@@ -449,6 +448,14 @@ void TestWaylandDesktop::hotkeyPressedOnTheKeyboard()
     QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 30000);
     QVERIFY(press());
     QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), 30000);
+}
+
+// The desktop has said which keys it bound for the window's hotkeys; the
+// answer may come while the window is still being shown.
+bool TestWaylandDesktop::Listed(TFmTrans &w)
+{
+    const auto *hotkeys = w.findChild<TGlobalHotkeys *>();
+    return hotkeys && !hotkeys->TriggerDescription(HOTKEY_ID_SHOW).isEmpty();
 }
 
 // One command to the fake-input helper (the pointer's or a key's),
@@ -639,8 +646,7 @@ void TestWaylandDesktop::secondStartBringsHiddenWindowUp()
         QSKIP("needs QUILLORY_GUI, the program");
     auto w = NewWindow();
     // Once the start is over: the desktop has bound the hotkeys.
-    QSignalSpy bound(w->findChild<TGlobalHotkeys *>(), &TGlobalHotkeys::triggersChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(!bound.isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(Listed(*w), 60000);
     TInstanceServer server;
     QVERIFY2(server.Listen(), qPrintable(server.ErrorString()));
     QSignalSpy requests(&server, &TInstanceServer::requested);
