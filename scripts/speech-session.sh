@@ -11,51 +11,13 @@
 # SPEECHD_ADDRESS set, and QUILLORY_SPEECH_MONITOR naming the sink's monitor.
 set -euo pipefail
 
-if [ $# -eq 0 ]; then
-    echo "usage: speech-session.sh COMMAND [ARGUMENTS...]" >&2
-    exit 2
-fi
+session=speech-session.sh
+# shellcheck source=scripts/session-common.sh
+source "$(dirname "$0")/session-common.sh"
 
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 # PulseAudio keeps its cookie and state below HOME.
 export HOME="$work/home"
 mkdir -p "$HOME"
-
-pids=()
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-    done
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "speech-session.sh: $*" >&2
-    for log in "$work"/*.log; do
-        [ -s "$log" ] || continue
-        echo "--- ${log##*/} (last lines)" >&2
-        tail -n 20 "$log" >&2
-    done
-    exit 1
-}
-
-# Waits up to 30 s for a socket to appear, checking that its maker still runs.
-wait_for_socket() {
-    local file=$1 pid=$2 what=$3
-    for _ in $(seq 1 300); do
-        [ -S "$file" ] && return 0
-        kill -0 "$pid" 2>/dev/null || fail "$what ended before $file appeared"
-        sleep 0.1
-    done
-    fail "$what did not make $file within 30 s"
-}
 
 # The sound server: no configuration file is read (-n), so no real device
 # is looked for; as root it runs as a user's server would, in the foreground,

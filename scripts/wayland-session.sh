@@ -11,10 +11,9 @@
 # name) and is bounded; a part that does not come up is named.
 set -euo pipefail
 
-if [ $# -eq 0 ]; then
-    echo "usage: wayland-session.sh COMMAND [ARGUMENTS...]" >&2
-    exit 2
-fi
+session=wayland-session.sh
+# shellcheck source=scripts/session-common.sh
+source "$(dirname "$0")/session-common.sh"
 
 # A crashing KDE program would otherwise start the crash reporter.
 export KDE_DEBUG=1
@@ -24,61 +23,11 @@ export KDE_FULL_SESSION=true
 export KDE_SESSION_VERSION=5
 unset DISPLAY WAYLAND_DISPLAY
 
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR="$work/run"
-export XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data"
-export XDG_CACHE_HOME="$work/cache"
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 # XWayland puts its socket here.
 mkdir -p /tmp/.X11-unix 2>/dev/null || true
 
-pids=()
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-    done
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "wayland-session.sh: $*" >&2
-    for log in "$work"/*.log; do
-        [ -s "$log" ] || continue
-        echo "--- ${log##*/} (last lines)" >&2
-        tail -n 20 "$log" >&2
-    done
-    exit 1
-}
-
-# Waits up to 30 s for a file to appear, checking that its maker still runs.
-wait_for_file() {
-    local file=$1 pid=$2 what=$3
-    for _ in $(seq 1 300); do
-        [ -e "$file" ] && return 0
-        kill -0 "$pid" 2>/dev/null || fail "$what ended before $file appeared"
-        sleep 0.1
-    done
-    fail "$what did not make $file within 30 s"
-}
-
-# Waits up to 30 s for a name on the session bus to be owned.
-wait_for_name() {
-    local name=$1 what=$2
-    gdbus wait --session --timeout 30 "$name" || fail "$what did not take $name on the session bus within 30 s"
-}
-
 # The session bus.
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" >"$work/dbus.log" 2>&1 &
-pids+=($!)
-wait_for_file "$work/bus" "${pids[-1]}" "dbus-daemon"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
+start_bus bus DBUS_SESSION_BUS_ADDRESS dbus-daemon
 
 # KWin: the installed binary carries file capabilities that a container may
 # refuse to execute, so a copy of it runs.

@@ -124,19 +124,7 @@ void TestSelectionDesktop::initTestCase()
     for (const QString &tool : {u"openbox"_s, u"xdotool"_s, u"xclip"_s, u"mousepad"_s, u"xterm"_s})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             QSKIP(qPrintable(u"needs "_s + tool));
-    FManager = std::make_unique<QProcess>();
-    FManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FManager->start(u"openbox"_s, {u"--sm-disable"_s});
-    QVERIFY(FManager->waitForStarted());
-    const bool framed = QTest::qWaitFor(
-        [] {
-            QWidget probe;
-            probe.setGeometry(100, 100, 200, 100);
-            probe.show();
-            return QTest::qWaitFor([&probe] { return probe.frameGeometry() != probe.geometry(); }, 1000);
-        },
-        20000);
-    QVERIFY2(framed, "openbox did not take over the screen");
+    QVERIFY2(StartOpenbox(FManager), "openbox did not take over the screen");
 }
 
 void TestSelectionDesktop::cleanupTestCase()

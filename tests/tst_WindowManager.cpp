@@ -62,20 +62,7 @@ void TestWindowManager::initTestCase()
     SetUpWindowTests();
     if (QGuiApplication::platformName() != u"xcb"_s || QStandardPaths::findExecutable(u"openbox"_s).isEmpty())
         QSKIP("needs an X server and openbox");
-    FManager = std::make_unique<QProcess>();
-    FManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FManager->start(u"openbox"_s, {u"--sm-disable"_s});
-    QVERIFY(FManager->waitForStarted());
-    // The manager has taken over once it frames a window shown anew.
-    const bool framed = QTest::qWaitFor(
-        [] {
-            QWidget probe;
-            probe.setGeometry(100, 100, 200, 100);
-            probe.show();
-            return QTest::qWaitFor([&probe] { return probe.frameGeometry() != probe.geometry(); }, 1000);
-        },
-        20000);
-    QVERIFY2(framed, "openbox did not take over the screen");
+    QVERIFY2(StartOpenbox(FManager), "openbox did not take over the screen");
 }
 
 void TestWindowManager::cleanupTestCase()

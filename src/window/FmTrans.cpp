@@ -222,17 +222,15 @@ TFmTrans::TFmTrans(bool startHidden, QWidget *parent)
             HotkeyTranslate();
         else if (id == HOTKEY_ID_OCR)
             TranslateScreenArea();
+        else if (id == HOTKEY_ID_SEL)
+            FSelectionTranslation->TranslateSelection();
+        else if (id == HOTKEY_ID_REPLACE)
+            FSelectionTranslation->ReplaceSelection();
     });
     FSelectionTranslation = new TSelectionTranslation(FController, &FLangs, FTextPage->Languages(), this);
     FSelectionTranslation->setObjectName(u"SelectionTranslation"_s);
     FSelectionTranslation->SetPasteShiftClasses(FOptions.pasteShiftClasses);
     FSelectionTranslation->retranslate(FSection);
-    connect(FHotkeys.get(), &TGlobalHotkeys::activated, this, [this](int id) {
-        if (id == HOTKEY_ID_SEL)
-            FSelectionTranslation->TranslateSelection();
-        else if (id == HOTKEY_ID_REPLACE)
-            FSelectionTranslation->ReplaceSelection();
-    });
     connect(FSelectionTranslation, &TSelectionTranslation::openRequested, this,
         [this](const QString &source, const QString &translation) {
             ShowTextPage();
@@ -765,15 +763,11 @@ void TFmTrans::ShowOptionsPage()
 void TFmTrans::RegisterHotkeys()
 {
     const auto outcome = ::RegisterHotkeys(*FHotkeys, FOptions.hotkeyShow, FOptions.hotkeyTrans, false);
-    RegisterOcrHotkey(*FHotkeys, FOptions.hotkeyOcr, false);
-    if (outcome.TransKey)
-        SetTranslateHint(FOptions.hotkeyTrans);
-}
-
-void TFmTrans::RegisterSelectionHotkeys()
-{
+    RegisterHotkey(*FHotkeys, HOTKEY_ID_OCR, FOptions.hotkeyOcr, false);
     RegisterHotkey(*FHotkeys, HOTKEY_ID_SEL, FOptions.hotkeySel, false);
     RegisterHotkey(*FHotkeys, HOTKEY_ID_REPLACE, FOptions.hotkeyReplace, false);
+    if (outcome.TransKey)
+        SetTranslateHint(FOptions.hotkeyTrans);
 }
 
 // Both Translate buttons name the translate hotkey.
@@ -792,7 +786,6 @@ void TFmTrans::FinishStart()
     FStartFinished = true;
     FTray->SetActive(true);
     RegisterHotkeys();
-    RegisterSelectionHotkeys();
     RenewBrowserFiles();
     Q_EMIT startFinished();
 }

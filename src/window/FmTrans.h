@@ -147,7 +147,6 @@ private:
     void PlaceWindow();
     void SaveSettings();
     void RegisterHotkeys();
-    void RegisterSelectionHotkeys();
     void SetTranslateHint(const QString &hint);
     // An interface text with its English fallback, %s made a Qt argument.
     QString MessageText(const QString &key, const QString &fallback) const;

@@ -23,16 +23,6 @@ THotkeyOutcome RegisterHotkeys(
     return outcome;
 }
 
-TGlobalHotkeys::TResult RegisterOcrHotkey(TGlobalHotkeys &hotkeys, const QString &text, bool replace)
-{
-    if (replace)
-        hotkeys.Unregister(HOTKEY_ID_OCR);
-    const THotkey ocr = ParseHotkeyText(text);
-    if (ocr.VirtualKey == 0)
-        return TGlobalHotkeys::TResult::Unavailable;
-    return hotkeys.Register(HOTKEY_ID_OCR, HotkeyCombination(ocr));
-}
-
 TOneHotkeyOutcome RegisterHotkey(TGlobalHotkeys &hotkeys, int id, const QString &text, bool replace)
 {
     if (replace)

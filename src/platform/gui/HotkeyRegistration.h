@@ -22,9 +22,6 @@ struct THotkeyOutcome
 THotkeyOutcome RegisterHotkeys(
     TGlobalHotkeys &hotkeys, const QString &showText, const QString &transText, bool replace);
 
-// Registers the screen area's hotkey from its text; with replace it is
-// dropped first. Unavailable where the text names no key.
-TGlobalHotkeys::TResult RegisterOcrHotkey(TGlobalHotkeys &hotkeys, const QString &text, bool replace);
 // What registering one hotkey came to.
 struct TOneHotkeyOutcome
 {

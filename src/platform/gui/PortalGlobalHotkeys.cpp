@@ -52,35 +52,40 @@ Q_DECLARE_METATYPE(TPortalShortcut)
 
 namespace {
 
-// The names the desktop shows for the program's hotkeys.
+// The names and descriptions the desktop shows for the program's hotkeys.
+struct TShortcutName
+{
+    int Id;
+    QStringView Name;
+    QStringView Description;
+};
+
+constexpr TShortcutName ShortcutNames[] = {
+    {HOTKEY_ID_SHOW, u"show-hide", u"Show or hide Quillory"},
+    {HOTKEY_ID_TRANS, u"translate", u"Translate with Quillory"},
+    {HOTKEY_ID_SEL, u"translate-selection", u"Translate the selection with Quillory"},
+    {HOTKEY_ID_REPLACE, u"replace-selection", u"Replace the selection with its translation"},
+    {HOTKEY_ID_OCR, u"translate-screen-area", u"Translate a screen area with Quillory"},
+};
+
+const TShortcutName *FindShortcutName(int id)
+{
+    for (const TShortcutName &name : ShortcutNames)
+        if (name.Id == id)
+            return &name;
+    return nullptr;
+}
+
 QString ShortcutId(int id)
 {
-    if (id == HOTKEY_ID_SHOW)
-        return u"show-hide"_s;
-    if (id == HOTKEY_ID_TRANS)
-        return u"translate"_s;
-    if (id == HOTKEY_ID_SEL)
-        return u"translate-selection"_s;
-    if (id == HOTKEY_ID_REPLACE)
-        return u"replace-selection"_s;
-    if (id == HOTKEY_ID_OCR)
-        return u"translate-screen-area"_s;
-    return u"hotkey-%1"_s.arg(id);
+    const TShortcutName *name = FindShortcutName(id);
+    return name ? name->Name.toString() : u"hotkey-%1"_s.arg(id);
 }
 
 QString ShortcutDescription(int id)
 {
-    if (id == HOTKEY_ID_SHOW)
-        return u"Show or hide Quillory"_s;
-    if (id == HOTKEY_ID_TRANS)
-        return u"Translate with Quillory"_s;
-    if (id == HOTKEY_ID_SEL)
-        return u"Translate the selection with Quillory"_s;
-    if (id == HOTKEY_ID_REPLACE)
-        return u"Replace the selection with its translation"_s;
-    if (id == HOTKEY_ID_OCR)
-        return u"Translate a screen area with Quillory"_s;
-    return u"Quillory hotkey %1"_s.arg(id);
+    const TShortcutName *name = FindShortcutName(id);
+    return name ? name->Description.toString() : u"Quillory hotkey %1"_s.arg(id);
 }
 
 } // namespace
