@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void apertiumDetectionFollowed();
     void fallbackSaid();
     void apertiumPairStartedAhead();
+    void quitEndsProgramsWithoutWaiting();
 
 private:
     std::unique_ptr<TFmTrans> NewWindow();
@@ -1026,6 +1028,41 @@ void TestFmTrans::apertiumPairStartedAhead()
     }
     w->Quit();
     w.reset();
+    for (const qint64 id : std::as_const(ids))
+        QVERIFY2(!QFile::exists(u"/proc/%1"_s.arg(id)), qPrintable(u"program %1 still there"_s.arg(id)));
+}
+
+// Quit takes the window away at once and ends Apertium's programs while the
+// event loop goes on turning; the controller says when they have ended.
+void TestFmTrans::quitEndsProgramsWithoutWaiting()
+{
+    QTest::failOnWarning(QRegularExpression(u"Destroyed while process"_s));
+    auto w = NewWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    Ctl<TLangComboBox>(w, "cbbSrc")->setCurrentIndex(LangIndex(*w, u"en"_s));
+    Ctl<TLangComboBox>(w, "cbbDst")->setCurrentIndex(LangIndex(*w, u"es"_s));
+    ShowPage(w, "btnOption");
+    auto *choice = Ctl<QComboBox>(w, "cmbEngine");
+    choice->setCurrentIndex(choice->findData(u"apertium"_s));
+    Ctl<TQuSpeedButton>(w, "btnSave")->Click();
+    TApertiumBackend &apertium = w->Controller()->Apertium();
+    QTRY_VERIFY(!apertium.Pipelines().isEmpty() && apertium.Pipelines().first()->IsRunning());
+    QList<qint64> ids;
+    for (TApertiumPipeline *pipeline : apertium.Pipelines())
+        ids += pipeline->ProcessIds();
+    QVERIFY(!ids.isEmpty());
+
+    // A timer that fires at every idle turn of the event loop counts them.
+    int turns = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&turns] { ++turns; });
+    ticker.start(0);
+    QSignalSpy ended(w->Controller(), &TTranslationController::programsEnded);
+    w->Quit();
+    QVERIFY(!w->isVisible());
+    QVERIFY(ended.wait(10000));
+    QVERIFY2(turns >= 3, qPrintable(u"%1 turns"_s.arg(turns)));
     for (const qint64 id : std::as_const(ids))
         QVERIFY2(!QFile::exists(u"/proc/%1"_s.arg(id)), qPrintable(u"program %1 still there"_s.arg(id)));
 }

@@ -24,6 +24,25 @@ TApertiumBackend::~TApertiumBackend()
         pipeline->EndPrograms(deadline);
 }
 
+void TApertiumBackend::EndProgramsLater()
+{
+    FEnding = int(FPipelines.size());
+    if (FEnding == 0) {
+        QMetaObject::invokeMethod(this, &TApertiumBackend::programsEnded, Qt::QueuedConnection);
+        return;
+    }
+    for (TApertiumPipeline *pipeline : std::as_const(FPipelines)) {
+        connect(
+            pipeline, &TApertiumPipeline::ended, this,
+            [this] {
+                if (--FEnding == 0)
+                    Q_EMIT programsEnded();
+            },
+            Qt::SingleShotConnection);
+        pipeline->EndProgramsLater();
+    }
+}
+
 TTranslationPlan TApertiumBackend::PlanText(const QString &text) const
 {
     return PlanInPieces(text, PieceChars);

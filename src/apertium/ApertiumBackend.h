@@ -44,6 +44,12 @@ public:
     // @); they are left out unless asked for.
     void SetMarkUnknown(bool markUnknown);
     bool MarkUnknown() const { return FMarkUnknown; }
+    // The program is ending: every pipeline's programs are ended without
+    // waiting; programsEnded() says when none runs any more.
+    void EndProgramsLater();
+
+Q_SIGNALS:
+    void programsEnded();
 
 private:
     TApertiumPipeline *Pipeline(const TApertiumMode &mode, QString *error);
@@ -56,4 +62,5 @@ private:
     int FTimeoutMs = 30000;
     int FIdleMs = 0;
     bool FMarkUnknown = false;
+    int FEnding = 0; // the pipelines whose programs are still ending
 };

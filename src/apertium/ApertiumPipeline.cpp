@@ -385,6 +385,35 @@ void TApertiumPipeline::EndPrograms(QDeadlineTimer deadline)
     qDeleteAll(processes);
 }
 
+void TApertiumPipeline::EndProgramsLater()
+{
+    CloseInput();
+    FEndingLater = true;
+    // The programs killed before, not yet seen to end, are here too.
+    for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly))
+        connect(process, &QProcess::finished, this, &TApertiumPipeline::CheckEnded, Qt::QueuedConnection);
+    QTimer::singleShot(EndMs, this, [this] {
+        for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly))
+            if (process->state() != QProcess::NotRunning)
+                process->kill();
+    });
+    QMetaObject::invokeMethod(this, &TApertiumPipeline::CheckEnded, Qt::QueuedConnection);
+}
+
+void TApertiumPipeline::CheckEnded()
+{
+    if (!FEndingLater)
+        return;
+    const QList<QProcess *> processes = findChildren<QProcess *>(Qt::FindDirectChildrenOnly);
+    for (QProcess *process : processes)
+        if (process->state() != QProcess::NotRunning)
+            return;
+    FEndingLater = false;
+    // None runs: their ends wait for nothing.
+    qDeleteAll(processes);
+    Q_EMIT ended();
+}
+
 void TApertiumPipeline::ReadErrors(QProcess *process)
 {
     FErrors += process->readAllStandardError();

@@ -65,6 +65,10 @@ public:
     // at the deadline are killed. As it waits, it is for the program's end
     // alone, once its window is gone.
     void EndPrograms(QDeadlineTimer deadline);
+    // CloseInput, without waiting: ended() says when every program has
+    // ended; those still running after EndMs are killed. For a window's
+    // quit, which goes on serving its events meanwhile.
+    void EndProgramsLater();
 
     QString Name() const { return FName; }
     bool IsRunning() const { return !FProcesses.isEmpty(); }
@@ -85,6 +89,8 @@ public:
 Q_SIGNALS:
     void finished(quint64 request, const QString &translation, const QString &failure);
     void closed();
+    // After EndProgramsLater: no program of the pipeline runs any more.
+    void ended();
 
 private:
     struct TPending
@@ -111,6 +117,8 @@ private:
     void FailHead(const QString &reason);
     void Answer(const QString &translation, const QString &failure);
     void ArmTimers();
+    // After EndProgramsLater: says ended() once no program runs.
+    void CheckEnded();
 
     const QString FName;
     QList<QStringList> FStages;
@@ -124,4 +132,5 @@ private:
     quint64 FLastRequest = 0;
     int FTimeoutMs = 30000;
     int FStartCount = 0;
+    bool FEndingLater = false;
 };

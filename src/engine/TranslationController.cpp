@@ -776,6 +776,17 @@ void TTranslationController::Stop()
         FJob->Stop();
 }
 
+void TTranslationController::EndProgramsLater()
+{
+    if (!FApertium) {
+        QMetaObject::invokeMethod(this, &TTranslationController::programsEnded, Qt::QueuedConnection);
+        return;
+    }
+    connect(FApertium.get(), &TApertiumBackend::programsEnded, this, &TTranslationController::programsEnded,
+        Qt::SingleShotConnection);
+    FApertium->EndProgramsLater();
+}
+
 void TTranslationController::Terminate()
 {
     FTerminated = true;

@@ -271,11 +271,15 @@ public:
     // The program is quitting: no further request is sent; a running job
     // finishes at once with what it has. No job starts after this.
     void Terminate();
+    // The programs the engines run on this computer (Apertium's) are ended
+    // without waiting; programsEnded() says when none runs any more.
+    void EndProgramsLater();
 
 Q_SIGNALS:
     void busyChanged(bool busy);
     // Terminate() was called: a holder ends its command now.
     void terminating();
+    void programsEnded();
 
 private:
     void JobFinished(TTranslationJob *job);

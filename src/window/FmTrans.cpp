@@ -1,5 +1,6 @@
 #include "window/FmTrans.h"
 
+#include "apertium/ApertiumPipeline.h"
 #include "browser/BrowserChanges.h"
 #include "engine/TranslationController.h"
 #include "history/History.h"
@@ -669,10 +670,19 @@ void TFmTrans::mniQuit1Click()
 
 void TFmTrans::Quit()
 {
+    const bool again = FQuitting;
     FQuitting = true;
     FController->Terminate();
     SaveSettings();
-    QCoreApplication::quit();
+    if (again)
+        return;
+    // The window goes at once; the program ends once the programs it runs
+    // have ended, which the event loop hears of, within a bound.
+    hide();
+    const auto quit = [] { QCoreApplication::quit(); };
+    connect(FController, &TTranslationController::programsEnded, this, quit, Qt::SingleShotConnection);
+    QTimer::singleShot(TApertiumPipeline::EndMs + TApertiumPipeline::KilledMs, this, quit);
+    FController->EndProgramsLater();
 }
 
 bool TFmTrans::OpenSourceFile(const QString &fileName)
